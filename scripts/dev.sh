@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# One entry point for a fresh Debian 12 machine:
+#   scripts/dev.sh run    install what is missing, build, start the application
+#   scripts/dev.sh test   install what is missing, build, run every test
+#   scripts/dev.sh build  install what is missing and build only
+# Every step checks first and does nothing when it is already done, so a second run is fast.
+set -euo pipefail
+
+mode=${1:-run}
+shift || true
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${QUOR_BUILD_DIR:-$root/build}
+
+APT_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins qt6-svg-dev
+  qt6-translations-l10n qt6-multimedia-dev libqt6test6 libqt6concurrent6
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libcairo2-dev libpango1.0-dev fontconfig
+  libgtest-dev libgmock-dev libpoppler-qt6-dev poppler-utils xvfb xauth imagemagick
+)
+FONT_PACKAGE=@expo-google-fonts/noto-sans-sc@0.4.3
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=()
+  for p in "${APT_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  # npm fetches the fonts; a machine may already have it from another source than Debian.
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+install_fonts() {
+  local reg=$root/fonts/NotoSansSC-Regular.ttf bold=$root/fonts/NotoSansSC-Bold.ttf
+  [ -s "$reg" ] && [ -s "$bold" ] && return 0
+  local cache=${XDG_CACHE_HOME:-$HOME/.cache}/quor
+  mkdir -p "$cache"
+  local tgz
+  tgz=$(ls "$cache"/expo-google-fonts-noto-sans-sc-0.4.3.tgz 2>/dev/null || true)
+  if [ -z "$tgz" ]; then
+    echo "Fetching the Noto Sans SC fonts ($FONT_PACKAGE)"
+    (cd "$cache" && npm pack --silent "$FONT_PACKAGE" >/dev/null)
+    tgz=$cache/expo-google-fonts-noto-sans-sc-0.4.3.tgz
+  fi
+  local tmp
+  tmp=$(mktemp -d)
+  tar -xzf "$tgz" -C "$tmp" package/400Regular/NotoSansSC_400Regular.ttf \
+    package/700Bold/NotoSansSC_700Bold.ttf package/LICENSE_FONT
+  cp "$tmp/package/400Regular/NotoSansSC_400Regular.ttf" "$reg"
+  cp "$tmp/package/700Bold/NotoSansSC_700Bold.ttf" "$bold"
+  cp "$tmp/package/LICENSE_FONT" "$root/fonts/OFL.txt"
+  rm -rf "$tmp"
+}
+
+build() {
+  export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+  if [ ! -f "$build_dir/build.ninja" ]; then
+    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUOR_WERROR="${CI:+ON}"
+  fi
+  cmake --build "$build_dir" --parallel "$(nproc)"
+}
+
+install_packages
+install_fonts
+build
+
+case "$mode" in
+  run)
+    exec "$build_dir/quor" "$@"
+    ;;
+  test)
+    cd "$build_dir"
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+    ;;
+  build)
+    ;;
+  *)
+    echo "usage: scripts/dev.sh run|test|build" >&2
+    exit 2
+    ;;
+esac

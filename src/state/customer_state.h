@@ -1,0 +1,18 @@
+#pragma once
+
+#include "models/customer.h"
+#include "state/record_state.h"
+
+class CustomerState : public RecordState<Customer> {
+    Q_OBJECT
+public:
+    using RecordState::RecordState;
+
+    const List& customerList() const { return m_list; }
+
+    void getAllCustomer();
+    void createCustomer(Ptr customer);
+    void updateCustomer(Ptr customer);
+    void deleteCustomer(const Ptr& customer);
+    Ptr findCustomerByID(const std::string& id) const;
+};

@@ -1,0 +1,77 @@
+#include "state/leak_state.h"
+
+#include "data/leak_manager.h"
+
+std::int64_t LeakState::leakCountOf(const std::string& projectId) const
+{
+    const auto it = m_counts.find(projectId);
+    return it == m_counts.end() ? 0 : it->second;
+}
+
+void LeakState::countIn(const std::string& projectId)
+{
+    ++m_counts[projectId];
+}
+
+void LeakState::countOut(const std::string& projectId)
+{
+    // An absent entry becomes 0, never negative: the count of an equal copy's project still
+    // drops, but only down to nothing.
+    auto it = m_counts.find(projectId);
+    if (it == m_counts.end())
+        m_counts[projectId] = 0;
+    else
+        it->second = std::max<std::int64_t>(0, it->second - 1);
+}
+
+void LeakState::getAllLeak()
+{
+    replaceAll(LeakManager::getAllLeak(), "leak");
+    m_counts.clear();
+    for (const Ptr& leak : m_list)
+        countIn(leak->project_id);
+    notifyListeners();
+}
+
+void LeakState::updateLeak(Ptr leak)
+{
+    updateLeakNoNotify(std::move(leak));
+    notifyListeners();
+}
+
+void LeakState::deleteLeak(const Ptr& leak)
+{
+    deleteLeakNoNotify(leak);
+    notifyListeners();
+}
+
+void LeakState::createLeakNoNotify(Ptr leak)
+{
+    LeakManager::createLeak(*leak);
+    const std::string projectId = leak->project_id;
+    append(std::move(leak));
+    countIn(projectId);
+}
+
+void LeakState::updateLeakNoNotify(Ptr leak)
+{
+    LeakManager::updateLeak(*leak);
+    replaceById(std::move(leak));
+}
+
+void LeakState::deleteLeakNoNotify(const Ptr& leak)
+{
+    LeakManager::deleteLeak(*leak);
+    removeIdentical(leak);
+    countOut(leak->project_id);
+}
+
+void LeakState::nofity()
+{
+    notifyListeners();
+}
+
+LeakState::Ptr LeakState::findLeakByID(const std::string& id) const
+{
+    return findById(id);
+}

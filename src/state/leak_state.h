@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "models/leak.h"
+#include "state/record_state.h"
+
+class LeakState : public RecordState<Leak> {
+    Q_OBJECT
+public:
+    using RecordState::RecordState;
+
+    const List& leakList() const { return m_list; }
+    // Number of leaks per project id, kept up to date by create and delete.
+    const std::unordered_map<std::string, std::int64_t>& leakCountByProject() const { return m_counts; }
+    // The count the project list shows: 0 for a project without an entry.
+    std::int64_t leakCountOf(const std::string& projectId) const;
+
+    void getAllLeak();
+    void updateLeak(Ptr leak);
+    void deleteLeak(const Ptr& leak);
+
+    // Batch variants for import, project deletion and re-conversion: they change the database
+    // and the list but tell nobody; the batch calls nofity() once at its end.
+    void createLeakNoNotify(Ptr leak);
+    void updateLeakNoNotify(Ptr leak);
+    void deleteLeakNoNotify(const Ptr& leak);
+    void nofity();
+
+    Ptr findLeakByID(const std::string& id) const;
+
+private:
+    void countIn(const std::string& projectId);
+    void countOut(const std::string& projectId);
+
+    std::unordered_map<std::string, std::int64_t> m_counts;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "models/project.h"
+#include "state/record_state.h"
+
+class ProjectState : public RecordState<Project> {
+    Q_OBJECT
+public:
+    using RecordState::RecordState;
+
+    const List& projectList() const { return m_list; }
+
+    void getAllProject();
+    void createProject(Ptr project);
+    void updateProject(Ptr project);
+    void deleteProject(const Ptr& project);
+    Ptr findProjectByID(const std::string& id) const;
+};

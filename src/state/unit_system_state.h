@@ -1,0 +1,18 @@
+#pragma once
+
+#include "models/unit_system.h"
+#include "state/record_state.h"
+
+class UnitSystemState : public RecordState<UnitSystem> {
+    Q_OBJECT
+public:
+    using RecordState::RecordState;
+
+    const List& unitSystemList() const { return m_list; }
+
+    void getAllUnitSystem();
+    // The record "0", the only one the application uses, or nullptr.
+    Ptr findUnitSystemByID() const;
+    // True unless the record "0" exists and names another system than "Metric".
+    bool isMetricSystem() const;
+};

@@ -1,0 +1,101 @@
+#include "utils/utils.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string nonFinite(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    return value < 0 ? "-Infinity" : "Infinity";
+}
+
+} // namespace
+
+std::string Utils::toFixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (decimals < 0)
+        decimals = 0;
+    // glibc prints the exact decimal expansion of a double when asked for enough digits
+    // (1074 is the most a double can have after the point), so the cut below sees the true
+    // value and ties are real ties.
+    std::vector<char> buf(1500 + static_cast<std::size_t>(decimals));
+    const int len = std::snprintf(buf.data(), buf.size(), "%.1080f", std::fabs(value));
+    std::string exact(buf.data(), static_cast<std::size_t>(len));
+    const std::size_t point = exact.find('.');
+    std::string intPart = exact.substr(0, point);
+    std::string frac = exact.substr(point + 1);
+    if (frac.size() < static_cast<std::size_t>(decimals) + 1)
+        frac.append(static_cast<std::size_t>(decimals) + 1 - frac.size(), '0');
+
+    std::string digits = intPart + frac.substr(0, static_cast<std::size_t>(decimals));
+    if (frac[static_cast<std::size_t>(decimals)] >= '5') {
+        int i = static_cast<int>(digits.size()) - 1;
+        for (; i >= 0; --i) {
+            if (digits[static_cast<std::size_t>(i)] == '9') {
+                digits[static_cast<std::size_t>(i)] = '0';
+            } else {
+                ++digits[static_cast<std::size_t>(i)];
+                break;
+            }
+        }
+        if (i < 0)
+            digits.insert(digits.begin(), '1');
+    }
+    const std::size_t intLen = digits.size() - static_cast<std::size_t>(decimals);
+    std::string out = digits.substr(0, intLen);
+    if (decimals > 0)
+        out += "." + digits.substr(intLen);
+    // A value that rounds to nothing shows no sign: "-0.00" would read as a loss in a report.
+    const bool allZero = digits.find_first_not_of('0') == std::string::npos;
+    if (value < 0 && !allZero)
+        out.insert(out.begin(), '-');
+    return out;
+}
+
+std::string Utils::realToString(double value)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (value == 0)
+        return std::signbit(value) ? "-0.0" : "0.0";
+    // Shortest round-trip digits, then laid out as plain decimals from 1e-6 up to 1e21 and in
+    // exponent form outside, the way the detector's own software writes its numbers.
+    char sci[64];
+    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    std::string s(sci, res.ptr);
+    const bool negative = s[0] == '-';
+    if (negative)
+        s.erase(0, 1);
+    const std::size_t e = s.find('e');
+    const int exponent = std::stoi(s.substr(e + 1));
+    std::string digits = s.substr(0, e);
+    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+
+    std::string out;
+    const int n = static_cast<int>(digits.size());
+    if (exponent >= 21 || exponent < -6) {
+        out = digits.substr(0, 1);
+        if (n > 1)
+            out += "." + digits.substr(1);
+        out += std::string("e") + (exponent >= 0 ? "+" : "-") + std::to_string(std::abs(exponent));
+    } else if (exponent >= 0) {
+        if (n <= exponent + 1) {
+            out = digits + std::string(static_cast<std::size_t>(exponent + 1 - n), '0') + ".0";
+        } else {
+            out = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "."
+                + digits.substr(static_cast<std::size_t>(exponent + 1));
+        }
+    } else {
+        out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    return negative ? "-" + out : out;
+}
