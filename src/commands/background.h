@@ -1,0 +1,9 @@
+#pragma once
+
+#include <functional>
+
+// Runs `work` on a worker thread and waits for it in a local event loop, so the window keeps
+// repainting and the progress dialog keeps moving while input stays blocked by the modal dialog.
+// `work` may touch files and its own objects only: no widgets, no QPixmap, no database, no state
+// holder. An exception thrown by `work` is thrown again here, on the calling thread.
+void runInBackground(const std::function<void()>& work);

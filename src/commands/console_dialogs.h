@@ -1,0 +1,25 @@
+#pragma once
+
+#include "commands/dialogs.h"
+
+// Dialogs for the command line: messages go to standard error, questions take their answer from
+// the command's arguments (the folder to import, --yes), progress is a line that updates itself.
+class ConsoleDialogs : public Dialogs {
+public:
+    std::optional<QString> folder;     // the answer to chooseFolder()
+    std::optional<QString> file;       // the answer to chooseFile()
+    QStringList confirmingButtons;     // pressed when a message offers one of them (e.g. "yes")
+
+    QString message(const QString& title, const QString& text, const QStringList& buttons) override;
+    void progressStart(const QString& title) override;
+    void progressStep(int done, int total, const QString& text) override;
+    void progressEnd() override;
+    std::optional<QString> chooseFolder() override { return folder; }
+    std::optional<ChosenFile> chooseFile(const QStringList& extensions) override;
+    bool openFile(const QString& path) override;
+    bool openUrl(const QString& url) override;
+
+private:
+    int m_depth = 0;
+    bool m_stepShown = false;
+};

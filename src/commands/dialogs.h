@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+// Everything a command says to or asks of the user goes through this interface, so the same
+// command runs in the window, on the command line and in tests with answers given in advance.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A message with a title, a text and buttons; waits until it is closed. Gives the label of
+    // the button used, or an empty text when the dialog was dismissed without one (Escape, the
+    // window's close button), which callers treat as closing or cancelling.
+    virtual QString message(const QString& title, const QString& text, const QStringList& buttons) = 0;
+
+    // A modal progress dialog with a title and no buttons, that the user cannot close. Dialogs
+    // stack; progressEnd closes the top-most one.
+    virtual void progressStart(const QString& title) = 0;
+    // Shows how far the work is: a bar at done of total and a line of text.
+    virtual void progressStep(int done, int total, const QString& text) = 0;
+    virtual void progressEnd() = 0;
+
+    // The chosen folder, or nothing when the user cancelled.
+    virtual std::optional<QString> chooseFolder() = 0;
+
+    struct ChosenFile {
+        QString path; // empty when the chooser could not give one
+        qint64 size = 0;
+    };
+    // One file limited to the extensions (without dot), or nothing when the user cancelled.
+    virtual std::optional<ChosenFile> chooseFile(const QStringList& extensions) = 0;
+
+    // Opens a file in the system's application for its type; false when that failed.
+    virtual bool openFile(const QString& path) = 0;
+    // Opens a web address in the system's browser; false when it cannot be opened.
+    virtual bool openUrl(const QString& url) = 0;
+};

@@ -1,0 +1,75 @@
+#include "commands/scripted_dialogs.h"
+
+#include <stdexcept>
+
+QStringList ScriptedDialogs::messages() const
+{
+    QStringList out;
+    for (const QString& e : events) {
+        if (e.startsWith("message|"))
+            out << e;
+    }
+    return out;
+}
+
+QString ScriptedDialogs::message(const QString& title, const QString& text, const QStringList& buttons)
+{
+    events << "message|" + title + "|" + text + "|" + buttons.join(",");
+    if (buttonAnswers.empty())
+        return buttons.value(0);
+    const QString answer = buttonAnswers.front();
+    buttonAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedDialogs::progressStart(const QString& title)
+{
+    ++m_openProgress;
+    events << "progress|" + title;
+}
+
+void ScriptedDialogs::progressStep(int done, int total, const QString& text)
+{
+    if (recordSteps)
+        events << QString("step|%1/%2|%3").arg(done).arg(total).arg(text);
+}
+
+void ScriptedDialogs::progressEnd()
+{
+    if (m_openProgress == 0)
+        throw std::logic_error("progressEnd without an open progress dialog");
+    --m_openProgress;
+    events << "progress end";
+}
+
+std::optional<QString> ScriptedDialogs::chooseFolder()
+{
+    events << "folder";
+    if (folderAnswers.empty())
+        return std::nullopt;
+    auto answer = folderAnswers.front();
+    folderAnswers.pop_front();
+    return answer;
+}
+
+std::optional<Dialogs::ChosenFile> ScriptedDialogs::chooseFile(const QStringList& extensions)
+{
+    events << "file|" + extensions.join(",");
+    if (fileAnswers.empty())
+        return std::nullopt;
+    auto answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+}
+
+bool ScriptedDialogs::openFile(const QString& path)
+{
+    events << "open file|" + path;
+    return openFileResult;
+}
+
+bool ScriptedDialogs::openUrl(const QString& url)
+{
+    events << "open url|" + url;
+    return openUrlResult;
+}
