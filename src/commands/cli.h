@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringList>
+
+// The command-line mode: `quor [--data-dir <dir>] <verb> ...`. Runs the same commands as the
+// window, talking through the console dialogs. Exit code 0 on success, 1 on a reported failure,
+// 2 on bad usage.
+int runCommandLine(const QStringList& args);
+
+// Takes `--data-dir <dir>` out of `args` and points the documents folder at it. False when the
+// option lacks its folder.
+bool applyDataDirOption(QStringList& args);
