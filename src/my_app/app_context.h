@@ -1,0 +1,18 @@
+#pragma once
+
+#include "commands/dialogs.h"
+#include "l10n/app_localizations.h"
+#include "state/app_states.h"
+
+class Navigator;
+
+// What every screen reaches through the application root: the shared state holders, the dialogs,
+// the navigator and the texts of the current language.
+struct AppContext {
+    AppStates& states;
+    Dialogs& dialogs;
+    Navigator& navigator;
+    const AppLocalizations* l10n = nullptr;
+
+    const AppLocalizations& tr() const { return *l10n; }
+};

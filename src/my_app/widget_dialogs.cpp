@@ -1,0 +1,215 @@
+#include "my_app/widget_dialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "my_app/theme.h"
+
+namespace {
+
+QLabel* titleLabel(const QString& title)
+{
+    auto* label = new QLabel(title);
+    label->setObjectName("dialogTitle");
+    QFont f = label->font();
+    f.setPixelSize(20);
+    f.setBold(true);
+    label->setFont(f);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A message with a title inside the dialog (a window title is not shown everywhere) and flat
+// buttons in the accent colour at the bottom right.
+class MessageDialog : public QDialog {
+public:
+    MessageDialog(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons)
+        : QDialog(parent)
+    {
+        setObjectName("messageDialog");
+        setWindowTitle(title);
+        setModal(true);
+        setMinimumWidth(320);
+        setMaximumWidth(640);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 20, 16, 12);
+        column->setSpacing(16);
+        column->addWidget(titleLabel(title));
+        auto* body = new QLabel(text);
+        body->setObjectName("dialogText");
+        body->setWordWrap(true);
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(body);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        for (const QString& label : buttons) {
+            auto* button = new QPushButton(label);
+            button->setObjectName("dialogButton:" + label);
+            button->setFlat(true);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setStyleSheet("QPushButton { color: #00AB84; font-weight: bold; padding: 8px 12px; border: none; }"
+                                  "QPushButton:hover { background: #E6F6F2; }");
+            connect(button, &QPushButton::clicked, this, [this, label] {
+                m_chosen = label;
+                accept();
+            });
+            row->addWidget(button);
+        }
+        column->addLayout(row);
+    }
+    const QString& chosen() const { return m_chosen; }
+
+private:
+    QString m_chosen;
+};
+
+} // namespace
+
+// Modal, without buttons, and closed only by the command that opened it.
+class ProgressDialog : public QDialog {
+public:
+    ProgressDialog(QWidget* parent, const QString& title)
+        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    {
+        setObjectName("progressDialog");
+        setWindowTitle(title);
+        setWindowModality(Qt::ApplicationModal);
+        setMinimumWidth(360);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 20, 24, 20);
+        column->setSpacing(14);
+        column->addWidget(titleLabel(title));
+        m_bar = new QProgressBar;
+        m_bar->setRange(0, 0); // spinning until a command reports its steps
+        m_bar->setTextVisible(false);
+        m_bar->setFixedHeight(6);
+        m_bar->setStyleSheet("QProgressBar { background: #E0E0E0; border: none; border-radius: 3px; }"
+                             "QProgressBar::chunk { background: #00AB84; border-radius: 3px; }");
+        column->addWidget(m_bar);
+        m_step = new QLabel;
+        m_step->setObjectName("progressText");
+        m_step->hide();
+        column->addWidget(m_step);
+    }
+
+    void step(int done, int total, const QString& text)
+    {
+        m_bar->setRange(0, std::max(total, 1));
+        m_bar->setValue(done);
+        m_step->setText(text);
+        m_step->show();
+    }
+
+protected:
+    void reject() override { } // Escape and the window's close button do nothing
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+
+private:
+    QProgressBar* m_bar;
+    QLabel* m_step;
+};
+
+WidgetDialogs::WidgetDialogs(QWidget* window)
+    : m_window(window)
+{
+}
+
+WidgetDialogs::~WidgetDialogs()
+{
+    for (auto& dialog : m_progress)
+        delete dialog.data();
+}
+
+QWidget* WidgetDialogs::topWidget() const
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    for (auto it = m_progress.rbegin(); it != m_progress.rend(); ++it) {
+        if (*it)
+            return *it;
+    }
+    return m_window;
+}
+
+QString WidgetDialogs::message(const QString& title, const QString& text, const QStringList& buttons)
+{
+    MessageDialog dialog(topWidget(), title, text, buttons);
+    dialog.exec();
+    return dialog.chosen();
+}
+
+void WidgetDialogs::progressStart(const QString& title)
+{
+    auto* dialog = new ProgressDialog(topWidget(), title);
+    m_progress.append(dialog);
+    dialog->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WidgetDialogs::progressStep(int done, int total, const QString& text)
+{
+    if (m_progress.isEmpty() || !m_progress.last())
+        return;
+    m_progress.last()->step(done, total, text);
+    // Work that runs on the UI thread between steps still gets the bar repainted, but not so
+    // often that painting costs more than the work.
+    static QElapsedTimer sinceRepaint;
+    if (!sinceRepaint.isValid() || sinceRepaint.elapsed() > 40 || done == total) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sinceRepaint.restart();
+    }
+}
+
+void WidgetDialogs::progressEnd()
+{
+    while (!m_progress.isEmpty()) {
+        QPointer<ProgressDialog> dialog = m_progress.takeLast();
+        if (dialog) {
+            dialog->hide();
+            dialog->deleteLater();
+            return;
+        }
+    }
+}
+
+std::optional<QString> WidgetDialogs::chooseFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(topWidget());
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<Dialogs::ChosenFile> WidgetDialogs::chooseFile(const QStringList& extensions)
+{
+    QStringList patterns;
+    for (const QString& ext : extensions)
+        patterns << "*." + ext;
+    const QString path = QFileDialog::getOpenFileName(topWidget(), QString(), QString(),
+        QString("(%1)").arg(patterns.join(' ')));
+    if (path.isEmpty())
+        return std::nullopt;
+    return ChosenFile { path, QFileInfo(path).size() };
+}
+
+bool WidgetDialogs::openFile(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool WidgetDialogs::openUrl(const QString& url)
+{
+    return QDesktopServices::openUrl(QUrl(url));
+}

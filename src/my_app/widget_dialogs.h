@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+
+#include "commands/dialogs.h"
+
+class QWidget;
+class ProgressDialog;
+
+// The window's dialogs: modal, over the top-most open dialog.
+class WidgetDialogs : public Dialogs {
+public:
+    explicit WidgetDialogs(QWidget* window = nullptr);
+    ~WidgetDialogs() override;
+    void setWindow(QWidget* window) { m_window = window; }
+
+    QString message(const QString& title, const QString& text, const QStringList& buttons) override;
+    void progressStart(const QString& title) override;
+    void progressStep(int done, int total, const QString& text) override;
+    void progressEnd() override;
+    std::optional<QString> chooseFolder() override;
+    std::optional<ChosenFile> chooseFile(const QStringList& extensions) override;
+    bool openFile(const QString& path) override;
+    bool openUrl(const QString& url) override;
+
+private:
+    QWidget* topWidget() const;
+
+    QPointer<QWidget> m_window;
+    QList<QPointer<ProgressDialog>> m_progress;
+};

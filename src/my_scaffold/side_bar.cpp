@@ -1,0 +1,118 @@
+#include "my_scaffold/side_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "l10n/app_localizations.h"
+#include "my_app/theme.h"
+#include "my_scaffold/icons.h"
+
+SideBarEntry::SideBarEntry(QString route, QString iconName, bool highlighted, QWidget* parent)
+    : QWidget(parent)
+    , m_route(std::move(route))
+    , m_highlighted(highlighted)
+    , m_icon(new QLabel)
+    , m_title(new QLabel)
+{
+    setObjectName("sideBar:" + m_route);
+    setAttribute(Qt::WA_StyledBackground);
+    setAutoFillBackground(true);
+    setFixedHeight(48);
+    setCursor(highlighted ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 12, 0);
+    row->setSpacing(24);
+    const QColor color = highlighted ? Qt::white : Theme::sideBarText;
+    m_icon->setPixmap(Icons::icon(iconName, color).pixmap(24, 24));
+    m_icon->setFixedSize(24, 24);
+    QFont f = m_title->font();
+    f.setPixelSize(13);
+    m_title->setFont(f);
+    row->addWidget(m_icon);
+    row->addWidget(m_title, 1);
+    applyColors(false);
+}
+
+void SideBarEntry::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
+
+QString SideBarEntry::title() const
+{
+    return m_title->text();
+}
+
+void SideBarEntry::applyColors(bool hover)
+{
+    QPalette p = palette();
+    QColor background = m_highlighted ? Theme::accent : Theme::sideBarBackground;
+    if (hover && !m_highlighted)
+        background = background.darker(106);
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, m_highlighted ? QColor(Qt::white) : Theme::sideBarText);
+    setPalette(p);
+    m_title->setPalette(p);
+}
+
+void SideBarEntry::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit picked(m_route);
+}
+
+void SideBarEntry::enterEvent(QEnterEvent*)
+{
+    applyColors(true);
+}
+
+void SideBarEntry::leaveEvent(QEvent*)
+{
+    applyColors(false);
+}
+
+SideBar::SideBar(const QString& highlightRoute, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName("sideBar");
+    setFixedWidth(240);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Theme::sideBarBackground);
+    setPalette(p);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const struct {
+        const char* route;
+        const char* icon;
+    } entries[] = { { "/Project", "briefcase" }, { "/Leak", "leak" }, { "/ServiceCompany", "domain" }, { "/Help", "help" } };
+    for (const auto& e : entries) {
+        auto* entry = new SideBarEntry(e.route, e.icon, highlightRoute == e.route);
+        connect(entry, &SideBarEntry::picked, this, [this, entry](const QString& route) {
+            // The highlighted entry is the screen already shown: picking it does nothing.
+            if (!entry->isHighlighted())
+                emit routePicked(route);
+        });
+        m_entries << entry;
+        column->addWidget(entry);
+        auto* line = new QWidget;
+        line->setFixedHeight(1);
+        line->setAutoFillBackground(true);
+        QPalette lp = line->palette();
+        lp.setColor(QPalette::Window, Theme::separator);
+        line->setPalette(lp);
+        column->addWidget(line);
+    }
+    column->addStretch(1);
+}
+
+void SideBar::retranslate(const AppLocalizations& l10n)
+{
+    const QString titles[] = { l10n.project(), l10n.leakDetail(), l10n.serviceCompany(), l10n.help() };
+    for (int i = 0; i < m_entries.size(); ++i)
+        m_entries[i]->setTitle(titles[i]);
+}

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "my_scaffold/side_bar.h"
+#include "ui_support.h"
+
+TEST(Routes, LookupByExactPathOnly)
+{
+    AppFixture f(QSize(1024, 768), false);
+    struct Case {
+        std::optional<QString> name;
+        QString pageState; // expected page state afterwards ("" = unchanged)
+        QString bareText;  // expected bare text for unknown routes
+        QString highlight; // expected highlighted side-bar entry for known routes
+    } cases[] = {
+        { "/", "/Project", "", "/Project" },
+        { "/Project", "/Project", "", "/Project" },
+        { "/Leak", "/Leak", "", "/Project" },
+        { "/ServiceCompany", "/ServiceCompany", "", "/ServiceCompany" },
+        { "/Help?from=menu#top", "/Help", "", "/Help" },
+        { "/project", "", "no match route , No route", "" },
+        { "/Nowhere", "", "no match route , No route", "" },
+        { std::nullopt, "", "name == null , No route", "" },
+    };
+    for (const Case& c : cases) {
+        f.states->pageState.setPage("unchanged");
+        std::unique_ptr<Page> page(f.app->onGenerateRoute(c.name));
+        const QString label = c.name.value_or("(none)");
+        if (c.bareText.isEmpty()) {
+            EXPECT_EQ(f.states->pageState.page(), c.pageState) << label.toStdString();
+            auto* scaffold = page->findChild<MyScaffold*>();
+            ASSERT_NE(scaffold, nullptr) << label.toStdString();
+            EXPECT_EQ(scaffold->highlightRoute(), c.highlight);
+        } else {
+            EXPECT_EQ(f.states->pageState.page(), "unchanged") << label.toStdString();
+            EXPECT_EQ(page->findChild<MyScaffold*>(), nullptr);
+            auto* text = page->findChild<QLabel*>("routeText");
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->text(), c.bareText);
+        }
+    }
+}
+
+TEST(Frame, SideBarStartsHiddenWhenNarrowAndOpenWhenWide)
+{
+    {
+        AppFixture f(QSize(700, 700));
+        ASSERT_TRUE(waitUntil([&] { return f.scaffold()->width() == 700; }));
+        EXPECT_TRUE(f.scaffold()->isNarrow());
+        EXPECT_FALSE(f.scaffold()->isSideBarShown());
+        f.scaffold()->toggleSideBar();
+        EXPECT_TRUE(waitUntil([&] { return f.scaffold()->isSideBarShown(); }));
+        f.scaffold()->closeDrawer();
+        EXPECT_TRUE(waitUntil([&] { return !f.scaffold()->isSideBarShown(); }));
+    }
+    {
+        AppFixture f(QSize(1024, 768));
+        ASSERT_TRUE(waitUntil([&] { return f.scaffold()->width() == 1024; }));
+        EXPECT_FALSE(f.scaffold()->isNarrow());
+        EXPECT_TRUE(f.scaffold()->isSideBarShown());
+        f.scaffold()->toggleSideBar(); // the menu button folds it away and back
+        EXPECT_FALSE(f.scaffold()->isSideBarShown());
+        f.scaffold()->toggleSideBar();
+        EXPECT_TRUE(f.scaffold()->isSideBarShown());
+    }
+}
+
+TEST(Frame, SideBarOpensRoutesOnTopAndIgnoresTheHighlightedEntry)
+{
+    AppFixture f;
+    auto entry = [&](const QString& route) { return f.scaffold()->findChild<SideBarEntry*>("sideBar:" + route); };
+    QTest::mouseClick(entry("/Project"), Qt::LeftButton);
+    EXPECT_EQ(f.app->navigator().pages().size(), 1) << "the highlighted entry does nothing";
+
+    QTest::mouseClick(entry("/Help"), Qt::LeftButton);
+    ASSERT_EQ(f.app->navigator().pages().size(), 2);
+    EXPECT_EQ(f.states->pageState.page(), "/Help");
+    EXPECT_EQ(f.scaffold()->highlightRoute(), "/Help");
+
+    EXPECT_TRUE(f.app->navigator().pop());
+    EXPECT_EQ(f.app->navigator().pages().size(), 1);
+    EXPECT_EQ(f.states->pageState.page(), "/Project") << "the screen shown again names its route";
+    EXPECT_FALSE(f.app->navigator().pop()) << "the start screen stays";
+}
+
+TEST(Languages, PickingChineseRebuildsTheFrame)
+{
+    AppFixture f;
+    f.pickLanguage("zh_CH");
+    EXPECT_EQ(f.app->currentLocale().toString(), "zh_CN");
+    QStringList menu;
+    for (QAction* a : f.scaffold()->languageMenu()->actions())
+        menu << a->text();
+    EXPECT_EQ(menu, (QStringList { "英语", "简体中文", "德语" }));
+    QStringList sideBar;
+    for (SideBarEntry* e : f.scaffold()->sideBar()->entries())
+        sideBar << e->title();
+    EXPECT_EQ(sideBar, (QStringList { "项目", "泄漏详情", "服务公司", "帮助" }));
+    EXPECT_EQ(f.scaffold()->findChild<QToolButton*>("languageButton")->toolTip(), "语言设定");
+
+    f.pickLanguage("de_DE");
+    sideBar.clear();
+    for (SideBarEntry* e : f.scaffold()->sideBar()->entries())
+        sideBar << e->title();
+    EXPECT_EQ(sideBar, (QStringList { "Projekt", "Leck-Details", "Service-Firma", "Hilfe" }));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen")
+        << "the toolkit's own texts follow the language";
+}
