@@ -1,4 +1,9 @@
 # quor_ui: the window, the navigation frame, the screens and the window's dialogs.
+# Each screen lives in its own folder under pages/; its files are picked up here.
+file(GLOB QUOR_PAGE_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/pages/*.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/pages/*/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/pages/*/*.h)
+
 add_library(quor_ui STATIC
   my_app/app_context.h
   my_app/page.h
@@ -10,7 +15,13 @@ add_library(quor_ui STATIC
   my_scaffold/icons.cpp
   my_scaffold/my_scaffold.cpp
   my_scaffold/side_bar.cpp
-  pages/placeholder_page.cpp
+  ${QUOR_PAGE_SOURCES}
 )
 target_include_directories(quor_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(quor_ui PUBLIC quor_core Qt6::Widgets Qt6::Svg)
+
+# The hosts of the help page (https://<host>/<language path>); set them when building for a
+# release, e.g. cmake -DQUOR_HELP_HOST=www.example.com -DQUOR_HELP_HOST_CN=www.example.cn
+set(QUOR_HELP_HOST "www.quor.example" CACHE STRING "Host of the help page (English and German)")
+set(QUOR_HELP_HOST_CN "cn.quor.example" CACHE STRING "Host of the Chinese help page")
+target_compile_definitions(quor_ui PRIVATE QUOR_HELP_HOST="${QUOR_HELP_HOST}" QUOR_HELP_HOST_CN="${QUOR_HELP_HOST_CN}")

@@ -11,7 +11,7 @@
 #include "my_app/navigator.h"
 #include "my_app/page.h"
 #include "my_app/widget_dialogs.h"
-#include "pages/placeholder_page.h"
+#include "pages/routes.h"
 
 namespace {
 

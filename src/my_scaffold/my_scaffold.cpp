@@ -150,6 +150,11 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
         b->setFixedSize(48, 48);
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setStyleSheet("QToolButton { border: none; border-radius: 24px; background: transparent; }"
+                         "QToolButton:hover { background: rgba(0, 0, 0, 18); }"
+                         "QToolButton:pressed { background: rgba(0, 0, 0, 36); }"
+                         "QToolButton::menu-indicator { image: none; width: 0; }");
         return b;
     };
     m_menuButton = makeToolButton("menuButton", "menu");
@@ -175,7 +180,6 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
 
     m_languageButton = makeToolButton("languageButton", "globe");
     m_languageButton->setPopupMode(QToolButton::InstantPopup);
-    m_languageButton->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0; }");
     m_languageMenu = new QMenu(m_languageButton);
     m_languageMenu->setObjectName("languageMenu");
     m_languageMenu->setStyleSheet("QMenu { background: white; padding: 4px 0; }"

@@ -1,10 +1,18 @@
 #pragma once
 
-#include "my_app/app_context.h"
+#include <functional>
 
-class Page;
+#include "my_app/page.h"
 
-// The screens of the route table. Each returns a new page inside the navigation frame.
-Page* makeProjectPage(AppContext& ctx, bool showLeakHint);
-Page* makeServiceCompanyPage(AppContext& ctx);
-Page* makeHelpPage(AppContext& ctx);
+// A screen whose content is not there yet: its title inside the frame.
+class PlaceholderPage : public ScaffoldPage {
+    Q_OBJECT
+public:
+    PlaceholderPage(AppContext& ctx, QString pageRoute, QString highlight, std::function<QString()> title);
+
+protected:
+    QWidget* buildContent() override;
+
+private:
+    std::function<QString()> m_title;
+};

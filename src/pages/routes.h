@@ -1,0 +1,11 @@
+#pragma once
+
+#include "my_app/app_context.h"
+
+class Page;
+
+// The screens of the route table; each returns a new page inside the navigation frame.
+// One definition each, in the screen's own folder under src/pages.
+Page* makeProjectPage(AppContext& ctx, bool showLeakHint);
+Page* makeServiceCompanyPage(AppContext& ctx);
+Page* makeHelpPage(AppContext& ctx);
