@@ -9,3 +9,8 @@ class Page;
 Page* makeProjectPage(AppContext& ctx, bool showLeakHint);
 Page* makeServiceCompanyPage(AppContext& ctx);
 Page* makeHelpPage(AppContext& ctx);
+
+struct Project;
+#include <memory>
+// The screen of one project, opened from a row of the project list (not a named route).
+Page* makeProjectDetailPage(AppContext& ctx, const std::shared_ptr<Project>& project);

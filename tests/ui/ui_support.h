@@ -18,6 +18,12 @@
 #include "my_scaffold/my_scaffold.h"
 #include "temp_data_dir.h"
 
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 // Processes events until `done` holds or the time is up.
 inline bool waitUntil(const std::function<bool()>& done, int ms = 3000)
 {

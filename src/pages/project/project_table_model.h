@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QAbstractTableModel>
+
+#include "my_app/app_context.h"
+#include "models/project.h"
+
+// The rows of the project list: number, name, leak count, start and end date, and the actions.
+// It holds its own copy of the list, taken at reload(), so a view never reads a list that changed
+// under it.
+class ProjectTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { No, Name, Leaks, StartDate, EndDate, Actions, ColumnCount };
+    static constexpr int kWidths[ColumnCount] = { 100, 300, 100, 100, 100, 160 };
+
+    explicit ProjectTableModel(AppContext& ctx, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    std::shared_ptr<Project> projectAt(int row) const;
+    // Takes the state holder's list again.
+    void reload();
+    // The leak counts changed: only that column is redrawn.
+    void leakCountsChanged();
+
+private:
+    AppContext& m_ctx;
+    std::vector<std::shared_ptr<Project>> m_projects;
+};

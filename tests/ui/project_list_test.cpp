@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QPushButton>
+
+#include "export_folder.h"
+#include "pages/project/frozen_column_table_view.h"
+#include "pages/project/project_page.h"
+#include "pages/project/project_row_delegate.h"
+#include "pages/project/project_table_model.h"
+#include "ui_support.h"
+
+namespace {
+
+MyProjectPage* listPage(AppFixture& f)
+{
+    return qobject_cast<MyProjectPage*>(f.top());
+}
+
+QString countLine(AppFixture& f)
+{
+    auto* label = f.scaffold()->content()->findChild<QLabel*>("projectCount");
+    return label ? label->text() : QString("<none>");
+}
+
+QStringList rowTexts(AppFixture& f, int row)
+{
+    QStringList cells;
+    ProjectTableModel* model = listPage(f)->model();
+    for (int c = 0; c < ProjectTableModel::Actions; ++c)
+        cells << model->data(model->index(row, c), Qt::DisplayRole).toString();
+    return cells;
+}
+
+// Clicks one of the two painted buttons of a row's actions cell.
+void clickAction(AppFixture& f, int row, bool deleteButton)
+{
+    FrozenColumnTableView* table = listPage(f)->table();
+    const QModelIndex index = table->model()->index(row, ProjectTableModel::Actions);
+    table->scrollTo(index);
+    const QRect cell = table->visualRect(index);
+    const QRect button = deleteButton ? ProjectRowDelegate::deleteButtonRect(cell) : ProjectRowDelegate::openButtonRect(cell);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button.center());
+}
+
+} // namespace
+
+TEST(ProjectList, EmptyListShowsZeroAndTheHeaderOnly)
+{
+    AppFixture f;
+    ASSERT_NE(listPage(f), nullptr);
+    EXPECT_EQ(countLine(f), "Total Projects: 0");
+    EXPECT_EQ(listPage(f)->model()->rowCount(), 0);
+    QStringList header;
+    for (int c = 0; c < ProjectTableModel::ColumnCount; ++c)
+        header << listPage(f)->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(header, (QStringList { "No", "Project Name", "Total Leaks", "Start Date", "End Date", "Actions" }));
+}
+
+TEST(ProjectList, RowsShowNumbersCountsAndLocalDates)
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    {
+        AppFixture f;
+        auto late = makeProject("P2", "Late");
+        late->create_at = "1652397000"; // 23:10 UTC, the next day in Berlin
+        f.states->projectState.createProject(makeProject("P1", "North"));
+        f.states->projectState.createProject(late);
+        f.states->leakState.createLeakNoNotify(makeLeak("L1", "P1"));
+        f.states->leakState.createLeakNoNotify(makeLeak("L2", "P1"));
+        f.states->leakState.nofity();
+
+        EXPECT_EQ(countLine(f), "Total Projects: 2");
+        EXPECT_EQ(rowTexts(f, 0), (QStringList { "1", "North", "2", "2022-05-12", "2022-05-13" }));
+        EXPECT_EQ(rowTexts(f, 1), (QStringList { "2", "Late", "0", "2022-05-13", "2022-05-13" }));
+
+        f.pickLanguage("de_DE");
+        EXPECT_EQ(countLine(f), "Alle Projekte: 2");
+        EXPECT_EQ(listPage(f)->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Nr.");
+    }
+    qputenv("TZ", "UTC");
+    tzset();
+}
+
+TEST(ProjectList, ImportThroughTheButtonShowsTheRowWithItsLeakCount)
+{
+    AppFixture f;
+    ExportFolder folder("SURVEY-1");
+    folder.addLeak("A1");
+    folder.addLeak("A2");
+    folder.addLeak("A3");
+    folder.write();
+    f.dialogs.folderAnswers.push_back(folder.path());
+
+    QTest::mouseClick(f.top()->findChild<QPushButton*>("importButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return listPage(f)->model() && listPage(f)->model()->rowCount() == 1; }));
+    EXPECT_EQ(f.dialogs.events,
+        (QStringList { "progress|Import Project ...", "folder", "message|Import Project|Done !|Ok", "progress end" }));
+    EXPECT_EQ(countLine(f), "Total Projects: 1");
+    EXPECT_EQ(rowTexts(f, 0)[1], "Plant");
+    EXPECT_EQ(rowTexts(f, 0)[2], "3");
+}
+
+TEST(ProjectList, DeleteButtonRemovesTheRowAndRenumbers)
+{
+    AppFixture f;
+    for (const char* id : { "P1", "P2", "P3" })
+        f.states->projectState.createProject(makeProject(id, std::string("Project ") + id));
+    f.dialogs.buttonAnswers.push_back("Cancel");
+    clickAction(f, 1, true);
+    EXPECT_EQ(listPage(f)->model()->rowCount(), 3) << "cancelled";
+
+    f.dialogs.events.clear();
+    f.dialogs.buttonAnswers.push_back("yes");
+    clickAction(f, 1, true);
+    ASSERT_TRUE(waitUntil([&] { return listPage(f)->model() && listPage(f)->model()->rowCount() == 2; }));
+    EXPECT_EQ(f.dialogs.events.first(), "progress|Delete Project ...");
+    EXPECT_TRUE(f.dialogs.events.contains("message|Delete Project: Project P2|Are you sure to delete ? |yes,Cancel"));
+    EXPECT_EQ(f.dialogs.openProgress(), 0);
+    EXPECT_EQ(countLine(f), "Total Projects: 2");
+    EXPECT_EQ(rowTexts(f, 1).mid(0, 2), (QStringList { "2", "Project P3" }));
+}
+
+TEST(ProjectList, OpenProjectPushesTheProjectScreen)
+{
+    AppFixture f;
+    f.states->projectState.createProject(makeProject("P1", "North"));
+    clickAction(f, 0, false);
+    ASSERT_EQ(f.app->navigator().pages().size(), 2);
+    EXPECT_EQ(f.scaffold()->highlightRoute(), "/Leak");
+    f.app->navigator().pop();
+    EXPECT_EQ(f.app->navigator().pages().size(), 1);
+}
+
+TEST(ProjectList, LeakRouteShowsTheHint)
+{
+    AppFixture f;
+    f.app->navigator().pushNamed(QStringLiteral("/Leak"));
+    auto* hint = f.scaffold()->content()->findChild<QLabel*>("leakHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisibleTo(f.top()));
+    EXPECT_EQ(hint->text(), "Please select Project to see leak details");
+    EXPECT_EQ(f.scaffold()->highlightRoute(), "/Project");
+    f.app->navigator().pop();
+    EXPECT_EQ(f.scaffold()->content()->findChild<QLabel*>("leakHint"), nullptr);
+}
+
+TEST(ProjectList, CoveredScreenShowsNoRefreshUntilItIsOnTopAgain)
+{
+    AppFixture f;
+    Page* list = f.top();
+    f.pickLanguage("zh_CH");
+    f.app->navigator().pushNamed(QStringLiteral("/Help"));
+    f.pickLanguage("de_DE"); // rebuilds every screen, the covered list too
+    auto* noRefresh = qobject_cast<QLabel*>(list->findChild<MyScaffold*>()->content());
+    ASSERT_NE(noRefresh, nullptr);
+    EXPECT_EQ(noRefresh->text(), "NO refresh");
+
+    f.app->navigator().pop();
+    ASSERT_EQ(f.top(), list);
+    EXPECT_EQ(f.states->pageState.page(), "/Project");
+    ASSERT_TRUE(waitUntil([&] { return f.scaffold()->content()->findChild<QLabel*>("projectCount") != nullptr; }));
+    EXPECT_EQ(countLine(f), "Alle Projekte: 0");
+}
