@@ -2,9 +2,13 @@
 
 #include <iostream>
 
+#include "commands/console_dialogs.h"
+#include "commands/delete_project.h"
+#include "commands/import_project.h"
 #include "commands/list_command.h"
 #include "data/db_manager.h"
 #include "data/storage_manager.h"
+#include "l10n/app_localizations.h"
 #include "state/app_states.h"
 
 namespace {
@@ -12,7 +16,10 @@ namespace {
 int usage()
 {
     std::cerr << "usage: quor [--data-dir <dir>] <command>\n"
-                 "  list                 projects: id, name, leaks, start, end\n";
+                 "  list                                       projects: id, name, leaks, start, end\n"
+                 "  import <export-folder> [--lang en|de|zh]   import a detector export folder\n"
+                 "  delete <project-id> --yes [--lang en|de|zh]\n"
+                 "                                             delete a project with its leaks, customer and media\n";
     return 2;
 }
 
@@ -28,6 +35,86 @@ int runList(AppStates& states)
     for (const auto& row : listProjects(states.projectState, states.leakState))
         std::cout << formatProjectListRow(row) << "\n";
     return 0;
+}
+
+// The console dialogs, counting the messages, because a deletion reports its failures only in
+// dialogs.
+class CountingDialogs : public ConsoleDialogs {
+public:
+    int messages = 0;
+    QString message(const QString& title, const QString& text, const QStringList& buttons) override
+    {
+        ++messages;
+        return ConsoleDialogs::message(title, text, buttons);
+    }
+};
+
+// The arguments after the verb: one operand, --lang <code> and, for delete, --yes.
+struct VerbArguments {
+    QString operand;
+    QString language;
+    bool yes = false;
+};
+
+std::optional<VerbArguments> parseVerbArguments(QStringList args, bool allowYes)
+{
+    VerbArguments parsed;
+    QStringList operands;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == "--lang") {
+            if (args.isEmpty() || !parsed.language.isEmpty())
+                return std::nullopt;
+            parsed.language = args.takeFirst();
+            if (!supportedLanguageCodes().contains(parsed.language))
+                return std::nullopt;
+        } else if (arg == "--yes" && allowYes) {
+            parsed.yes = true;
+        } else if (arg.startsWith("--")) {
+            return std::nullopt;
+        } else {
+            operands << arg;
+        }
+    }
+    if (operands.size() != 1 || operands.first().isEmpty())
+        return std::nullopt;
+    parsed.operand = operands.first();
+    return parsed;
+}
+
+const AppLocalizations& localizationsFor(const QString& language)
+{
+    if (!language.isEmpty())
+        return lookupAppLocalizations(AppLocale { language, QString() });
+    return lookupAppLocalizations(resolveLocale(std::nullopt, systemPreferredLocales()));
+}
+
+int runImport(AppStates& states, const VerbArguments& args)
+{
+    states.loadAll();
+    ConsoleDialogs dialogs;
+    dialogs.folder = args.operand;
+    return runImportProject(states, dialogs, localizationsFor(args.language)) ? 0 : 1;
+}
+
+int runDelete(AppStates& states, const VerbArguments& args)
+{
+    states.loadAll();
+    const auto project = states.projectState.findProjectByID(args.operand.toStdString());
+    if (!project) {
+        std::cerr << "quor: no project with id \"" << args.operand.toStdString() << "\"" << std::endl;
+        return 1;
+    }
+    CountingDialogs dialogs;
+    if (args.yes)
+        dialogs.confirmingButtons = QStringList { "yes" };
+    const QString result = runDeleteProject(states, dialogs, localizationsFor(args.language), project);
+    if (result != "Done") {
+        std::cerr << "quor: nothing deleted" << (args.yes ? "" : " (confirm with --yes)") << std::endl;
+        return 1;
+    }
+    // The confirmation is the only message of a deletion that went through without a failure.
+    return dialogs.messages == 1 ? 0 : 1;
 }
 
 } // namespace
@@ -53,10 +140,17 @@ int runCommandLine(const QStringList& arguments)
     AppStates states;
     int rc = 2;
     const QString verb = args.takeFirst();
-    if (verb == "list" && args.isEmpty())
+    if (verb == "list" && args.isEmpty()) {
         rc = runList(states);
-    else
+    } else if (verb == "import" || verb == "delete") {
+        const auto parsed = parseVerbArguments(args, verb == "delete");
+        if (!parsed)
+            rc = usage();
+        else
+            rc = verb == "import" ? runImport(states, *parsed) : runDelete(states, *parsed);
+    } else {
         rc = usage();
+    }
     DBManager::close();
     return rc;
 }

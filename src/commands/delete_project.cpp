@@ -1,0 +1,78 @@
+#include "commands/delete_project.h"
+
+#include <functional>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "commands/background.h"
+#include "commands/command_transaction.h"
+#include "commands/dialogs.h"
+#include "commands/media_files.h"
+#include "commands/progress_scope.h"
+#include "l10n/app_localizations.h"
+#include "state/app_states.h"
+
+QString deleteProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
+    const std::shared_ptr<Project>& project)
+{
+    const QString title = l10n.deleteProject();
+    const QString answer = dialogs.message(title + ": " + QString::fromStdString(project->name),
+        l10n.areYouSureToDelete(), { "yes", l10n.cancel() });
+    if (answer != "yes")
+        return "Cancel";
+
+    dialogs.progressStart(title + " ...");
+    ProgressScope progress(dialogs);
+
+    // Every step runs whatever happened in the steps before it.
+    const auto step = [&](const char* consoleLine, const QString& errorTitle, const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            std::cout << consoleLine << e.what() << std::endl;
+            dialogs.message(errorTitle, l10n.exception() + ": " + QString::fromStdString(e.what()), { l10n.ok() });
+        }
+    };
+
+    step("Delete files exception:", l10n.deleteFilesError(), [&] {
+        // The id decides which folder goes; one that is not a plain folder name ("..", "")
+        // would take the storage folder or more with it.
+        MediaFiles::checkProjectFolderName(project->id);
+        const QString folder = MediaFiles::storageRoot() + "/" + QString::fromStdString(project->id);
+        runInBackground([&] { MediaFiles::removeFolder(folder); });
+    });
+
+    CommandTransaction transaction(states);
+    step("Delete leaks exception:", l10n.deleteLeaksError(), [&] {
+        std::vector<std::shared_ptr<Leak>> leaks;
+        for (const auto& leak : states.leakState.leakList()) {
+            if (leak->project_id == project->id)
+                leaks.push_back(leak);
+        }
+        for (const auto& leak : leaks)
+            states.leakState.deleteLeakNoNotify(leak);
+        states.leakState.nofity();
+    });
+    step("Delete project exception:", l10n.deleteCustomerError(), [&] {
+        if (const auto customer = states.customerState.findCustomerByID(project->id))
+            states.customerState.deleteCustomer(customer);
+    });
+    step("Delete project exception:", l10n.deleteProjectError(), [&] {
+        states.projectState.deleteProject(project);
+    });
+    step("Delete project exception:", l10n.deleteProjectError(), [&] {
+        if (const auto error = transaction.finish())
+            throw std::runtime_error(*error);
+    });
+    return "Done";
+}
+
+QString runDeleteProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
+    const std::shared_ptr<Project>& project)
+{
+    dialogs.progressStart(l10n.deleteProject() + " ...");
+    ProgressScope progress(dialogs);
+    return deleteProject(states, dialogs, l10n, project);
+}

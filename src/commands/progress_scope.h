@@ -1,0 +1,29 @@
+#pragma once
+
+#include <exception>
+#include <iostream>
+
+#include "commands/dialogs.h"
+
+// Closes the progress dialog a command opened, exactly once, also when the command ends by an
+// exception.
+class ProgressScope {
+public:
+    explicit ProgressScope(Dialogs& dialogs)
+        : m_dialogs(dialogs)
+    {
+    }
+    ~ProgressScope()
+    {
+        try {
+            m_dialogs.progressEnd();
+        } catch (const std::exception& e) {
+            std::cout << "exception " << e.what() << std::endl;
+        }
+    }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    Dialogs& m_dialogs;
+};

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "commands/import_project.h"
+#include "commands/scripted_dialogs.h"
+#include "data/leak_manager.h"
+#include "data/project_manager.h"
+#include "export_folder.h"
+#include "l10n/app_localizations.h"
+#include "state/app_states.h"
+#include "temp_data_dir.h"
+
+namespace {
+
+const AppLocalizationsEn en;
+const AppLocalizationsDe de;
+
+const QString kDone = "message|Import Project|Done !|Ok";
+
+// A fresh data folder with loaded state holders, and an import that records what it showed.
+class ImportSession {
+public:
+    ImportSession()
+    {
+        states.loadAll();
+        QObject::connect(&states.leakState, &Notifier::changed, [this] { ++leakNotifications; });
+        QObject::connect(&states.projectState, &Notifier::changed, [this] { ++projectNotifications; });
+    }
+
+    struct Run {
+        bool done;
+        QStringList events;
+        std::string out; // standard output
+    };
+
+    Run import(const std::optional<QString>& folder, const AppLocalizations& l10n = en)
+    {
+        ScriptedDialogs dialogs;
+        dialogs.folderAnswers.push_back(folder);
+        testing::internal::CaptureStdout();
+        const bool done = runImportProject(states, dialogs, l10n);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(dialogs.openProgress(), 0);
+        EXPECT_FALSE(DBManager::getDB()->inTransaction()) << "the batch is committed when the command ends";
+        return { done, dialogs.events, out };
+    }
+
+    QString media(const QString& relative) const { return dir.appFolder() + "/storage/P1/" + relative; }
+
+    TempDataDir dir;
+    AppStates states;
+    int leakNotifications = 0;
+    int projectNotifications = 0;
+};
+
+// The dialogs of an import that ends with `message`.
+QStringList framed(const QString& message)
+{
+    return { "progress|Import Project ...", "folder", message, "progress end" };
+}
+
+QString failure(const QString& error)
+{
+    return "message|Import Project error|exception :" + error + "|Ok";
+}
+
+std::int64_t databaseChanges()
+{
+    return sqlite3_total_changes64(DBManager::getDB()->handle());
+}
+
+std::vector<std::string> storedLeakIds()
+{
+    const auto leaks = LeakManager::getAllLeak().value();
+    std::vector<std::string> ids;
+    for (const auto& leak : leaks)
+        ids.push_back(leak->id);
+    return ids;
+}
+
+class Import : public ::testing::Test, public ImportSession {
+};
+
+} // namespace
+
+TEST_F(Import, StoresProjectAndLeaksWithTheProjectsUnitsAndCopiesTheirMedia)
+{
+    ExportFolder folder;
+    Json& first = folder.addLeak("L1");
+    first["distance"] = 12.5;
+    folder.addLeak("ABCDEFGHIJ");     // 10 characters: made unique with the project id
+    folder.addLeak("ABCDEFGHIJK");    // 11 characters: kept
+    folder.addLeak("泄漏泄漏泄漏泄漏泄漏"); // 10 characters in 30 bytes
+    Json& foreign = folder.addLeak("F1");
+    foreign["project_id"] = "OTHER"; // listed under its own project, media under the file's project
+    folder.write();
+
+    const auto run = import(folder.path());
+
+    EXPECT_TRUE(run.done);
+    EXPECT_EQ(run.events, framed(kDone));
+    EXPECT_EQ(storedLeakIds(),
+        (std::vector<std::string> { "L1_P1", "ABCDEFGHIJ_P1", "ABCDEFGHIJK", "泄漏泄漏泄漏泄漏泄漏_P1", "F1_OTHER" }));
+    EXPECT_EQ(ProjectManager::getAllProject().value().size(), 1u);
+    EXPECT_EQ(states.leakState.leakCountOf("P1"), 4);
+    EXPECT_EQ(states.leakState.leakCountOf("OTHER"), 1);
+    EXPECT_EQ(leakNotifications, 1);
+    EXPECT_EQ(projectNotifications, 1);
+
+    const auto stored = states.leakState.findLeakByID("L1_P1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->distance, 12.5) << "values are stored as measured, never converted";
+    EXPECT_EQ(stored->distance_unit, "cm");
+    EXPECT_EQ(stored->pressure_unit, "bar");
+    EXPECT_EQ(stored->flow_unit, "l/min");
+    EXPECT_EQ(stored->volume_unit, "1000m3");
+    EXPECT_EQ(stored->currency_unit, "EUR");
+    EXPECT_EQ(stored->cost_per_unit, 25.0);
+    EXPECT_EQ(stored->operating_hour_per_year, 8760);
+    EXPECT_EQ(stored->image1_url, "images/L1_1.jpg") << "urls are kept as in the export";
+
+    for (const char* url : { "images/L1_1.jpg", "images/L1_2.jpg", "voices/L1_1.wav", "voices/L1_2.wav",
+             "images/F1_1.jpg", "voices/ABCDEFGHIJK_2.wav" })
+        EXPECT_EQ(contentOf(media(url)), url);
+}
+
+TEST_F(Import, EmptyLeakListStoresTheProjectAndMakesItsMediaFolder)
+{
+    ExportFolder folder;
+    folder.write();
+
+    const auto run = import(folder.path());
+
+    EXPECT_EQ(run.events, framed(kDone));
+    EXPECT_TRUE(states.projectState.findProjectByID("P1"));
+    EXPECT_EQ(treeOf(dir.documents()), (QStringList { "quor", "quor/storage", "quor/storage/P1" }));
+    EXPECT_EQ(leakNotifications, 1) << "the project was written";
+}
+
+TEST_F(Import, LeakWithOnlyAFirstPhotoMakesNoVoicesFolder)
+{
+    ExportFolder folder;
+    Json& leak = folder.addLeak("L1");
+    leak["image2_url"] = "";
+    leak["voice1_url"] = "";
+    leak["voice2_url"] = "";
+    folder.write();
+
+    EXPECT_TRUE(import(folder.path()).done);
+
+    EXPECT_EQ(treeOf(dir.appFolder() + "/storage"),
+        (QStringList { "P1", "P1/images", "P1/images/L1_1.jpg" }));
+}
+
+TEST_F(Import, ReimportWritesOnlyWhatIsNewer)
+{
+    ExportFolder folder;
+    for (const char* id : { "L1", "L2", "L3" })
+        folder.addLeak(id);
+    folder.write();
+    ASSERT_TRUE(import(folder.path()).done);
+    const auto project = states.projectState.findProjectByID("P1");
+    // Marks on the copies show which files a later run copies again.
+    for (const char* url : { "images/L1_1.jpg", "images/L2_1.jpg", "images/L3_1.jpg" })
+        writeContent(media(url), "kept");
+    leakNotifications = projectNotifications = 0;
+
+    // The same folder again: no write, no copy, no notification.
+    const std::int64_t changesBefore = databaseChanges();
+    auto run = import(folder.path());
+    EXPECT_EQ(run.events, framed(kDone));
+    EXPECT_EQ(databaseChanges(), changesBefore);
+    EXPECT_EQ(states.projectState.findProjectByID("P1"), project);
+    EXPECT_EQ(leakNotifications, 0);
+    EXPECT_EQ(projectNotifications, 0);
+    EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept");
+
+    // A newer project with leaks as new as the stored ones: only the project is replaced.
+    folder.project()["update_at"] = "1752432078";
+    folder.project()["name"] = "Renamed";
+    folder.leak(0)["tag"] = "changed without a newer stamp";
+    folder.writeJson();
+    run = import(folder.path());
+    EXPECT_EQ(run.events, framed(kDone));
+    EXPECT_EQ(states.projectState.findProjectByID("P1")->name, "Renamed");
+    EXPECT_EQ(ProjectManager::getAllProject().value().at(0)->name, "Renamed");
+    EXPECT_EQ(states.leakState.findLeakByID("L1_P1")->tag, "T-L1");
+    EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept");
+    EXPECT_EQ(leakNotifications, 1);
+
+    // A newer second leak replaces the stored one and its new photo replaces the old copy; the
+    // media of every later leak are copied again too, those before it are not.
+    folder.leak(1)["update_at"] = "1752432078";
+    folder.leak(1)["tag"] = "newer";
+    folder.writeJson();
+    folder.writeMedia("images/L2_1.jpg", "new photo");
+    run = import(folder.path());
+    EXPECT_EQ(run.events, framed(kDone));
+    EXPECT_EQ(states.leakState.findLeakByID("L2_P1")->tag, "newer");
+    EXPECT_EQ(LeakManager::getAllLeak().value().at(1)->tag, "newer");
+    EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept");
+    EXPECT_EQ(contentOf(media("images/L2_1.jpg")), "new photo");
+    EXPECT_EQ(contentOf(media("images/L3_1.jpg")), "images/L3_1.jpg");
+    EXPECT_FALSE(QFile::exists(media("images/L2_1.jpg.quor-part")));
+    EXPECT_EQ(states.leakState.leakCountOf("P1"), 3);
+    EXPECT_EQ(leakNotifications, 2);
+}
+
+TEST_F(Import, StoredProjectWithATimeStampThatIsNoNumberStopsBeforeAnyWrite)
+{
+    ExportFolder folder;
+    folder.addLeak("L1");
+    folder.write();
+    states.projectState.createProject(makeProject("P1", "Edited"));
+    states.projectState.findProjectByID("P1")->update_at = "yesterday";
+
+    const auto run = import(folder.path());
+
+    EXPECT_FALSE(run.done);
+    const std::string error = "Invalid time stamp \"yesterday\" (update_at of the stored project \"P1\"): expected "
+                              "whole seconds since 1970";
+    EXPECT_EQ(run.events, framed(failure(QString::fromStdString(error))));
+    EXPECT_EQ(run.out, "Import exception; " + error + "\n");
+    EXPECT_TRUE(storedLeakIds().empty());
+    EXPECT_FALSE(QFile::exists(dir.appFolder() + "/storage"));
+}
+
+// Files that must leave no trace: nothing stored, no folder made, nobody notified.
+TEST(ImportRejects, FilesThatStoreNothingAndWriteNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ExportFolder&)> prepare;
+        std::string error;
+    };
+    const auto projectId = [](const std::string& id) {
+        return [id](ExportFolder& f) {
+            f.project()["id"] = id;
+            f.leak(0)["project_id"] = id;
+        };
+    };
+    const auto secondLeakUrl = [](const char* key, const std::string& url) {
+        return [key, url](ExportFolder& f) { f.leak(1)[key] = url; };
+    };
+    const Case cases[] = {
+        { "grade 2.0", [](ExportFolder& f) { f.leak(1)["leakage_grade"] = 2.0; },
+            "leaks[1]: leakage_grade: expected an integer, found 2.0" },
+        { "no project", [](ExportFolder& f) { f.file.erase("project"); }, "project: expected an object, found null" },
+        { "not UTF-8",
+            [](ExportFolder& f) {
+                f.rawJson = QByteArray::fromStdString(f.file.dump());
+                f.rawJson->replace("Plant", "Pl\xe4nt"); // Latin-1
+            },
+            "The file is not UTF-8 text" },
+        { "id ..", projectId(".."), "project id \"..\" cannot be used as a folder name" },
+        { "id ../..", projectId("../.."), "project id \"../..\" cannot be used as a folder name" },
+        { "id a/b", projectId("a/b"), "project id \"a/b\" cannot be used as a folder name" },
+        { "id .", projectId("."), "project id \".\" cannot be used as a folder name" },
+        { "empty id", projectId(""), "project id \"\" cannot be used as a folder name" },
+        { "id with backslash", projectId("a\\b"), "project id \"a\\\\b\" cannot be used as a folder name" },
+        { "id with drive", projectId("C:"), "project id \"C:\" cannot be used as a folder name" },
+        { "id with line break", projectId("a\nb"), "project id \"a\\nb\" cannot be used as a folder name" },
+        { "url up two", secondLeakUrl("image1_url", "../../x.jpg"),
+            "leaks[1].image1_url \"../../x.jpg\" is not a path inside the export folder" },
+        { "absolute url", secondLeakUrl("voice2_url", "/etc/passwd"),
+            "leaks[1].voice2_url \"/etc/passwd\" is not a path inside the export folder" },
+        { "url up from images", secondLeakUrl("image2_url", "images/../../x"),
+            "leaks[1].image2_url \"images/../../x\" is not a path inside the export folder" },
+        { "url with backslash", secondLeakUrl("image1_url", "..\\x.jpg"),
+            "leaks[1].image1_url \"..\\\\x.jpg\" is not a path inside the export folder" },
+        { "url with drive", secondLeakUrl("image1_url", "C:/x.jpg"),
+            "leaks[1].image1_url \"C:/x.jpg\" is not a path inside the export folder" },
+        { "url with control character", secondLeakUrl("voice1_url", "voices/a\x01.wav"),
+            "leaks[1].voice1_url \"voices/a\\u0001.wav\" is not a path inside the export folder" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportSession session;
+        ExportFolder folder;
+        folder.addLeak("L1");
+        folder.addLeak("L2");
+        folder.write();
+        c.prepare(folder);
+        folder.writeJson();
+
+        const auto run = session.import(folder.path());
+
+        EXPECT_FALSE(run.done);
+        EXPECT_EQ(run.events, framed(failure(QString::fromStdString(c.error))));
+        EXPECT_EQ(run.out, "Import exception; " + c.error + "\n");
+        EXPECT_TRUE(LeakManager::getAllLeak().value().empty());
+        EXPECT_TRUE(ProjectManager::getAllProject().value().empty());
+        EXPECT_TRUE(session.states.projectState.projectList().empty());
+        EXPECT_EQ(session.leakNotifications + session.projectNotifications, 0);
+        EXPECT_EQ(treeOf(session.dir.documents()), QStringList { "quor" }) << "nothing written but the database";
+    }
+}
+
+// A copy that fails stops the import at its leak: the leaks before it stay with their media, the
+// failing leak stays stored, the leaks after it are not imported, and nobody is notified.
+TEST(ImportStops, AtTheLeakWhoseCopyFails)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ExportFolder&)> prepare;
+        QString failingUrl;
+    };
+    const Case cases[] = {
+        { "photo missing in the export", [](ExportFolder& f) { f.removeMedia("images/L2_2.jpg"); },
+            "images/L2_2.jpg" },
+        { "photo in another sub-folder",
+            [](ExportFolder& f) {
+                f.leak(1)["image1_url"] = "pics/a.jpg";
+                f.writeMedia("pics/a.jpg", "photo");
+            },
+            "pics/a.jpg" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportSession session;
+        ExportFolder folder;
+        for (const char* id : { "L1", "L2", "L3" })
+            folder.addLeak(id);
+        folder.write();
+        c.prepare(folder);
+        folder.writeJson();
+
+        const auto run = session.import(folder.path());
+
+        const QString error = "Cannot copy file to '" + session.media(c.failingUrl) + "', path = '" + folder.path()
+            + "/" + c.failingUrl + "' (OS Error: No such file or directory, errno = 2)";
+        EXPECT_FALSE(run.done);
+        EXPECT_EQ(run.events, framed(failure(error)));
+        EXPECT_EQ(run.out, "import exception " + error.toStdString() + "\n");
+        EXPECT_EQ(session.leakNotifications, 0);
+        EXPECT_EQ(contentOf(session.media("voices/L1_2.wav")), "voices/L1_2.wav");
+        EXPECT_FALSE(QFile::exists(session.media("images/L3_1.jpg")));
+        EXPECT_EQ(session.states.leakState.leakList().size(), 2u);
+
+        // What went through is in the file, not only in memory.
+        DBManager::close();
+        EXPECT_EQ(storedLeakIds(), (std::vector<std::string> { "L1_P1", "L2_P1" }));
+    }
+}
+
+// A photo that was missing from the export arrives when the folder is imported again after the
+// photo was added, although its leak is not newer; while it is still missing, a second run
+// imports the leaks after it.
+TEST_F(Import, MediaMissingFromAnEarlierRunArriveLater)
+{
+    ExportFolder folder;
+    for (const char* id : { "L1", "L2", "L3" })
+        folder.addLeak(id);
+    folder.write();
+    folder.removeMedia("images/L2_1.jpg");
+    EXPECT_FALSE(import(folder.path()).done);
+    EXPECT_EQ(storedLeakIds(), (std::vector<std::string> { "L1_P1", "L2_P1" }));
+
+    auto run = import(folder.path());
+    EXPECT_EQ(run.events, framed(kDone));
+    EXPECT_EQ(storedLeakIds(), (std::vector<std::string> { "L1_P1", "L2_P1", "L3_P1" }));
+    EXPECT_EQ(contentOf(media("voices/L2_1.wav")), "voices/L2_1.wav");
+    EXPECT_FALSE(QFile::exists(media("images/L2_1.jpg")));
+
+    writeContent(media("images/L1_1.jpg"), "kept");
+    folder.writeMedia("images/L2_1.jpg", "late photo");
+    const std::int64_t changesBefore = databaseChanges();
+    leakNotifications = 0;
+    run = import(folder.path());
+    EXPECT_EQ(run.events, framed(kDone));
+    EXPECT_EQ(contentOf(media("images/L2_1.jpg")), "late photo");
+    EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept") << "files already there are not copied again";
+    EXPECT_EQ(databaseChanges(), changesBefore);
+    EXPECT_EQ(leakNotifications, 0);
+}
+
+TEST_F(Import, EndsEarlyWithoutAFolderOrItsFile)
+{
+    QTemporaryDir empty;
+    struct Case {
+        const char* name;
+        std::optional<QString> folder;
+        const AppLocalizations& l10n;
+        QStringList events;
+        std::string out;
+    };
+    const Case cases[] = {
+        { "cancelled choice", std::nullopt, en, framed("message|Select import folder|Cancel !|Ok"),
+            "cancel select Dir\n" },
+        { "cancelled choice in German", std::nullopt, de,
+            { "progress|Projekt Import ...", "folder", "message|Wähle Ordner|Abbrechen !|Ok", "progress end" },
+            "cancel select Dir\n" },
+        { "no project_leaks.json", empty.path(), en,
+            framed("message|Import Project|Project " + empty.path() + " does not exist|Ok"),
+            "File " + empty.path().toStdString() + "/project_leaks.json not exists\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = import(c.folder, c.l10n);
+        EXPECT_FALSE(run.done);
+        EXPECT_EQ(run.events, c.events);
+        EXPECT_EQ(run.out, c.out);
+    }
+    EXPECT_EQ(treeOf(dir.documents()), QStringList { "quor" });
+}
+
+TEST_F(Import, ShowsProgressPerLeak)
+{
+    ExportFolder folder;
+    folder.addLeak("L1");
+    folder.addLeak("L2");
+    folder.write();
+    ScriptedDialogs dialogs;
+    dialogs.recordSteps = true;
+    dialogs.folderAnswers.push_back(folder.path());
+    testing::internal::CaptureStdout();
+    runImportProject(states, dialogs, en);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dialogs.events,
+        (QStringList { "progress|Import Project ...", "folder", "step|1/2|Leak 1 of 2", "step|2/2|Leak 2 of 2", kDone,
+            "progress end" }));
+}
