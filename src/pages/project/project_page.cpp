@@ -1,5 +1,6 @@
 #include "pages/project/project_page.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -130,12 +131,19 @@ QWidget* MyProjectPage::buildContent()
         view->horizontalHeader()->setSectionsClickable(false);
         view->setStyleSheet("QTableView { background: white; border: none; }"
                             "QHeaderView::section { background: white; border: none;"
-                            " border-bottom: 1px solid #BDBDBD; padding: 0 8px; font-weight: bold; }");
+                            " border-bottom: 1px solid #BDBDBD; padding: 0 11px; font-weight: bold; }");
     }
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setModel(m_model);
-    for (int c = 0; c < ProjectTableModel::ColumnCount; ++c)
-        m_table->setColumnWidth(c, ProjectTableModel::kWidths[c]);
+    // The widths are the list's usual ones; a header that needs more (German) widens its column
+    // rather than being cut off.
+    QFont headerFont = m_table->horizontalHeader()->font();
+    headerFont.setBold(true);
+    const QFontMetrics headerMetrics(headerFont);
+    for (int c = 0; c < ProjectTableModel::ColumnCount; ++c) {
+        const QString header = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        m_table->setColumnWidth(c, std::max(ProjectTableModel::kWidths[c], headerMetrics.horizontalAdvance(header) + 26));
+    }
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->setMinimumHeight(200);

@@ -15,7 +15,8 @@ class ProjectTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { No, Name, Leaks, StartDate, EndDate, Actions, ColumnCount };
-    static constexpr int kWidths[ColumnCount] = { 100, 300, 100, 100, 100, 160 };
+    // The actions cell holds the 120-wide button and the 50-wide bin.
+    static constexpr int kWidths[ColumnCount] = { 100, 300, 100, 100, 100, 170 };
 
     explicit ProjectTableModel(AppContext& ctx, QObject* parent = nullptr);
 

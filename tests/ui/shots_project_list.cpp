@@ -1,0 +1,31 @@
+#include "fixtures.h"
+#include "shots.h"
+#include "ui_support.h"
+
+static RegisterShots projectList("project_list", [](const QString& out) {
+    const char* names[] = { "Werk Nord – Druckluftstation", "浦东工厂 压缩空气系统", "Plant 3 / Line A" };
+    for (const int count : { 3, 300 }) {
+        for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+            for (const QSize size : { QSize(1024, 768), QSize(700, 700) }) {
+                if (count == 300 && size.width() == 700)
+                    continue;
+                AppFixture f(size);
+                for (int i = 0; i < count; ++i) {
+                    const std::string id = "P" + std::to_string(i + 1);
+                    auto project = makeProject(id, names[i % 3] + std::string(i >= 3 ? " #" + std::to_string(i + 1) : ""));
+                    project->create_at = std::to_string(1652345678 + i * 86400);
+                    f.states->projectState.createProject(project);
+                    for (int l = 0; l < (i * 7) % 23; ++l)
+                        f.states->leakState.createLeakNoNotify(makeLeak(id + "-" + std::to_string(l), id));
+                }
+                f.states->leakState.nofity();
+                f.pickLanguage(lang);
+                saveShot(f.app.get(), QString("%1/list_%2_%3_%4.png").arg(out).arg(count).arg(lang).arg(size.width()));
+                if (count == 3 && lang == "en_US" && size.width() == 1024) {
+                    f.app->navigator().pushNamed(QStringLiteral("/Leak"));
+                    saveShot(f.app.get(), QString("%1/list_hint_en.png").arg(out));
+                }
+            }
+        }
+    }
+});
