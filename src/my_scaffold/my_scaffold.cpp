@@ -179,10 +179,9 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
     bar->addStretch(1);
 
     m_languageButton = makeToolButton("languageButton", "globe");
-    m_languageButton->setPopupMode(QToolButton::InstantPopup);
     m_languageMenu = new QMenu(m_languageButton);
     m_languageMenu->setObjectName("languageMenu");
-    m_languageMenu->setStyleSheet("QMenu { background: white; padding: 4px 0; }"
+    m_languageMenu->setStyleSheet("QMenu { background: white; padding: 4px 0; border: 1px solid #D6D6D6; border-radius: 4px; }"
                                   "QMenu::item { font-size: 14px; padding: 13px 32px 13px 12px; color: #222222; }"
                                   "QMenu::item:selected { background: #EEEEEE; }"
                                   "QMenu::icon { padding-left: 12px; }");
@@ -197,7 +196,7 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
         const AppLocale locale = language.locale;
         connect(action, &QAction::triggered, this, [this, locale] { m_ctx.states.localeState.setLocale(locale); });
     }
-    m_languageButton->setMenu(m_languageMenu);
+    connect(m_languageButton, &QToolButton::clicked, this, &MyScaffold::showLanguageMenu);
     bar->addWidget(m_languageButton);
     bar->addSpacing(20);
     column->addWidget(appBar);
@@ -243,6 +242,14 @@ void MyScaffold::setContent(QWidget* content)
     m_content = content;
     if (content)
         m_contentHost->layout()->addWidget(content);
+}
+
+void MyScaffold::showLanguageMenu()
+{
+    // Right-aligned under the globe, so the menu stays inside the window.
+    const QSize size = m_languageMenu->sizeHint();
+    m_languageMenu->popup(m_languageButton->mapToGlobal(QPoint(m_languageButton->width() - size.width(),
+        m_languageButton->height())));
 }
 
 void MyScaffold::retranslate()

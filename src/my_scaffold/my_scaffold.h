@@ -37,6 +37,7 @@ public:
     void toggleSideBar();
     void openDrawer();
     void closeDrawer();
+    void showLanguageMenu();
 
     SideBar* sideBar() const { return m_sideBar; }
     QMenu* languageMenu() const { return m_languageMenu; }
