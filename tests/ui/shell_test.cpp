@@ -105,3 +105,14 @@ TEST(Languages, PickingChineseRebuildsTheFrame)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen")
         << "the toolkit's own texts follow the language";
 }
+
+// Run by ctest once per system language (see CMakeLists.txt) with the language it should pick.
+TEST(SystemLanguage, FollowsTheSystemUntilOneIsChosen)
+{
+    const QString expected = qEnvironmentVariable("QUOR_EXPECTED_LANGUAGE", "en");
+    AppFixture f;
+    EXPECT_EQ(f.app->localizations().localeName(), expected);
+    EXPECT_EQ(f.scaffold()->sideBar()->entries()[0]->title(), f.app->localizations().project());
+    f.pickLanguage("en_US");
+    EXPECT_EQ(f.scaffold()->sideBar()->entries()[0]->title(), "Project");
+}
