@@ -1,7 +1,72 @@
-#include "pages/placeholder_page.h"
+#include "pages/help/help_page.h"
+
+#include <iostream>
+#include <stdexcept>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "my_app/theme.h"
 #include "pages/routes.h"
+
+const char* const kHelpHost = QUOR_HELP_HOST;
+const char* const kHelpHostCn = QUOR_HELP_HOST_CN;
+
+QString helpPageAddress(const QString& localeName)
+{
+    if (localeName == "zh")
+        return QString("https://%1/zh/products/quor-for-compressed-air-systems").arg(kHelpHostCn);
+    if (localeName == "en")
+        return QString("https://%1/en/products/quor-for-compressed-air-systems").arg(kHelpHost);
+    return QString("https://%1/de/produkte/quor-fuer-druckluftsysteme").arg(kHelpHost);
+}
+
+HelpPage::HelpPage(AppContext& ctx, QWidget* parent)
+    : ScaffoldPage(ctx, "/Help", "/Help", parent)
+{
+    setObjectName("helpPage");
+}
+
+QWidget* HelpPage::buildContent()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(10);
+    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* heading = new QLabel(m_ctx.tr().help());
+    heading->setObjectName("helpHeading");
+    QFont font = heading->font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    heading->setFont(font);
+    column->addWidget(heading, 0, Qt::AlignLeft);
+
+    auto* open = new QPushButton(m_ctx.tr().openHelpPageInBrowser());
+    open->setObjectName("openHelpPage");
+    open->setStyleSheet(Theme::accentButtonStyle());
+    open->setCursor(Qt::PointingHandCursor);
+    connect(open, &QPushButton::clicked, this, &HelpPage::openHelpPage);
+    column->addWidget(open, 0, Qt::AlignLeft);
+    column->addStretch(1);
+    return content;
+}
+
+void HelpPage::openHelpPage()
+{
+    const QString address = helpPageAddress(m_ctx.tr().localeName());
+    // Nothing is shown to the user: a machine without a browser only leaves a line on the console.
+    try {
+        if (!m_ctx.dialogs.openUrl(address))
+            throw std::runtime_error("Could not launch " + address.toStdString());
+    } catch (const std::exception& e) {
+        std::cout << "Unhandled exception: " << e.what() << std::endl;
+    }
+}
 
 Page* makeHelpPage(AppContext& ctx)
 {
-    return new PlaceholderPage(ctx, "/Help", "/Help", [&ctx] { return ctx.tr().help(); });
+    return new HelpPage(ctx);
 }

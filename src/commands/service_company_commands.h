@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "models/service_company.h"
+
+class AppLocalizations;
+class Dialogs;
+class ServiceCompanyState;
+
+// The service company form and the logo: everything the screen does that is not layout, so the
+// same sequences run in tests with answers given in advance.
+
+// The nine fields in layout order: the left column (name to zip), then the right column.
+enum class CompanyField { Name, Address1, Address2, Zip, City, Country, ContactEmail, ContactPhone, ContactName };
+inline constexpr int kCompanyFieldCount = 9;
+
+struct CompanyFieldInfo {
+    CompanyField field;
+    const char* key; // the record key, also the field's object name
+    std::string ServiceCompany::*member;
+    QString (AppLocalizations::*label)() const;
+    bool starred; // the label is followed by " *" (address 2 too, although it is not checked)
+    int maxLength;
+    int lines;
+};
+
+// The fields of the form, in layout order.
+const std::array<CompanyFieldInfo, kCompanyFieldCount>& companyFields();
+const CompanyFieldInfo& companyField(CompanyField field);
+QString companyFieldLabel(CompanyField field, const AppLocalizations& l10n);
+
+// The texts of the nine fields, indexed like companyFields().
+using CompanyForm = std::array<QString, kCompanyFieldCount>;
+
+inline constexpr const char* kServiceCompanyId = "0";
+// Both time stamps of the record are this fixed text, on creation and on every update alike.
+inline constexpr const char* kServiceCompanyStamp = "11111111111";
+inline constexpr const char* kServiceCompanyLogoUrl = "logo.img";
+
+// The record the screen shows: "0" from the holder, or an unsaved default with empty fields.
+std::shared_ptr<const ServiceCompany> shownServiceCompany(const ServiceCompanyState& state);
+CompanyForm companyFormOf(const ServiceCompany& company);
+// The record "Save" writes: the form's texts with the fixed id, stamps and logo name.
+std::shared_ptr<ServiceCompany> serviceCompanyFromForm(const CompanyForm& form);
+
+// The message shown under a field that fails its check, or an empty text. Only the presence of
+// characters is checked: blanks count.
+QString checkCompanyField(CompanyField field, const QString& text, const AppLocalizations& l10n);
+
+struct SaveCompanyResult {
+    CompanyForm checkMessages; // one per field, empty where the check passed
+    bool checksPassed = false;
+    bool saved = false;
+};
+
+// Checks the form; when every check passes, creates or updates the record "0", waits for the
+// write and says "Done" only when it went through, otherwise the database's message.
+SaveCompanyResult saveServiceCompany(ServiceCompanyState& state, Dialogs& dialogs, const AppLocalizations& l10n,
+    const CompanyForm& form);
+
+// The extensions the logo chooser offers.
+const QStringList& logoExtensions();
+// Larger logos are refused; the limit is decimal, exactly this size is accepted.
+inline constexpr qint64 kMaxLogoBytes = 5'000'000;
+
+struct LogoUpload {
+    bool replaced = false;           // the logo file now holds the chosen file
+    std::optional<QByteArray> bytes; // the chosen file's bytes, to show at once; none when unreadable
+};
+
+// Lets the user choose a picture and copies it over the logo file; every refusal is shown in a
+// dialog and leaves the previous logo in place.
+LogoUpload uploadLogo(Dialogs& dialogs, const AppLocalizations& l10n);
+
+// Deletes the logo file after the user confirmed with "Ok"; true when it was deleted.
+bool deleteLogoFile(Dialogs& dialogs, const AppLocalizations& l10n);
