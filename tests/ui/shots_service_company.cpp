@@ -66,6 +66,7 @@ static RegisterShots serviceCompany("service_company", [](const QString& out) {
         { "de_DE", QSize(1024, 768) },
         { "zh_CH", QSize(1024, 768) },
         { "de_DE", QSize(700, 700) },
+        { "en_US", QSize(420, 700) }, // the form in one column
     };
     for (const auto& shot : shots) {
         AppFixture f(shot.size);
@@ -76,6 +77,11 @@ static RegisterShots serviceCompany("service_company", [](const QString& out) {
         saveShot(f.app.get(), base + ".png");
         scrollToBottom(f);
         saveShot(f.app.get(), base + "_bottom.png");
+        if (shot.size.width() < 500) {
+            // A language change rebuilds the screen where the user had scrolled to.
+            f.pickLanguage("zh_CH");
+            saveShot(f.app.get(), base + "_bottom_then_zh_CH.png");
+        }
     }
     {
         // The checks of an empty form, on a narrow window.

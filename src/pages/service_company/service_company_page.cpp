@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QTimer>
 
 #include "data/storage_manager.h"
 #include "my_app/theme.h"
@@ -149,10 +148,32 @@ QWidget* ServiceCompanyPage::buildContent()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    // The light theme's own thumb is hard to see on white; this one can be found and dragged.
+    scroll->verticalScrollBar()->setStyleSheet(
+        "QScrollBar:vertical { background: transparent; width: 12px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #BDBDBD; border-radius: 4px; min-height: 32px; margin: 2px; }"
+        "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed { background: #8E8E8E; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    // After a rebuild the body grows in steps (the form may fall back to one column only once it
+    // has its width), so the old position is set again at each step until it can be reached.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
         if (!m_restoringScroll)
-            m_scrollValue = value;
+            return;
+        bar->setValue(m_scrollValue);
+        if (max >= m_scrollValue)
+            m_restoringScroll = false;
     });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        // While restoring, only a change that is not the range cutting the old position counts.
+        if (m_restoringScroll && (bar->maximum() < m_scrollValue || value == m_scrollValue))
+            return;
+        m_restoringScroll = false;
+        m_scrollValue = value;
+    });
+    // Whatever the user does with the bar ends the restoring.
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { m_restoringScroll = false; });
     m_scroll = scroll;
     rebuildBody();
     return scroll;
@@ -162,7 +183,7 @@ void ServiceCompanyPage::rebuildBody()
 {
     if (!m_scroll)
         return;
-    // Where the user had scrolled to survives the rebuild, once the new body has its size.
+    // Where the user had scrolled to survives the rebuild.
     m_restoringScroll = true;
     if (QWidget* old = m_scroll->takeWidget()) {
         // A button of the old body may be the one whose click got us here.
@@ -170,11 +191,6 @@ void ServiceCompanyPage::rebuildBody()
         old->deleteLater();
     }
     m_scroll->setWidget(buildBody());
-    QScrollArea* scroll = m_scroll;
-    QTimer::singleShot(0, scroll, [this, scroll] {
-        scroll->verticalScrollBar()->setValue(m_scrollValue);
-        m_restoringScroll = false;
-    });
 }
 
 QWidget* ServiceCompanyPage::buildBody()
