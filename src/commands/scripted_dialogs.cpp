@@ -47,9 +47,12 @@ std::optional<QString> ScriptedDialogs::chooseFolder()
     events << "folder";
     if (folderAnswers.empty())
         return std::nullopt;
-    auto answer = folderAnswers.front();
+    const bool chosen = folderAnswers.front().has_value();
+    const QString folder = chosen ? *folderAnswers.front() : QString();
     folderAnswers.pop_front();
-    return answer;
+    if (!chosen)
+        return std::nullopt;
+    return folder;
 }
 
 std::optional<Dialogs::ChosenFile> ScriptedDialogs::chooseFile(const QStringList& extensions)
@@ -57,9 +60,12 @@ std::optional<Dialogs::ChosenFile> ScriptedDialogs::chooseFile(const QStringList
     events << "file|" + extensions.join(",");
     if (fileAnswers.empty())
         return std::nullopt;
-    auto answer = fileAnswers.front();
+    const bool chosen = fileAnswers.front().has_value();
+    const ChosenFile file = chosen ? *fileAnswers.front() : ChosenFile {};
     fileAnswers.pop_front();
-    return answer;
+    if (!chosen)
+        return std::nullopt;
+    return file;
 }
 
 bool ScriptedDialogs::openFile(const QString& path)

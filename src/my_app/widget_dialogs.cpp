@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -40,7 +41,6 @@ public:
     {
         setObjectName("messageDialog");
         setWindowTitle(title);
-        setModal(true);
         setMinimumWidth(320);
         setMaximumWidth(640);
         auto* column = new QVBoxLayout(this);
@@ -143,10 +143,62 @@ QWidget* WidgetDialogs::topWidget() const
     return m_window;
 }
 
+namespace {
+
+// Keeps the rest of the application from taking input while a message is open, and closes the
+// message without a button when the user clicks outside it, as the window's dialogs all do.
+class OutsideClickCloser : public QObject {
+public:
+    explicit OutsideClickCloser(QDialog* dialog)
+        : m_dialog(dialog)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() == m_dialog)
+            return false;
+        if (event->type() == QEvent::MouseButtonPress)
+            m_dialog->reject();
+        return true;
+    }
+
+private:
+    QDialog* m_dialog;
+};
+
+} // namespace
+
 QString WidgetDialogs::message(const QString& title, const QString& text, const QStringList& buttons)
 {
+    // Not modal in the toolkit's sense: a modal dialog never hears of clicks outside it.
     MessageDialog dialog(topWidget(), title, text, buttons);
-    dialog.exec();
+    dialog.setModal(false);
+    dialog.setWindowModality(Qt::NonModal);
+    OutsideClickCloser closer(&dialog);
+    qApp->installEventFilter(&closer);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    loop.exec(QEventLoop::DialogExec);
+    qApp->removeEventFilter(&closer);
     return dialog.chosen();
 }
 

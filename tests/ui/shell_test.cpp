@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include "my_app/widget_dialogs.h"
 #include "my_scaffold/side_bar.h"
 #include "ui_support.h"
 
@@ -115,4 +120,38 @@ TEST(SystemLanguage, FollowsTheSystemUntilOneIsChosen)
     EXPECT_EQ(f.scaffold()->sideBar()->entries()[0]->title(), f.app->localizations().project());
     f.pickLanguage("en_US");
     EXPECT_EQ(f.scaffold()->sideBar()->entries()[0]->title(), "Project");
+}
+
+TEST(WindowDialogs, ButtonGivesItsLabelAndAClickOutsideCloses)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    WidgetDialogs dialogs(&window);
+
+    auto clickLater = [&](std::function<void(QDialog*)> act) {
+        QTimer::singleShot(50, [act] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "messageDialog" && d->isVisible())
+                    act(d);
+            }
+        });
+    };
+    clickLater([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("dialogButton:yes"), Qt::LeftButton); });
+    EXPECT_EQ(dialogs.message("Delete Project: A", "Are you sure to delete ? ", { "yes", "Cancel" }), "yes");
+
+    clickLater([&](QDialog*) { QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5)); });
+    EXPECT_EQ(dialogs.message("Import Project", "Done !", { "Ok" }), "") << "closed by a click outside";
+
+    clickLater([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.message("Import Project", "Done !", { "Ok" }), "");
+
+    dialogs.progressStart("Import Project ...");
+    auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(progress, nullptr);
+    QTest::keyClick(progress, Qt::Key_Escape);
+    EXPECT_TRUE(progress->isVisible()) << "the user cannot close a progress dialog";
+    dialogs.progressEnd();
+    QTest::qWait(1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
