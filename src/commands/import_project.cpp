@@ -1,16 +1,21 @@
 #include "commands/import_project.h"
 
+#include <algorithm>
 #include <charconv>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmapCache>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "commands/background.h"
 #include "commands/command_transaction.h"
@@ -105,23 +110,65 @@ struct MediaFile {
     bool photo;
 };
 
+// `made` remembers the sub-folders this run has made, sparing a look-up per file.
+struct MadeFolders {
+    bool images = false;
+    bool voices = false;
+};
+
 // Runs on a worker thread and touches files only. With `all` every file is copied; otherwise
 // only a file that is missing in the media folder and present in the export, so that a photo
 // that was added to the export after an earlier run still arrives, while a file the export
 // still lacks does not stop the import again (the run that stored the leak reported it).
-int copyMedia(const QString& exportFolder, const QString& mediaFolder, const std::vector<MediaFile>& files, bool all)
+//
+// The files go two at a time: a copy is bound by the kernel copying pages, and a second core
+// nearly halves the import of a large export. When a copy fails, the first failure in url order
+// is reported; the leak's other files may have arrived meanwhile, which a later run would copy
+// anyway.
+int copyMedia(const QString& exportFolder, const QString& mediaFolder, const std::vector<MediaFile>& files, bool all,
+    MadeFolders& made)
 {
-    int copied = 0;
+    std::vector<std::pair<QString, QString>> copies;
     for (const MediaFile& file : files) {
         const QString source = exportFolder + "/" + file.url;
         const QString target = mediaFolder + "/" + file.url;
         if (!all && (QFileInfo::exists(target) || !QFileInfo::exists(source)))
             continue;
-        MediaFiles::makeFolder(mediaFolder + (file.photo ? "/images" : "/voices"));
-        MediaFiles::copyFileReplacing(source, target);
-        ++copied;
+        // The two copies run side by side, so one target must not come twice ("images/a.jpg"
+        // as both photos, or once more as "images//a.jpg").
+        const QString cleanTarget = QDir::cleanPath(target);
+        if (std::any_of(copies.begin(), copies.end(), [&](const auto& c) { return QDir::cleanPath(c.second) == cleanTarget; }))
+            continue;
+        bool& folderMade = file.photo ? made.images : made.voices;
+        if (!folderMade) {
+            MediaFiles::makeFolder(mediaFolder + (file.photo ? "/images" : "/voices"));
+            folderMade = true;
+        }
+        copies.emplace_back(source, target);
     }
-    return copied;
+
+    std::vector<std::exception_ptr> failures(copies.size());
+    const auto copyEverySecond = [&](std::size_t first) {
+        for (std::size_t i = first; i < copies.size(); i += 2) {
+            try {
+                MediaFiles::copyFileReplacing(copies[i].first, copies[i].second);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    if (copies.size() > 1) {
+        QFuture<void> odd = QtConcurrent::run(copyEverySecond, std::size_t { 1 });
+        copyEverySecond(0);
+        odd.waitForFinished();
+    } else {
+        copyEverySecond(0);
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    return static_cast<int>(copies.size());
 }
 
 } // namespace
@@ -169,6 +216,7 @@ bool importProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& 
         const Project& project = response.project;
         const int total = static_cast<int>(response.leaks.size());
         bool copyAll = false;
+        MadeFolders made;
         for (int i = 0; i < total; ++i) {
             dialogs.progressStep(i + 1, total, l10n.progressLeakOf().arg(i + 1).arg(total));
             auto leak = std::make_shared<Leak>(std::move(response.leaks[static_cast<std::size_t>(i)]));
@@ -208,7 +256,7 @@ bool importProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& 
 
             if (!files.empty()) {
                 int copied = 0;
-                runInBackground([&] { copied = copyMedia(folder, mediaFolder, files, copyAll); });
+                runInBackground([&] { copied = copyMedia(folder, mediaFolder, files, copyAll, made); });
                 // Pictures shown from these paths must be read again from the new files.
                 if (copied > 0)
                     QPixmapCache::clear();

@@ -100,14 +100,13 @@ struct Fd {
     }
 };
 
-// Copies in the kernel when it can (no round trip of the bytes through user space, and the
-// same call cp uses); falls back to a plain loop on file systems that refuse it.
+// Copies in the kernel when it can (the bytes never pass through user space; the same call cp
+// uses), and with a plain loop on file systems that refuse it.
 bool copyContent(int in, int out, off_t size, int& error)
 {
 #if defined(Q_OS_LINUX)
-    // The offsets move with the copy, so whatever the kernel did not copy (a refusing file
-    // system, a file that grew) the loop below still reads to the end.
-    for (off_t left = size; left > 0;) {
+    off_t left = size;
+    while (left > 0) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
         if (n > 0) {
             left -= n;
@@ -120,8 +119,10 @@ bool copyContent(int in, int out, off_t size, int& error)
             error = errno;
             return false;
         }
-        break;
+        break; // refused, or the file became shorter: the loop below reads what is left
     }
+    if (left == 0)
+        return true;
 #else
     (void)size;
 #endif
@@ -155,7 +156,6 @@ void copyFileReplacing(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    const QByteArray temporary = target + ".quor-part";
 
     Fd in { ::open(source.constData(), O_RDONLY | O_CLOEXEC) };
     if (in.fd < 0)
@@ -166,7 +166,15 @@ void copyFileReplacing(const QString& from, const QString& to)
     if (S_ISDIR(info.st_mode))
         failCopy(from, to, osError(EISDIR));
 
-    Fd out { ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) };
+    // A new file is written in place (a failed copy removes it again). An existing one is
+    // replaced through a temporary file renamed over it, so a failed copy keeps the old file;
+    // that costs a second directory entry, which a first import of thousands of files skips.
+    QByteArray written = target;
+    Fd out { ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666) };
+    if (out.fd < 0 && errno == EEXIST) {
+        written = target + ".quor-part";
+        out.fd = ::open(written.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    }
     if (out.fd < 0)
         failCopy(from, to, osError(errno));
     int error = 0;
@@ -177,12 +185,12 @@ void copyFileReplacing(const QString& from, const QString& to)
         ok = false;
         error = errno;
     }
-    if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
+    if (ok && written != target && ::rename(written.constData(), target.constData()) != 0) {
         ok = false;
         error = errno;
     }
     if (!ok) {
-        ::unlink(temporary.constData());
+        ::unlink(written.constData());
         failCopy(from, to, osError(error));
     }
 }

@@ -89,8 +89,9 @@ TEST_F(Import, StoresProjectAndLeaksWithTheProjectsUnitsAndCopiesTheirMedia)
     ExportFolder folder;
     Json& first = folder.addLeak("L1");
     first["distance"] = 12.5;
-    folder.addLeak("ABCDEFGHIJ");     // 10 characters: made unique with the project id
-    folder.addLeak("ABCDEFGHIJK");    // 11 characters: kept
+    Json& twice = folder.addLeak("ABCDEFGHIJ"); // 10 characters: made unique with the project id
+    twice["image2_url"] = "images//ABCDEFGHIJ_1.jpg"; // the first photo again, spelt differently
+    folder.addLeak("ABCDEFGHIJK"); // 11 characters: kept
     folder.addLeak("泄漏泄漏泄漏泄漏泄漏"); // 10 characters in 30 bytes
     Json& foreign = folder.addLeak("F1");
     foreign["project_id"] = "OTHER"; // listed under its own project, media under the file's project
@@ -123,6 +124,7 @@ TEST_F(Import, StoresProjectAndLeaksWithTheProjectsUnitsAndCopiesTheirMedia)
     for (const char* url : { "images/L1_1.jpg", "images/L1_2.jpg", "voices/L1_1.wav", "voices/L1_2.wav",
              "images/F1_1.jpg", "voices/ABCDEFGHIJK_2.wav" })
         EXPECT_EQ(contentOf(media(url)), url);
+    EXPECT_EQ(contentOf(media("images/ABCDEFGHIJ_1.jpg")), "images//ABCDEFGHIJ_1.jpg");
 }
 
 TEST_F(Import, EmptyLeakListStoresTheProjectAndMakesItsMediaFolder)
@@ -420,4 +422,23 @@ TEST_F(Import, ShowsProgressPerLeak)
     EXPECT_EQ(dialogs.events,
         (QStringList { "progress|Import Project ...", "folder", "step|1/2|Leak 1 of 2", "step|2/2|Leak 2 of 2", kDone,
             "progress end" }));
+}
+
+// When SQLite drops the whole batch (as it does after an I/O error), the lists must not keep
+// records that are not stored: they are read again and the import ends with its failure dialog.
+TEST_F(Import, BatchDroppedByTheDatabaseLeavesListsAsStored)
+{
+    ExportFolder folder;
+    folder.addLeak("L1");
+    folder.write();
+    QObject::connect(&states.projectState, &Notifier::changed, [] {
+        if (DBManager::getDB()->inTransaction())
+            DBManager::getDB()->exec("ROLLBACK");
+    });
+
+    const auto run = import(folder.path());
+
+    EXPECT_EQ(run.events, framed(failure("the database dropped the changes of this command")));
+    EXPECT_TRUE(states.projectState.projectList().empty());
+    EXPECT_EQ(states.leakState.leakList().size(), storedLeakIds().size());
 }
