@@ -191,7 +191,8 @@ bool importProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& 
 
     CommandTransaction transaction(states);
     const auto failureEnding = [&](const char* consoleLine, const std::string& error) {
-        transaction.finish();
+        if (const auto lost = transaction.finish(); lost && *lost != error)
+            std::cout << "exception " << *lost << std::endl;
         std::cout << consoleLine << error << std::endl;
         dialogs.message(l10n.importProjectError(), l10n.exception() + " :" + QString::fromStdString(error),
             { l10n.ok() });
