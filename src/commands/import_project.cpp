@@ -1,7 +1,6 @@
 #include "commands/import_project.h"
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "l10n/app_localizations.h"
 #include "models/project_leak_response.h"
 #include "state/app_states.h"
+#include "utils/utils.h"
 
 namespace {
 
@@ -46,16 +46,12 @@ constexpr struct {
 
 std::int64_t seconds(const std::string& stamp, const std::string& owner)
 {
-    const char* begin = stamp.data();
-    const char* end = begin + stamp.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    std::int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (begin == end || ec != std::errc() || ptr != end || (begin != stamp.data() && *begin == '-'))
+    try {
+        return Utils::parseWholeNumber(stamp);
+    } catch (const FormatError&) {
         throw std::runtime_error("Invalid time stamp \"" + stamp + "\" (update_at of " + owner
             + "): expected whole seconds since 1970");
-    return value;
+    }
 }
 
 // Reads, decodes and checks the whole file before anything is stored, so a file that is not

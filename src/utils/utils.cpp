@@ -31,27 +31,27 @@ const char* unitText(FlowUnit unit)
     return "";
 }
 
-namespace {
-
-std::int64_t parseMillis(const std::string& seconds)
+std::int64_t Utils::parseWholeNumber(const std::string& text)
 {
-    const std::string text = seconds + "000";
     const char* begin = text.data();
     const char* end = begin + text.size();
     if (begin != end && *begin == '+')
         ++begin;
     std::int64_t value = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end || (begin != end && *begin == '+'))
-        throw FormatError("Invalid time stamp \"" + seconds + "\": expected whole seconds since 1970");
+    if (begin == end || ec != std::errc() || ptr != end || (begin != text.data() && *begin == '-'))
+        throw FormatError("Invalid whole number \"" + text + "\"");
     return value;
 }
 
-} // namespace
-
 std::string Utils::formatDateFromSecondFromEpoch(const std::string& seconds)
 {
-    const std::int64_t ms = parseMillis(seconds);
+    std::int64_t ms = 0;
+    try {
+        ms = parseWholeNumber(seconds + "000");
+    } catch (const FormatError&) {
+        throw FormatError("Invalid time stamp \"" + seconds + "\": expected whole seconds since 1970");
+    }
     std::int64_t secs = ms / 1000;
     std::int64_t millis = ms % 1000;
     if (millis < 0) {

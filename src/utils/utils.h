@@ -23,6 +23,10 @@ public:
     // (TZ is honoured). The empty text is 0. Throws FormatError.
     static std::string formatDateFromSecondFromEpoch(const std::string& seconds);
 
+    // A signed whole number in decimal digits (a leading "+" allowed), as time stamps are
+    // compared. Throws FormatError for anything else or a number beyond 64 bits.
+    static std::int64_t parseWholeNumber(const std::string& text);
+
     // The first 10 characters of the date text, or an empty text when the stamp is unreadable.
     static std::string dateOnly(const std::string& seconds);
 

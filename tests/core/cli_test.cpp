@@ -1,29 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "run_quor.h"
+
 #include <QProcess>
 
 #include "fixtures.h"
 #include "state/leak_state.h"
 #include "state/project_state.h"
 #include "temp_data_dir.h"
-
-namespace {
-
-struct QuorRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-QuorRun quor(const QStringList& args)
-{
-    QProcess p;
-    p.start(QUOR_BINARY, args);
-    p.waitForFinished(60000);
-    return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()) };
-}
-
-} // namespace
 
 TEST(CommandLine, ListOnFreshFolderCreatesDatabaseAndPrintsNothing)
 {

@@ -1,26 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "run_quor.h"
+
 #include <QProcess>
 
 #include "export_folder.h"
-
-namespace {
-
-struct QuorRun {
-    int code;
-    QString out;
-    QString err;
-};
-
-QuorRun quor(const QStringList& args)
-{
-    QProcess p;
-    p.start(QUOR_BINARY, args);
-    p.waitForFinished(60000);
-    return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()) };
-}
-
-} // namespace
 
 TEST(CommandLineVerbs, ImportThenDelete)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "run_quor.h"
+
 #include "commands/delete_project.h"
 #include "commands/scripted_dialogs.h"
 #include "data/customer_manager.h"
@@ -75,14 +77,6 @@ QStringList ran(const QStringList& errorDialogs = {})
         + QStringList { "progress end", "progress end" };
 }
 
-std::vector<std::string> storedLeakIds()
-{
-    const auto leaks = LeakManager::getAllLeak().value();
-    std::vector<std::string> ids;
-    for (const auto& leak : leaks)
-        ids.push_back(leak->id);
-    return ids;
-}
 
 // P1 and everything of it is gone, in memory and in the file; P2 is untouched.
 void expectOnlyP2Left(const DeleteSession& s)

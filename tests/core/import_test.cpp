@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "run_quor.h"
+
 #include <sqlite3.h>
 
 #include "commands/import_project.h"
@@ -70,14 +72,6 @@ std::int64_t databaseChanges()
     return sqlite3_total_changes64(DBManager::getDB()->handle());
 }
 
-std::vector<std::string> storedLeakIds()
-{
-    const auto leaks = LeakManager::getAllLeak().value();
-    std::vector<std::string> ids;
-    for (const auto& leak : leaks)
-        ids.push_back(leak->id);
-    return ids;
-}
 
 class Import : public ::testing::Test, public ImportSession {
 };

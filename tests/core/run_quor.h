@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+#include "data/leak_manager.h"
+
+// The `quor` executable run as a user would, for black-box tests of the command line.
+struct QuorRun {
+    int code;
+    QString out;
+    QString err;
+};
+
+inline QuorRun quor(const QStringList& args)
+{
+    QProcess p;
+    p.start(QUOR_BINARY, args);
+    p.waitForFinished(60000);
+    return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()) };
+}
+
+// The ids of the leak table's rows, in row order.
+inline std::vector<std::string> storedLeakIds()
+{
+    const auto leaks = LeakManager::getAllLeak().value();
+    std::vector<std::string> ids;
+    for (const auto& leak : leaks)
+        ids.push_back(leak->id);
+    return ids;
+}
