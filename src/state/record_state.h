@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "state/notifier.h"
@@ -30,33 +31,55 @@ protected:
             throw std::runtime_error(std::string("no database connection: the ") + table
                 + " table could not be read");
         m_list = std::move(*loaded);
+        m_byId.clear();
+        for (const Ptr& r : m_list)
+            m_byId.emplace(r->id, r);
     }
 
-    void append(Ptr record) { m_list.push_back(std::move(record)); }
+    void append(Ptr record)
+    {
+        m_byId.emplace(record->id, record);
+        m_list.push_back(std::move(record));
+    }
 
     // The entry with the record's id is replaced at its position.
     void replaceById(Ptr record)
     {
-        const auto it = std::find_if(m_list.begin(), m_list.end(),
-            [&](const Ptr& r) { return r->id == record->id; });
-        if (it == m_list.end())
+        const Ptr current = findById(record->id);
+        if (!current)
             throw std::out_of_range("RangeError: no record with id \"" + record->id + "\" in the list");
-        *it = std::move(record);
+        *std::find(m_list.begin(), m_list.end(), current) = record;
+        m_byId[record->id] = std::move(record);
     }
 
     // Only this very object is removed; an equal copy leaves the list as it is.
     void removeIdentical(const Ptr& record)
     {
         const auto it = std::find(m_list.begin(), m_list.end(), record);
-        if (it != m_list.end())
-            m_list.erase(it);
+        if (it == m_list.end())
+            return;
+        m_list.erase(it);
+        const auto indexed = m_byId.find(record->id);
+        if (indexed != m_byId.end() && indexed->second == record) {
+            // Another entry with the same id (possible only without a database) takes its place.
+            const auto next = std::find_if(m_list.begin(), m_list.end(), [&](const Ptr& r) { return r->id == record->id; });
+            if (next == m_list.end())
+                m_byId.erase(indexed);
+            else
+                indexed->second = *next;
+        }
     }
 
+    // The first record in the list with this id. Looked up in an index: an import looks up
+    // every leak it reads among all stored leaks.
     Ptr findById(const std::string& id) const
     {
-        const auto it = std::find_if(m_list.begin(), m_list.end(), [&](const Ptr& r) { return r->id == id; });
-        return it == m_list.end() ? nullptr : *it;
+        const auto it = m_byId.find(id);
+        return it == m_byId.end() ? nullptr : it->second;
     }
 
     List m_list;
+
+private:
+    std::unordered_map<std::string, Ptr> m_byId;
 };

@@ -181,6 +181,16 @@ TEST(StateHolders, LoadWithoutDatabaseFailsAndKeepsTheList)
     projects.createProject(makeProject("P2"));
     EXPECT_EQ(projects.projectList().size(), 2u);
     EXPECT_EQ(listener.calls, 1);
+
+    // Nothing refuses a second "P2" then: lookups find the first until it is gone.
+    auto first = projects.findProjectByID("P2");
+    auto second = makeProject("P2", "Second");
+    projects.createProject(second);
+    EXPECT_EQ(projects.findProjectByID("P2"), first);
+    projects.deleteProject(first);
+    EXPECT_EQ(projects.findProjectByID("P2"), second);
+    projects.deleteProject(second);
+    EXPECT_EQ(projects.findProjectByID("P2"), nullptr);
 }
 
 TEST(StateHolders, CustomerCompanyAndUnitSystem)
