@@ -200,7 +200,8 @@ bool importProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& 
     bool recordsChanged = false;
     try {
         const QString storage = MediaFiles::storageRoot();
-        response = readImportFile(importFile, l10n);
+        // Reading and decoding a large file is slow enough to be felt: it runs off the UI thread.
+        runInBackground([&] { response = readImportFile(importFile, l10n); });
         mediaFolder = storage + "/" + QString::fromStdString(response.project.id);
         recordsChanged = storeProject(states.projectState, response.project);
     } catch (const std::exception& e) {

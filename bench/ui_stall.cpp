@@ -1,0 +1,97 @@
+// How long the window goes without handling events while it imports an export and deletes the
+// project again: the longest gap between two ticks of a 5 ms timer on the UI thread.
+//   ui_stall <export-folder>
+// Runs the real window offscreen with the window's own dialogs; only the folder chooser and the
+// messages answer by themselves.
+#include <algorithm>
+#include <iostream>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "commands/delete_project.h"
+#include "commands/import_project.h"
+#include "data/db_manager.h"
+#include "data/storage_manager.h"
+#include "my_app/my_app.h"
+#include "my_app/theme.h"
+#include "my_app/widget_dialogs.h"
+
+namespace {
+
+class AnsweringDialogs : public WidgetDialogs {
+public:
+    QString folder;
+    QString message(const QString&, const QString&, const QStringList& buttons) override { return buttons.value(0); }
+    std::optional<QString> chooseFolder() override { return folder; }
+};
+
+struct StallMeter {
+    QElapsedTimer sinceTick;
+    qint64 worst = 0;
+    QTimer timer;
+    StallMeter()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            worst = std::max(worst, sinceTick.restart());
+        });
+    }
+    void start()
+    {
+        worst = 0;
+        sinceTick.start();
+        timer.start();
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::cerr << "usage: ui_stall <export-folder>" << std::endl;
+        return 2;
+    }
+    Theme::registerFonts();
+    Theme::apply(app);
+    QTemporaryDir data;
+    StorageManager::setDocumentsOverride(data.path());
+    StorageManager::instance();
+    int rc = 0;
+    {
+        AppStates states;
+        AnsweringDialogs dialogs;
+        dialogs.folder = QString::fromLocal8Bit(argv[1]);
+        MyApp window(states, &dialogs);
+        dialogs.setWindow(&window);
+        window.resize(1280, 800);
+        window.show();
+        window.initState();
+        window.start();
+        StallMeter meter;
+
+        QElapsedTimer total;
+        meter.start();
+        total.start();
+        const bool imported = runImportProject(states, dialogs, window.localizations());
+        std::cout << "import: " << total.elapsed() << " ms, " << states.leakState.leakList().size()
+                  << " leaks, longest stall " << meter.worst << " ms" << std::endl;
+
+        meter.start();
+        total.restart();
+        const QString deleted = imported && !states.projectState.projectList().empty()
+            ? runDeleteProject(states, dialogs, window.localizations(), states.projectState.projectList().front())
+            : QString("nothing");
+        std::cout << "delete: " << total.elapsed() << " ms (" << deleted.toStdString() << "), longest stall "
+                  << meter.worst << " ms" << std::endl;
+        rc = imported ? 0 : 1;
+    }
+    DBManager::close();
+    return rc;
+}
