@@ -40,6 +40,8 @@ public:
         : QDialog(parent)
     {
         setObjectName("messageDialog");
+        // A frame of its own, for desktops that draw none around dialogs.
+        setStyleSheet("QDialog#messageDialog { background: white; border: 1px solid #C8C8C8; border-radius: 6px; }");
         setWindowTitle(title);
         setMinimumWidth(320);
         setMaximumWidth(640);
@@ -84,6 +86,7 @@ public:
         : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     {
         setObjectName("progressDialog");
+        setStyleSheet("QDialog#progressDialog { background: white; border: 1px solid #C8C8C8; border-radius: 6px; }");
         setWindowTitle(title);
         setWindowModality(Qt::ApplicationModal);
         setMinimumWidth(360);
