@@ -16,8 +16,8 @@
 #include "data/db_manager.h"
 #include "data/storage_manager.h"
 #include "my_app/my_app.h"
-#include "my_app/theme.h"
 #include "my_app/widget_dialogs.h"
+#include "test_application.h"
 
 namespace {
 
@@ -51,15 +51,11 @@ struct StallMeter {
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     if (argc < 2) {
         std::cerr << "usage: ui_stall <export-folder>" << std::endl;
         return 2;
     }
-    Theme::registerFonts();
-    Theme::apply(app);
     QTemporaryDir data;
     StorageManager::setDocumentsOverride(data.path());
     StorageManager::instance();

@@ -29,7 +29,8 @@ void ConsoleDialogs::progressStart(const QString& title)
 
 void ConsoleDialogs::progressStep(int done, int total, const QString& text)
 {
-    if (!isatty(fileno(stderr)))
+    static const bool terminal = isatty(fileno(stderr));
+    if (!terminal)
         return;
     std::cerr << "\r" << text.toStdString() << " (" << done << "/" << total << ")" << std::flush;
     m_stepShown = true;

@@ -9,6 +9,7 @@
 #include "data/leak_manager.h"
 #include "data/project_manager.h"
 #include "fixtures.h"
+#include "test_files.h"
 #include "temp_data_dir.h"
 
 namespace {
@@ -30,14 +31,6 @@ std::vector<std::string> sortedTables(Database& db)
 }
 
 const std::vector<std::string> kAllTables { "customer", "leak", "project", "service_company", "unit_system" };
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "data/db_manager.h"
 #include "l10n/app_localizations.h"
 #include "state/service_company_state.h"
+#include "test_files.h"
 #include "temp_data_dir.h"
 
 namespace {
@@ -24,20 +25,6 @@ CompanyForm formWith(std::initializer_list<std::pair<CompanyField, QString>> tex
     for (const auto& [field, text] : texts)
         form[static_cast<std::size_t>(field)] = text;
     return form;
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
 Dialogs::ChosenFile chosen(const QString& path)

@@ -3,24 +3,7 @@
 #include <QFile>
 
 #include "temp_data_dir.h"
-
-namespace {
-
-QString writeTemp(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
+#include "test_files.h"
 
 TEST(StorageManager, FoldersComeFromOverrideThenEnvironment)
 {
@@ -40,16 +23,16 @@ TEST(StorageManager, LogoSaveReplaceAndDelete)
 {
     TempDataDir dir;
     StorageManager& storage = StorageManager::instance();
-    const QString first = writeTemp(dir.documents() + "/a.png", "first picture");
-    const QString second = writeTemp(dir.documents() + "/b.png", "second");
+    const QString first = writeFile(dir.documents() + "/a.png", "first picture");
+    const QString second = writeFile(dir.documents() + "/b.png", "second");
 
     EXPECT_FALSE(storage.deleteLogo()) << "no logo yet";
     EXPECT_TRUE(storage.saveLogo(first));
     EXPECT_TRUE(storage.saveLogo(second));
-    EXPECT_EQ(readAll(StorageManager::getLogoPath()), "second");
+    EXPECT_EQ(readFile(StorageManager::getLogoPath()), "second");
 
     EXPECT_FALSE(storage.saveLogo(dir.documents() + "/missing.png"));
-    EXPECT_EQ(readAll(StorageManager::getLogoPath()), "second") << "a failed save keeps the old logo";
+    EXPECT_EQ(readFile(StorageManager::getLogoPath()), "second") << "a failed save keeps the old logo";
 
     EXPECT_TRUE(storage.deleteLogo());
     EXPECT_FALSE(QFile::exists(StorageManager::getLogoPath()));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "pages/service_company/service_company_page.h"
+#include "test_files.h"
 #include "ui_support.h"
 
 namespace {
@@ -112,12 +113,6 @@ QString writePicture(const QString& path, QSize size, QColor color)
     image.fill(color);
     EXPECT_TRUE(image.save(path, "PNG"));
     return path;
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -290,7 +285,7 @@ TEST(ServiceCompanyPage, LogoShowsAtOnceAfterUploadAndFromTheFileAfterReopening)
 
     f.dialogs.fileAnswers.push_back(Dialogs::ChosenFile { red, QFileInfo(red).size() });
     screen.click("uploadLogo");
-    EXPECT_EQ(bytesOf(logoFile), bytesOf(red));
+    EXPECT_EQ(readFile(logoFile), readFile(red));
     EXPECT_EQ(screen.logo().size(), QSize(100, 50)) << "an uploaded picture smaller than the area keeps its size";
     EXPECT_EQ(screen.logo().toImage().pixelColor(10, 10), QColor(Qt::red));
 
@@ -298,7 +293,7 @@ TEST(ServiceCompanyPage, LogoShowsAtOnceAfterUploadAndFromTheFileAfterReopening)
     f.dialogs.fileAnswers.push_back(Dialogs::ChosenFile { blue, 5'000'001 });
     screen.click("uploadLogo");
     EXPECT_EQ(f.dialogs.messages().value(0), "message|Alert !|The Logo file can not exceed 5M bytes|Ok");
-    EXPECT_EQ(bytesOf(logoFile), bytesOf(red));
+    EXPECT_EQ(readFile(logoFile), readFile(red));
     EXPECT_EQ(screen.logo().size(), QSize(100, 50));
 
     f.dialogs.fileAnswers.push_back(Dialogs::ChosenFile { blue, QFileInfo(blue).size() });

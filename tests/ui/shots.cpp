@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QDir>
 
-#include "my_app/theme.h"
+#include "test_application.h"
 #include "shots.h"
 
 std::map<QString, ShotScenario>& shotScenarios()
@@ -17,11 +17,7 @@ std::map<QString, ShotScenario>& shotScenarios()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Theme::registerFonts();
-    Theme::apply(app);
+    TestApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         std::cerr << "usage: quor_shots <folder> [scenario ...]; scenarios:";

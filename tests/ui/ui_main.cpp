@@ -1,17 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
-#include "my_app/theme.h"
+#include "test_application.h"
 
 int main(int argc, char** argv)
 {
-    // Headless unless a display is asked for explicitly (QT_QPA_PLATFORM=xcb).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Theme::registerFonts();
-    Theme::apply(app);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
