@@ -58,7 +58,10 @@ QByteArray withComment(const QByteArray& jpeg, const QByteArray& text)
 {
     const int length = static_cast<int>(text.size()) + 2;
     QByteArray segment;
-    segment.append('\xFF').append('\xFE').append(static_cast<char>(length >> 8)).append(static_cast<char>(length & 0xFF));
+    segment.append('\xFF')
+        .append('\xFE')
+        .append(static_cast<char>(length >> 8))
+        .append(static_cast<char>(length & 0xFF));
     segment.append(text);
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
@@ -103,8 +106,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 int usage()
 {
-    std::fprintf(stderr,
-        "usage: generate_export <folder> [--leaks N] [--photo-kb K] [--memo-seconds S] [--project-id ID]\n");
+    std::fprintf(
+        stderr, "usage: generate_export <folder> [--leaks N] [--photo-kb K] [--memo-seconds S] [--project-id ID]\n");
     return 2;
 }
 
@@ -183,7 +186,8 @@ int main(int argc, char** argv)
             (n == 1 ? leak.image1_url : leak.image2_url) = image;
             (n == 1 ? leak.voice1_url : leak.voice2_url) = voice;
             const QString base = folder + "/";
-            if (!writeFile(base + QString::fromStdString(image), withComment(jpeg, QByteArray::fromStdString("leak " + stem)))
+            if (!writeFile(
+                    base + QString::fromStdString(image), withComment(jpeg, QByteArray::fromStdString("leak " + stem)))
                 || !writeFile(base + QString::fromStdString(voice), makeWav(memoSeconds, 300 + (2 * i + n) % 900))) {
                 std::fprintf(stderr, "cannot write the media of leak %d\n", i + 1);
                 return 1;

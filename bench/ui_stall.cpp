@@ -35,9 +35,7 @@ struct StallMeter {
     StallMeter()
     {
         timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            worst = std::max(worst, sinceTick.restart());
-        });
+        QObject::connect(&timer, &QTimer::timeout, [this] { worst = std::max(worst, sinceTick.restart()); });
     }
     void start()
     {

@@ -34,7 +34,12 @@ const QList<AppLocale>& supportedLocales()
 QString canonicalLanguageCode(const QString& code)
 {
     static const QList<QPair<QString, QString>> replaced {
-        { "in", "id" }, { "iw", "he" }, { "ji", "yi" }, { "jw", "jv" }, { "mo", "ro" }, { "tl", "fil" },
+        { "in", "id" },
+        { "iw", "he" },
+        { "ji", "yi" },
+        { "jw", "jv" },
+        { "mo", "ro" },
+        { "tl", "fil" },
     };
     for (const auto& [old, current] : replaced) {
         if (code == old)
@@ -64,8 +69,8 @@ AppLocale resolveLocale(
             return *exact;
         if (auto lang = firstWith([&](const AppLocale& s) { return s.languageCode == user.languageCode; })) {
             languageMatch = lang;
-            const bool nextSameLanguage = i + 1 < wanted.size()
-                && canonicalLanguageCode(wanted[i + 1].languageCode) == user.languageCode;
+            const bool nextSameLanguage
+                = i + 1 < wanted.size() && canonicalLanguageCode(wanted[i + 1].languageCode) == user.languageCode;
             if (!nextSameLanguage)
                 return *languageMatch;
         }

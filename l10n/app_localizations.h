@@ -21,12 +21,14 @@ public:
 
     // "en", "de" or "zh".
     virtual QString localeName() const = 0;
+    // clang-format off
     QString text(Text entry) const { return QString::fromUtf8(raw(entry)); }
 
 #define QUOR_TEXT(entry, en, de, zh) \
     QString entry() const { return text(Text::entry); }
 #include "l10n/app_texts.def"
 #undef QUOR_TEXT
+    // clang-format on
 
 protected:
     virtual const char* raw(Text entry) const = 0;

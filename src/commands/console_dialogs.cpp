@@ -1,8 +1,8 @@
 #include "commands/console_dialogs.h"
 
 #include <cstdio>
-#include <unistd.h>
 #include <iostream>
+#include <unistd.h>
 
 #include <QFileInfo>
 

@@ -6,9 +6,9 @@
 // the command's arguments (the folder to import, --yes), progress is a line that updates itself.
 class ConsoleDialogs : public Dialogs {
 public:
-    std::optional<QString> folder;     // the answer to chooseFolder()
-    std::optional<QString> file;       // the answer to chooseFile()
-    QStringList confirmingButtons;     // pressed when a message offers one of them (e.g. "yes")
+    std::optional<QString> folder; // the answer to chooseFolder()
+    std::optional<QString> file;   // the answer to chooseFile()
+    QStringList confirmingButtons; // pressed when a message offers one of them (e.g. "yes")
 
     QString message(const QString& title, const QString& text, const QStringList& buttons) override;
     void progressStart(const QString& title) override;

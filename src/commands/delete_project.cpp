@@ -14,12 +14,12 @@
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
 
-QString deleteProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
-    const std::shared_ptr<Project>& project)
+QString deleteProject(
+    AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Project>& project)
 {
     const QString title = l10n.deleteProject();
-    const QString answer = dialogs.message(title + ": " + QString::fromStdString(project->name),
-        l10n.areYouSureToDelete(), { "yes", l10n.cancel() });
+    const QString answer = dialogs.message(
+        title + ": " + QString::fromStdString(project->name), l10n.areYouSureToDelete(), { "yes", l10n.cancel() });
     if (answer != "yes")
         return "Cancel";
 
@@ -59,9 +59,7 @@ QString deleteProject(AppStates& states, Dialogs& dialogs, const AppLocalization
         if (const auto customer = states.customerState.findCustomerByID(project->id))
             states.customerState.deleteCustomer(customer);
     });
-    step("Delete project exception:", l10n.deleteProjectError(), [&] {
-        states.projectState.deleteProject(project);
-    });
+    step("Delete project exception:", l10n.deleteProjectError(), [&] { states.projectState.deleteProject(project); });
     step("Delete project exception:", l10n.deleteProjectError(), [&] {
         if (const auto error = transaction.finish())
             throw std::runtime_error(*error);
@@ -69,8 +67,8 @@ QString deleteProject(AppStates& states, Dialogs& dialogs, const AppLocalization
     return "Done";
 }
 
-QString runDeleteProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
-    const std::shared_ptr<Project>& project)
+QString runDeleteProject(
+    AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Project>& project)
 {
     dialogs.progressStart(l10n.deleteProject() + " ...");
     ProgressScope progress(dialogs);

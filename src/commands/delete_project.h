@@ -13,10 +13,10 @@ struct Project;
 // its media folder, its leaks, its customer and the project record. Each of the four is tried
 // even when an earlier one failed; every failure is shown in a dialog of its own. Gives "Cancel"
 // when the user did not confirm, "Done" otherwise.
-QString deleteProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
-    const std::shared_ptr<Project>& project);
+QString deleteProject(
+    AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Project>& project);
 
 // What the row's delete button does: the deletion under the progress dialog "Delete Project ...",
 // which is closed however the deletion ends. Gives the deletion's result.
-QString runDeleteProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
-    const std::shared_ptr<Project>& project);
+QString runDeleteProject(
+    AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Project>& project);

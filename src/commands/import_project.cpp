@@ -49,8 +49,8 @@ std::int64_t seconds(const std::string& stamp, const std::string& owner)
     try {
         return Utils::parseWholeNumber(stamp);
     } catch (const FormatError&) {
-        throw std::runtime_error("Invalid time stamp \"" + stamp + "\" (update_at of " + owner
-            + "): expected whole seconds since 1970");
+        throw std::runtime_error(
+            "Invalid time stamp \"" + stamp + "\" (update_at of " + owner + "): expected whole seconds since 1970");
     }
 }
 
@@ -60,12 +60,12 @@ ProjectLeakResponse readImportFile(const QString& path, const AppLocalizations& 
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot open file, path = '" + path.toStdString() + "' ("
-            + file.errorString().toStdString() + ")");
+        throw std::runtime_error(
+            "Cannot open file, path = '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error("Cannot read file, path = '" + path.toStdString() + "' ("
-            + file.errorString().toStdString() + ")");
+        throw std::runtime_error(
+            "Cannot read file, path = '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
 
     QStringDecoder utf8(QStringConverter::Utf8);
     const QString text = utf8.decode(bytes);
@@ -78,8 +78,7 @@ ProjectLeakResponse readImportFile(const QString& path, const AppLocalizations& 
     MediaFiles::checkProjectFolderName(response.project.id);
     for (std::size_t i = 0; i < response.leaks.size(); ++i) {
         for (const auto& media : kMedia) {
-            MediaFiles::checkMediaUrl("leaks[" + std::to_string(i) + "]." + media.key,
-                response.leaks[i].*media.url);
+            MediaFiles::checkMediaUrl("leaks[" + std::to_string(i) + "]." + media.key, response.leaks[i].*media.url);
         }
     }
     return response;
@@ -133,7 +132,8 @@ int copyMedia(const QString& exportFolder, const QString& mediaFolder, const std
         // The two copies run side by side, so one target must not come twice ("images/a.jpg"
         // as both photos, or once more as "images//a.jpg").
         const QString cleanTarget = QDir::cleanPath(target);
-        if (std::any_of(copies.begin(), copies.end(), [&](const auto& c) { return QDir::cleanPath(c.second) == cleanTarget; }))
+        if (std::any_of(
+                copies.begin(), copies.end(), [&](const auto& c) { return QDir::cleanPath(c.second) == cleanTarget; }))
             continue;
         bool& folderMade = file.photo ? made.images : made.voices;
         if (!folderMade) {
@@ -190,8 +190,8 @@ bool importProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& 
         if (const auto lost = transaction.finish(); lost && *lost != error)
             std::cout << "exception " << *lost << std::endl;
         std::cout << consoleLine << error << std::endl;
-        dialogs.message(l10n.importProjectError(), l10n.exception() + " :" + QString::fromStdString(error),
-            { l10n.ok() });
+        dialogs.message(
+            l10n.importProjectError(), l10n.exception() + " :" + QString::fromStdString(error), { l10n.ok() });
         return false;
     };
 

@@ -20,7 +20,8 @@ namespace {
 
 std::string oneLine(std::string text)
 {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     return text;
 }
 
@@ -28,6 +29,6 @@ std::string oneLine(std::string text)
 
 std::string formatProjectListRow(const ProjectListRow& row)
 {
-    return oneLine(row.id) + "\t" + oneLine(row.name) + "\t" + std::to_string(row.leaks) + "\t" + row.startDate
-        + "\t" + row.endDate;
+    return oneLine(row.id) + "\t" + oneLine(row.name) + "\t" + std::to_string(row.leaks) + "\t" + row.startDate + "\t"
+        + row.endDate;
 }

@@ -45,8 +45,8 @@ std::string osError(int error)
 
 [[noreturn]] void failCopy(const QString& from, const QString& to, const std::string& reason)
 {
-    throw std::runtime_error("Cannot copy file to '" + to.toStdString() + "', path = '" + from.toStdString() + "' ("
-        + reason + ")");
+    throw std::runtime_error(
+        "Cannot copy file to '" + to.toStdString() + "', path = '" + from.toStdString() + "' (" + reason + ")");
 }
 
 } // namespace
@@ -114,8 +114,8 @@ bool copyContent(int in, int out, off_t size, int& error)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
-            && errno != EBADF && errno != EPERM) {
+        if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF
+            && errno != EPERM) {
             error = errno;
             return false;
         }
@@ -160,7 +160,7 @@ void copyFileReplacing(const QString& from, const QString& to)
     Fd in { ::open(source.constData(), O_RDONLY | O_CLOEXEC) };
     if (in.fd < 0)
         failCopy(from, to, osError(errno));
-    struct stat info {};
+    struct stat info { };
     if (::fstat(in.fd, &info) != 0)
         failCopy(from, to, osError(errno));
     if (S_ISDIR(info.st_mode))

@@ -88,8 +88,8 @@ QString checkCompanyField(CompanyField field, const QString& text, const AppLoca
     }
 }
 
-SaveCompanyResult saveServiceCompany(ServiceCompanyState& state, Dialogs& dialogs, const AppLocalizations& l10n,
-    const CompanyForm& form)
+SaveCompanyResult saveServiceCompany(
+    ServiceCompanyState& state, Dialogs& dialogs, const AppLocalizations& l10n, const CompanyForm& form)
 {
     SaveCompanyResult result;
     result.checksPassed = true;

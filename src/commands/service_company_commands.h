@@ -63,8 +63,8 @@ struct SaveCompanyResult {
 
 // Checks the form; when every check passes, creates or updates the record "0", waits for the
 // write and says "Done" only when it went through, otherwise the database's message.
-SaveCompanyResult saveServiceCompany(ServiceCompanyState& state, Dialogs& dialogs, const AppLocalizations& l10n,
-    const CompanyForm& form);
+SaveCompanyResult saveServiceCompany(
+    ServiceCompanyState& state, Dialogs& dialogs, const AppLocalizations& l10n, const CompanyForm& form);
 
 // The extensions the logo chooser offers.
 const QStringList& logoExtensions();

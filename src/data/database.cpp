@@ -53,8 +53,8 @@ sqlite3_stmt* Database::prepared(const std::string& sql)
     if (it != m_statements.end())
         return it->second;
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-        &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(
+        m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
     m_statements.emplace(sql, stmt);

@@ -55,14 +55,14 @@ bool StorageManager::saveLogo(const QString& path)
     try {
         QFile source(path);
         if (!source.open(QIODevice::ReadOnly))
-            throw std::runtime_error("Cannot open file, path = '" + path.toStdString() + "' ("
-                + source.errorString().toStdString() + ")");
+            throw std::runtime_error(
+                "Cannot open file, path = '" + path.toStdString() + "' (" + source.errorString().toStdString() + ")");
         const QString target = getLogoPath();
         QDir().mkpath(QFileInfo(target).absolutePath());
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly))
-            throw std::runtime_error("Cannot copy file to '" + target.toStdString() + "' ("
-                + out.errorString().toStdString() + ")");
+            throw std::runtime_error(
+                "Cannot copy file to '" + target.toStdString() + "' (" + out.errorString().toStdString() + ")");
         char buffer[1 << 16];
         for (;;) {
             const qint64 n = source.read(buffer, sizeof buffer);
@@ -71,12 +71,12 @@ bool StorageManager::saveLogo(const QString& path)
             if (n == 0)
                 break;
             if (out.write(buffer, n) != n)
-                throw std::runtime_error("Cannot write file '" + target.toStdString() + "' ("
-                    + out.errorString().toStdString() + ")");
+                throw std::runtime_error(
+                    "Cannot write file '" + target.toStdString() + "' (" + out.errorString().toStdString() + ")");
         }
         if (!out.commit())
-            throw std::runtime_error("Cannot copy file to '" + target.toStdString() + "' ("
-                + out.errorString().toStdString() + ")");
+            throw std::runtime_error(
+                "Cannot copy file to '" + target.toStdString() + "' (" + out.errorString().toStdString() + ")");
         return true;
     } catch (const std::exception& e) {
         std::cout << "exception " << e.what() << std::endl;

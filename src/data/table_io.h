@@ -17,8 +17,7 @@ void update(const std::string& table, const Json& row);
 void remove(const std::string& table, const std::string& id);
 
 // Reads a whole table into records; one row that does not fit fails the read.
-template <class Record>
-std::optional<std::vector<std::shared_ptr<Record>>> readAll(const std::string& table)
+template <class Record> std::optional<std::vector<std::shared_ptr<Record>>> readAll(const std::string& table)
 {
     const auto rows = selectAll(table);
     if (!rows)

@@ -22,8 +22,7 @@ struct Customer {
     static Customer fromJson(const Json& map);
     Json toJson() const;
 
-    template <class Visit>
-    static void fields(Visit&& f)
+    template <class Visit> static void fields(Visit&& f)
     {
         f("id", &Customer::id);
         f("create_at", &Customer::create_at);

@@ -33,14 +33,12 @@ void read(const Json& map, const char* key, std::optional<double>& out);
 void read(const Json& map, const char* key, std::int64_t& out);
 void read(const Json& map, const char* key, std::optional<std::int64_t>& out);
 
-template <class T>
-Json write(const T& value)
+template <class T> Json write(const T& value)
 {
     return Json(value);
 }
 
-template <class T>
-Json write(const std::optional<T>& value)
+template <class T> Json write(const std::optional<T>& value)
 {
     return value ? Json(*value) : Json(nullptr);
 }
@@ -49,8 +47,7 @@ void requireObject(const Json& map, const char* what);
 
 // Records describe their fields once, as (key, member) pairs in column order; reading and
 // writing the map both walk that list, so the two can never disagree on keys or order.
-template <class Record>
-Record readRecord(const Json& map)
+template <class Record> Record readRecord(const Json& map)
 {
     requireObject(map, Record::kName);
     Record record;
@@ -58,8 +55,7 @@ Record readRecord(const Json& map)
     return record;
 }
 
-template <class Record>
-Json writeRecord(const Record& record)
+template <class Record> Json writeRecord(const Record& record)
 {
     Json map = Json::object();
     Record::fields([&](const char* key, auto member) { map[key] = write(record.*member); });

@@ -40,8 +40,7 @@ struct Leak {
     Json toJson() const;
     std::string toString() const;
 
-    template <class Visit>
-    static void fields(Visit&& f)
+    template <class Visit> static void fields(Visit&& f)
     {
         f("id", &Leak::id);
         f("project_id", &Leak::project_id);

@@ -14,7 +14,7 @@ Json Project::toJson() const
 
 std::string Project::toString() const
 {
-    return id + ", dis:" + distance_unit + ", cur:" + currency_unit + ", flow:" + flow_unit + ", press:"
-        + pressure_unit + ", vol:" + volume_unit + ", :" + Utils::realToString(cost_per_unit) + ", "
+    return id + ", dis:" + distance_unit + ", cur:" + currency_unit + ", flow:" + flow_unit + ", press:" + pressure_unit
+        + ", vol:" + volume_unit + ", :" + Utils::realToString(cost_per_unit) + ", "
         + std::to_string(operating_hour_per_year);
 }

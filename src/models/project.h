@@ -26,8 +26,7 @@ struct Project {
     Json toJson() const;
     std::string toString() const;
 
-    template <class Visit>
-    static void fields(Visit&& f)
+    template <class Visit> static void fields(Visit&& f)
     {
         f("id", &Project::id);
         f("create_at", &Project::create_at);

@@ -25,8 +25,7 @@ struct ServiceCompany {
     static ServiceCompany fromJson(const Json& map);
     Json toJson() const;
 
-    template <class Visit>
-    static void fields(Visit&& f)
+    template <class Visit> static void fields(Visit&& f)
     {
         f("id", &ServiceCompany::id);
         f("create_at", &ServiceCompany::create_at);

@@ -16,8 +16,7 @@ struct UnitSystem {
     static UnitSystem fromJson(const Json& map);
     Json toJson() const;
 
-    template <class Visit>
-    static void fields(Visit&& f)
+    template <class Visit> static void fields(Visit&& f)
     {
         f("id", &UnitSystem::id);
         f("create_at", &UnitSystem::create_at);

@@ -7,10 +7,10 @@ class QApplication;
 
 namespace Theme {
 
-inline const QColor primary { 0xFF, 0xE0, 0x00 };     // app bar yellow
-inline const QColor text { 0x22, 0x22, 0x22 };        // ordinary text
-inline const QColor onPrimary { 0x9D, 0x9D, 0x9D };   // text and icons on the yellow bar
-inline const QColor accent { 0x00, 0xAB, 0x84 };      // highlights, primary buttons
+inline const QColor primary { 0xFF, 0xE0, 0x00 };   // app bar yellow
+inline const QColor text { 0x22, 0x22, 0x22 };      // ordinary text
+inline const QColor onPrimary { 0x9D, 0x9D, 0x9D }; // text and icons on the yellow bar
+inline const QColor accent { 0x00, 0xAB, 0x84 };    // highlights, primary buttons
 inline const QColor sideBarText { 0x40, 0x40, 0x40 };
 inline const QColor sideBarBackground { 0xEE, 0xEE, 0xEE };
 inline const QColor separator { 0xE7, 0xE7, 0xE7 };

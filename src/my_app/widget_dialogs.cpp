@@ -1,8 +1,8 @@
 #include "my_app/widget_dialogs.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -252,8 +252,8 @@ std::optional<Dialogs::ChosenFile> WidgetDialogs::chooseFile(const QStringList& 
     QStringList patterns;
     for (const QString& ext : extensions)
         patterns << "*." + ext;
-    const QString path = QFileDialog::getOpenFileName(topWidget(), QString(), QString(),
-        QString("(%1)").arg(patterns.join(' ')));
+    const QString path
+        = QFileDialog::getOpenFileName(topWidget(), QString(), QString(), QString("(%1)").arg(patterns.join(' ')));
     if (path.isEmpty())
         return std::nullopt;
     return ChosenFile { path, QFileInfo(path).size() };

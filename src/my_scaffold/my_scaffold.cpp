@@ -109,10 +109,7 @@ protected:
         m_overlay->show();
         m_overlay->raise();
     }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        m_overlay->setProgress(event->position().x() / 240.0);
-    }
+    void mouseMoveEvent(QMouseEvent* event) override { m_overlay->setProgress(event->position().x() / 240.0); }
     void mouseReleaseEvent(QMouseEvent*) override { m_overlay->animateTo(m_overlay->progress() < 0.5 ? 0.0 : 1.0); }
 
 private:
@@ -181,10 +178,11 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
     m_languageButton = makeToolButton("languageButton", "globe");
     m_languageMenu = new QMenu(m_languageButton);
     m_languageMenu->setObjectName("languageMenu");
-    m_languageMenu->setStyleSheet("QMenu { background: white; padding: 4px 0; border: 1px solid #D6D6D6; border-radius: 4px; }"
-                                  "QMenu::item { font-size: 14px; padding: 13px 32px 13px 12px; color: #222222; }"
-                                  "QMenu::item:selected { background: #EEEEEE; }"
-                                  "QMenu::icon { padding-left: 12px; }");
+    m_languageMenu->setStyleSheet(
+        "QMenu { background: white; padding: 4px 0; border: 1px solid #D6D6D6; border-radius: 4px; }"
+        "QMenu::item { font-size: 14px; padding: 13px 32px 13px 12px; color: #222222; }"
+        "QMenu::item:selected { background: #EEEEEE; }"
+        "QMenu::icon { padding-left: 12px; }");
     const struct {
         const char* code;
         AppLocale locale;
@@ -248,8 +246,8 @@ void MyScaffold::showLanguageMenu()
 {
     // Right-aligned under the globe, so the menu stays inside the window.
     const QSize size = m_languageMenu->sizeHint();
-    m_languageMenu->popup(m_languageButton->mapToGlobal(QPoint(m_languageButton->width() - size.width(),
-        m_languageButton->height())));
+    m_languageMenu->popup(
+        m_languageButton->mapToGlobal(QPoint(m_languageButton->width() - size.width(), m_languageButton->height())));
 }
 
 void MyScaffold::retranslate()

@@ -89,7 +89,8 @@ SideBar::SideBar(const QString& highlightRoute, QWidget* parent)
     const struct {
         const char* route;
         const char* icon;
-    } entries[] = { { "/Project", "briefcase" }, { "/Leak", "leak" }, { "/ServiceCompany", "domain" }, { "/Help", "help" } };
+    } entries[]
+        = { { "/Project", "briefcase" }, { "/Leak", "leak" }, { "/ServiceCompany", "domain" }, { "/Help", "help" } };
     for (const auto& e : entries) {
         auto* entry = new SideBarEntry(e.route, e.icon, highlightRoute == e.route);
         connect(entry, &SideBarEntry::picked, this, [this, entry](const QString& route) {

@@ -13,8 +13,7 @@
 // The in-memory working copy of one table. Every write goes to the database first; the list
 // changes and listeners are told only when that succeeded, so a failed write leaves memory
 // exactly as it was.
-template <class Record>
-class RecordState : public Notifier {
+template <class Record> class RecordState : public Notifier {
 public:
     using Ptr = std::shared_ptr<Record>;
     using List = std::vector<Ptr>;
@@ -28,8 +27,7 @@ protected:
     void replaceAll(std::optional<List> loaded, const char* table)
     {
         if (!loaded)
-            throw std::runtime_error(std::string("no database connection: the ") + table
-                + " table could not be read");
+            throw std::runtime_error(std::string("no database connection: the ") + table + " table could not be read");
         m_list = std::move(*loaded);
         m_byId.clear();
         for (const Ptr& r : m_list)
@@ -62,7 +60,8 @@ protected:
         const auto indexed = m_byId.find(record->id);
         if (indexed != m_byId.end() && indexed->second == record) {
             // Another entry with the same id (possible only without a database) takes its place.
-            const auto next = std::find_if(m_list.begin(), m_list.end(), [&](const Ptr& r) { return r->id == record->id; });
+            const auto next
+                = std::find_if(m_list.begin(), m_list.end(), [&](const Ptr& r) { return r->id == record->id; });
             if (next == m_list.end())
                 m_byId.erase(indexed);
             else

@@ -67,8 +67,7 @@ std::string Utils::formatDateFromSecondFromEpoch(const std::string& seconds)
     const long long year = static_cast<long long>(tm.tm_year) + 1900;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s%04lld-%02d-%02d %02d:%02d:%02d.%03d", year < 0 ? "-" : "",
-        year < 0 ? -year : year, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-        static_cast<int>(millis));
+        year < 0 ? -year : year, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
     return buf;
 }
 

@@ -9,8 +9,8 @@
 #include "data/leak_manager.h"
 #include "data/project_manager.h"
 #include "fixtures.h"
-#include "test_files.h"
 #include "temp_data_dir.h"
+#include "test_files.h"
 
 namespace {
 
@@ -156,8 +156,9 @@ TEST(Database, MissingTablesAreCreatedExistingOnesKept)
         QDir().mkpath(dir.appFolder());
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(dir.dbFile().toUtf8().constData(), &raw), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE project(id TEXT PRIMARY KEY, name TEXT);"
-                                    "INSERT INTO project VALUES('old', 'Old data');",
+        ASSERT_EQ(sqlite3_exec(raw,
+                      "CREATE TABLE project(id TEXT PRIMARY KEY, name TEXT);"
+                      "INSERT INTO project VALUES('old', 'Old data');",
                       nullptr, nullptr, nullptr),
             SQLITE_OK);
         sqlite3_close(raw);

@@ -22,8 +22,8 @@ const QString kConfirm = "message|Delete Project: Plant|Are you sure to delete ?
 // leak, a media folder), both loaded into the state holders.
 class DeleteSession {
 public:
-    DeleteSession(const std::string& projectId = "P1", bool withMedia = true, bool withCustomer = true,
-        int leakCount = 2)
+    DeleteSession(
+        const std::string& projectId = "P1", bool withMedia = true, bool withCustomer = true, int leakCount = 2)
     {
         states.loadAll();
         states.projectState.createProject(makeProject(projectId));
@@ -77,7 +77,6 @@ QStringList ran(const QStringList& errorDialogs = {})
         + QStringList { "progress end", "progress end" };
 }
 
-
 // P1 and everything of it is gone, in memory and in the file; P2 is untouched.
 void expectOnlyP2Left(const DeleteSession& s)
 {
@@ -127,8 +126,8 @@ TEST(DeleteProject, MissingMediaFolderIsReportedAndTheRestStillDeleted)
 {
     DeleteSession s("P1", /*withMedia=*/false);
     const auto run = s.remove("P1");
-    const std::string error
-        = "Deletion failed, path = '" + s.dir.appFolder().toStdString() + "/storage/P1' (OS Error: No such file or directory, errno = 2)";
+    const std::string error = "Deletion failed, path = '" + s.dir.appFolder().toStdString()
+        + "/storage/P1' (OS Error: No such file or directory, errno = 2)";
     EXPECT_EQ(run.result, "Done");
     EXPECT_EQ(run.events, ran({ "message|Delete files error|exception: " + QString::fromStdString(error) + "|Ok" }));
     EXPECT_EQ(run.out, "Delete files exception:" + error + "\n");
@@ -184,7 +183,8 @@ TEST(DeleteProject, UnsafeIdRemovesNoFolder)
         const auto treeBefore = treeOf(s.dir.documents());
         const auto run = s.remove(id);
         const std::string error = "project id " + Json(id).dump() + " cannot be used as a folder name";
-        EXPECT_EQ(run.events, ran({ "message|Delete files error|exception: " + QString::fromStdString(error) + "|Ok" }));
+        EXPECT_EQ(
+            run.events, ran({ "message|Delete files error|exception: " + QString::fromStdString(error) + "|Ok" }));
         EXPECT_EQ(run.out, "Delete files exception:" + error + "\n");
         EXPECT_EQ(treeOf(s.dir.documents()), treeBefore);
         EXPECT_FALSE(s.states.projectState.findProjectByID(id));

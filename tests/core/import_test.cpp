@@ -72,9 +72,7 @@ std::int64_t databaseChanges()
     return sqlite3_total_changes64(DBManager::getDB()->handle());
 }
 
-
-class Import : public ::testing::Test, public ImportSession {
-};
+class Import : public ::testing::Test, public ImportSession { };
 
 } // namespace
 
@@ -83,10 +81,10 @@ TEST_F(Import, StoresProjectAndLeaksWithTheProjectsUnitsAndCopiesTheirMedia)
     ExportFolder folder;
     Json& first = folder.addLeak("L1");
     first["distance"] = 12.5;
-    Json& twice = folder.addLeak("ABCDEFGHIJ"); // 10 characters: made unique with the project id
+    Json& twice = folder.addLeak("ABCDEFGHIJ");       // 10 characters: made unique with the project id
     twice["image2_url"] = "images//ABCDEFGHIJ_1.jpg"; // the first photo again, spelt differently
-    folder.addLeak("ABCDEFGHIJK"); // 11 characters: kept
-    folder.addLeak("泄漏泄漏泄漏泄漏泄漏"); // 10 characters in 30 bytes
+    folder.addLeak("ABCDEFGHIJK");                    // 11 characters: kept
+    folder.addLeak("泄漏泄漏泄漏泄漏泄漏");           // 10 characters in 30 bytes
     Json& foreign = folder.addLeak("F1");
     foreign["project_id"] = "OTHER"; // listed under its own project, media under the file's project
     folder.write();
@@ -145,8 +143,7 @@ TEST_F(Import, LeakWithOnlyAFirstPhotoMakesNoVoicesFolder)
 
     EXPECT_TRUE(import(folder.path()).done);
 
-    EXPECT_EQ(treeOf(dir.appFolder() + "/storage"),
-        (QStringList { "P1", "P1/images", "P1/images/L1_1.jpg" }));
+    EXPECT_EQ(treeOf(dir.appFolder() + "/storage"), (QStringList { "P1", "P1/images", "P1/images/L1_1.jpg" }));
 }
 
 TEST_F(Import, ReimportWritesOnlyWhatIsNewer)
@@ -236,9 +233,8 @@ TEST(ImportRejects, FilesThatStoreNothingAndWriteNothing)
             f.leak(0)["project_id"] = id;
         };
     };
-    const auto secondLeakUrl = [](const char* key, const std::string& url) {
-        return [key, url](ExportFolder& f) { f.leak(1)[key] = url; };
-    };
+    const auto secondLeakUrl
+        = [](const char* key, const std::string& url) { return [key, url](ExportFolder& f) { f.leak(1)[key] = url; }; };
     const Case cases[] = {
         { "grade 2.0", [](ExportFolder& f) { f.leak(1)["leakage_grade"] = 2.0; },
             "leaks[1]: leakage_grade: expected an integer, found 2.0" },
@@ -303,8 +299,7 @@ TEST(ImportStops, AtTheLeakWhoseCopyFails)
         QString failingUrl;
     };
     const Case cases[] = {
-        { "photo missing in the export", [](ExportFolder& f) { f.removeMedia("images/L2_2.jpg"); },
-            "images/L2_2.jpg" },
+        { "photo missing in the export", [](ExportFolder& f) { f.removeMedia("images/L2_2.jpg"); }, "images/L2_2.jpg" },
         { "photo in another sub-folder",
             [](ExportFolder& f) {
                 f.leak(1)["image1_url"] = "pics/a.jpg";

@@ -30,8 +30,8 @@ TEST(Catalogue, LookupByLanguageOnly)
         lookupAppLocalizations({ "fr", "FR" });
         FAIL();
     } catch (const std::invalid_argument& e) {
-        EXPECT_TRUE(QString(e.what()).startsWith(
-            "AppLocalizations.delegate failed to load unsupported locale \"fr_FR\""))
+        EXPECT_TRUE(
+            QString(e.what()).startsWith("AppLocalizations.delegate failed to load unsupported locale \"fr_FR\""))
             << e.what();
     }
     AppLocalizationsDelegate delegate;

@@ -43,15 +43,15 @@ std::vector<std::string> keysOf(const Json& map)
 TEST(Records, LeakWithoutOptionalFieldsWritesNulls)
 {
     const Leak leak = Leak::fromJson(leakJson());
-    EXPECT_FALSE(leak.distance_unit || leak.currency_unit || leak.flow_unit || leak.pressure_unit
-        || leak.volume_unit || leak.cost_per_unit || leak.operating_hour_per_year);
+    EXPECT_FALSE(leak.distance_unit || leak.currency_unit || leak.flow_unit || leak.pressure_unit || leak.volume_unit
+        || leak.cost_per_unit || leak.operating_hour_per_year);
 
     const Json out = leak.toJson();
     EXPECT_EQ(keysOf(out),
-        (std::vector<std::string> { "id", "project_id", "create_at", "update_at", "tag", "location", "grp",
-            "note", "distance", "pressure", "sound_level", "leakage_grade", "calculate_loss", "calculate_costs",
-            "voice1_url", "voice2_url", "image1_url", "image2_url", "distance_unit", "currency_unit", "flow_unit",
-            "pressure_unit", "volume_unit", "cost_per_unit", "operating_hour_per_year" }));
+        (std::vector<std::string> { "id", "project_id", "create_at", "update_at", "tag", "location", "grp", "note",
+            "distance", "pressure", "sound_level", "leakage_grade", "calculate_loss", "calculate_costs", "voice1_url",
+            "voice2_url", "image1_url", "image2_url", "distance_unit", "currency_unit", "flow_unit", "pressure_unit",
+            "volume_unit", "cost_per_unit", "operating_hour_per_year" }));
     for (const char* key : { "distance_unit", "currency_unit", "flow_unit", "pressure_unit", "volume_unit",
              "cost_per_unit", "operating_hour_per_year" })
         EXPECT_TRUE(out[key].is_null()) << key;
@@ -75,7 +75,7 @@ struct TypeCase {
     const char* name;
     std::string record; // leak, project, customer
     std::string key;
-    Json value; // a discarded value stands for "key removed"
+    Json value;        // a discarded value stands for "key removed"
     std::string error; // empty: accepted
 };
 
@@ -119,8 +119,7 @@ TEST_P(RecordTypes, ValueIsAcceptedOrRefusedWithItsKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordTypes,
-    ::testing::Values(
-        TypeCase { "IntegerForReal", "leak", "distance", Json::parse("3"), "" },
+    ::testing::Values(TypeCase { "IntegerForReal", "leak", "distance", Json::parse("3"), "" },
         TypeCase { "WholeRealForInteger", "leak", "leakage_grade", Json::parse("2.0"),
             "leakage_grade: expected an integer, found 2.0" },
         TypeCase { "TextForReal", "leak", "pressure", "6", "pressure: expected a number, found the text \"6\"" },
@@ -194,7 +193,8 @@ TEST(Records, OtherRecordsRoundTrip)
 
     ProjectSummary summary { std::make_shared<Project>(Project::fromJson(projectJson())), 3, 12.5, 30 };
     const Json s = summary.toJson();
-    EXPECT_EQ(keysOf(s), (std::vector<std::string> { "project", "total_leak_num", "total_leak_cost", "total_leak_loss" }));
+    EXPECT_EQ(
+        keysOf(s), (std::vector<std::string> { "project", "total_leak_num", "total_leak_cost", "total_leak_loss" }));
     EXPECT_EQ(s["project"]["id"], "P1");
 }
 

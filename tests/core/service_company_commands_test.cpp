@@ -9,8 +9,8 @@
 #include "data/db_manager.h"
 #include "l10n/app_localizations.h"
 #include "state/service_company_state.h"
-#include "test_files.h"
 #include "temp_data_dir.h"
+#include "test_files.h"
 
 namespace {
 
@@ -76,8 +76,9 @@ TEST(ServiceCompanyCommands, LabelsAndLimitsOfTheForm)
         labels << companyFieldLabel(info.field, catalogue("de"));
         limits << info.maxLength;
     }
-    EXPECT_EQ(labels, (QStringList { "Firmenname *", "Adresse 1 *", "Adresse 2 *", "PLZ", "Stadt", "Land",
-                          "Kontakt Email", "Kontakt Telefon", "Kontakt Name" }));
+    EXPECT_EQ(labels,
+        (QStringList { "Firmenname *", "Adresse 1 *", "Adresse 2 *", "PLZ", "Stadt", "Land", "Kontakt Email",
+            "Kontakt Telefon", "Kontakt Name" }));
     EXPECT_EQ(limits, (QList<int> { 30, 50, 50, 12, 50, 40, 30, 30, 30 }));
 }
 
@@ -87,8 +88,8 @@ TEST(ServiceCompanyCommands, FailedChecksStoreNothingAndShowNoDialog)
     ServiceCompanyState state;
     state.getAllServiceCompany();
     ScriptedDialogs dialogs;
-    const SaveCompanyResult result = saveServiceCompany(state, dialogs, catalogue("de"),
-        formWith({ { CompanyField::City, "Berlin" } }));
+    const SaveCompanyResult result
+        = saveServiceCompany(state, dialogs, catalogue("de"), formWith({ { CompanyField::City, "Berlin" } }));
     EXPECT_FALSE(result.checksPassed);
     EXPECT_FALSE(result.saved);
     EXPECT_EQ(result.checkMessages[0], "Firmenname wird benötigt");
@@ -195,8 +196,8 @@ TEST(ServiceCompanyCommands, UploadRefusalsKeepThePreviousLogo)
         { "no path", "en", Dialogs::ChosenFile { "", 10 }, { "message|Error !|Can not get Logo file|Ok" }, "", "old" },
         { "one byte too many", "en", chosen(files + "/over.png"),
             { "message|Alert !|The Logo file can not exceed 5M bytes|Ok" }, "", "old" },
-        { "too large, Chinese", "zh", chosen(files + "/over.png"), { "message|警报 !|Logo 文件不能超过 5M 字节|OK" }, "",
-            "old" },
+        { "too large, Chinese", "zh", chosen(files + "/over.png"), { "message|警报 !|Logo 文件不能超过 5M 字节|OK" },
+            "", "old" },
         { "copy fails", "de", Dialogs::ChosenFile { files + "/gone.png", 10 },
             { "message|Alarm !|Fehler beim Speichern der Logodatei|Ok" }, "Save logo error", "old" },
         { "exactly at the limit", "en", chosen(files + "/limit.png"), {}, "", atLimit },
@@ -242,8 +243,8 @@ TEST(ServiceCompanyCommands, DeleteAsksFirstAndOnlyOkConfirms)
     } cases[] = {
         { "no logo", "en", false, std::nullopt, { "message|Error|Logo file does not exist|Ok" }, false },
         { "no logo, Chinese", "zh", false, std::nullopt, { "message|错误|LOGO文件不存在|OK" }, false },
-        { "cancelled", "en", true, "Cancel",
-            { "message|Delete Logo file|Are you sure to delete ? |Ok,Cancel" }, false },
+        { "cancelled", "en", true, "Cancel", { "message|Delete Logo file|Are you sure to delete ? |Ok,Cancel" },
+            false },
         { "closed without a button", "de", true, "",
             { "message|Logodatei löschen|Soll wirklich gelöscht werden?|Ok,Abbrechen" }, false },
         { "confirmed", "en", true, "Ok", { "message|Delete Logo file|Are you sure to delete ? |Ok,Cancel" }, true },

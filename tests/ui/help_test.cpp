@@ -28,7 +28,8 @@ TEST(HelpPage, OpensTheHelpPageOfTheCurrentLanguage)
         { "de_DE", "Hilfe", "Hilfeseite online öffnen", "https://" + host + "/de/produkte/quor-fuer-druckluftsysteme" },
         { "en_US", "Help", "Open help page in browser",
             "https://" + host + "/en/products/quor-for-compressed-air-systems" },
-        { "zh_CH", "帮助", "在浏览器中打开帮助页面", "https://" + hostCn + "/zh/products/quor-for-compressed-air-systems" },
+        { "zh_CH", "帮助", "在浏览器中打开帮助页面",
+            "https://" + hostCn + "/zh/products/quor-for-compressed-air-systems" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);

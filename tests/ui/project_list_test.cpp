@@ -39,7 +39,8 @@ void clickAction(AppFixture& f, int row, bool deleteButton)
     const QModelIndex index = table->model()->index(row, ProjectTableModel::Actions);
     table->scrollTo(index);
     const QRect cell = table->visualRect(index);
-    const QRect button = deleteButton ? ProjectRowDelegate::deleteButtonRect(cell) : ProjectRowDelegate::openButtonRect(cell);
+    const QRect button
+        = deleteButton ? ProjectRowDelegate::deleteButtonRect(cell) : ProjectRowDelegate::openButtonRect(cell);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button.center());
 }
 

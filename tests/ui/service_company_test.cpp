@@ -33,8 +33,7 @@ struct CompanyScreen {
         QTest::qWait(1);
     }
 
-    template <class W = QWidget>
-    W* shown(const QString& name) const
+    template <class W = QWidget> W* shown(const QString& name) const
     {
         for (W* w : f.top()->findChildren<W*>(name)) {
             if (w->isVisibleTo(f.top()))

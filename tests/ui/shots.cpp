@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QDir>
 
-#include "test_application.h"
 #include "shots.h"
+#include "test_application.h"
 
 std::map<QString, ShotScenario>& shotScenarios()
 {

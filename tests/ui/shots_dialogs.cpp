@@ -18,7 +18,9 @@ static RegisterShots dialogs("dialogs", [](const QString& out) {
         WidgetDialogs dialogs(f.app.get());
         auto grabScreen = [&](const QString& name) {
             QTest::qWait(300);
-            QGuiApplication::primaryScreen()->grabWindow(0).copy(QRect(QPoint(0, 0), f.app->frameSize()))
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0)
+                .copy(QRect(QPoint(0, 0), f.app->frameSize()))
                 .save(QString("%1/dialog_%2_%3.png").arg(out, name, lang));
         };
         dialogs.progressStart(t.importProject() + " ...");

@@ -28,8 +28,9 @@ static RegisterShots languageMenu("language_menu", [](const QString& out) {
         QTest::mouseClick(f.scaffold()->findChild<QToolButton*>("languageButton"), Qt::LeftButton);
         QTest::qWait(400);
         QScreen* screen = QGuiApplication::primaryScreen();
-        screen->grabWindow(0).copy(QRect(QPoint(0, 0), f.app->frameSize())).save(
-            QString("%1/language_menu_%2.png").arg(out, lang));
+        screen->grabWindow(0)
+            .copy(QRect(QPoint(0, 0), f.app->frameSize()))
+            .save(QString("%1/language_menu_%2.png").arg(out, lang));
         menu->hide();
     }
 });

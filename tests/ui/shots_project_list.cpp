@@ -12,7 +12,8 @@ static RegisterShots projectList("project_list", [](const QString& out) {
                 AppFixture f(size);
                 for (int i = 0; i < count; ++i) {
                     const std::string id = "P" + std::to_string(i + 1);
-                    auto project = makeProject(id, names[i % 3] + std::string(i >= 3 ? " #" + std::to_string(i + 1) : ""));
+                    auto project
+                        = makeProject(id, names[i % 3] + std::string(i >= 3 ? " #" + std::to_string(i + 1) : ""));
                     project->create_at = std::to_string(1652345678 + i * 86400);
                     f.states->projectState.createProject(project);
                     for (int l = 0; l < (i * 7) % 23; ++l)

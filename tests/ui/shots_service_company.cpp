@@ -62,11 +62,8 @@ static RegisterShots serviceCompany("service_company", [](const QString& out) {
         const char* language;
         QSize size;
     } shots[] = {
-        { "en_US", QSize(1024, 768) },
-        { "de_DE", QSize(1024, 768) },
-        { "zh_CH", QSize(1024, 768) },
-        { "de_DE", QSize(700, 700) },
-        { "en_US", QSize(420, 700) }, // the form in one column
+        { "en_US", QSize(1024, 768) }, { "de_DE", QSize(1024, 768) }, { "zh_CH", QSize(1024, 768) },
+        { "de_DE", QSize(700, 700) }, { "en_US", QSize(420, 700) }, // the form in one column
     };
     for (const auto& shot : shots) {
         AppFixture f(shot.size);

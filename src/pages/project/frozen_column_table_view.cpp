@@ -27,10 +27,10 @@ FrozenColumnTableView::FrozenColumnTableView(QWidget* parent)
     });
     connect(verticalHeader(), &QHeaderView::sectionResized, this,
         [this](int section, int, int size) { m_frozen->setRowHeight(section, size); });
-    connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
-        &QAbstractSlider::setValue);
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
-        &QAbstractSlider::setValue);
+    connect(
+        m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(
+        verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(), &QAbstractSlider::setValue);
 }
 
 void FrozenColumnTableView::setModel(QAbstractItemModel* model)
@@ -68,8 +68,8 @@ QModelIndex FrozenColumnTableView::moveCursor(CursorAction cursorAction, Qt::Key
     // Keep the cell the keyboard moved to out from under the frozen column.
     if (cursorAction == MoveLeft && current.column() > 0
         && visualRect(current).topLeft().x() < m_frozen->columnWidth(0)) {
-        const int newValue = horizontalScrollBar()->value() + visualRect(current).topLeft().x()
-            - m_frozen->columnWidth(0);
+        const int newValue
+            = horizontalScrollBar()->value() + visualRect(current).topLeft().x() - m_frozen->columnWidth(0);
         horizontalScrollBar()->setValue(newValue);
     }
     return current;

@@ -93,8 +93,8 @@ QWidget* MyProjectPage::buildContent()
     column->addLayout(importRow);
 
     auto* countRow = new QHBoxLayout;
-    auto* count = new QLabel(t.totalProjects() + ": "
-        + QString::number(m_ctx.states.projectState.projectList().size()));
+    auto* count
+        = new QLabel(t.totalProjects() + ": " + QString::number(m_ctx.states.projectState.projectList().size()));
     count->setObjectName("projectCount");
     count->setStyleSheet("color: #00AB84;");
     countRow->addWidget(count);
@@ -142,7 +142,8 @@ QWidget* MyProjectPage::buildContent()
     const QFontMetrics headerMetrics(headerFont);
     for (int c = 0; c < ProjectTableModel::ColumnCount; ++c) {
         const QString header = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        m_table->setColumnWidth(c, std::max(ProjectTableModel::kWidths[c], headerMetrics.horizontalAdvance(header) + 26));
+        m_table->setColumnWidth(
+            c, std::max(ProjectTableModel::kWidths[c], headerMetrics.horizontalAdvance(header) + 26));
     }
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setStretchLastSection(false);

@@ -38,8 +38,8 @@ void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         QFont f = option.font;
         f.setPixelSize(13);
         painter->setFont(f);
-        painter->drawText(button, Qt::AlignCenter,
-            painter->fontMetrics().elidedText(m_openText, Qt::ElideRight, button.width() - 8));
+        painter->drawText(
+            button, Qt::AlignCenter, painter->fontMetrics().elidedText(m_openText, Qt::ElideRight, button.width() - 8));
         const QRect bin = deleteButtonRect(option.rect);
         if (hoverDelete) {
             painter->setPen(Qt::NoPen);
@@ -64,7 +64,9 @@ bool ProjectRowDelegate::editorEvent(
     auto* view = qobject_cast<QAbstractItemView*>(parent());
     if (event->type() == QEvent::MouseMove) {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-        const int part = openButtonRect(option.rect).contains(pos) ? 1 : deleteButtonRect(option.rect).contains(pos) ? 2 : 0;
+        const int part = openButtonRect(option.rect).contains(pos) ? 1
+            : deleteButtonRect(option.rect).contains(pos)          ? 2
+                                                                   : 0;
         if (part != m_hoverPart || m_hover != index) {
             m_hover = index;
             m_hoverPart = part;

@@ -43,8 +43,8 @@ QVariant ProjectTableModel::data(const QModelIndex& index, int role) const
         }
     }
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(
-            (index.column() == No ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
+        return QVariant::fromValue(
+            Qt::Alignment((index.column() == No ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
     return {};
 }
 
@@ -72,8 +72,8 @@ QVariant ProjectTableModel::headerData(int section, Qt::Orientation orientation,
         }
     }
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(
-            (section == No || section == Actions ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
+        return QVariant::fromValue(
+            Qt::Alignment((section == No || section == Actions ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
     if (role == Qt::FontRole) {
         QFont f;
         f.setBold(true);
