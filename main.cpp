@@ -3,8 +3,7 @@
 #include <QStringList>
 
 #include "commands/cli.h"
-#include "data/db_manager.h"
-#include "data/storage_manager.h"
+#include "data/app_data.h"
 #include "my_app/my_app.h"
 #include "my_app/theme.h"
 #include "state/app_states.h"
@@ -15,7 +14,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     QStringList rest = args;
-    if (!applyDataDirOption(rest))
+    QString dataDir;
+    if (!takeDataDirOption(rest, dataDir))
         return runCommandLine(args);
     if (!rest.isEmpty()) {
         QCoreApplication app(argc, argv);
@@ -26,17 +26,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("QUOR");
     Theme::registerFonts();
     Theme::apply(app);
-    StorageManager::instance();
-    int rc = 0;
-    {
-        AppStates states;
-        MyApp window(states);
-        window.resize(1280, 800);
-        window.show();
-        window.initState();
-        window.start();
-        rc = app.exec();
-    }
-    DBManager::close();
-    return rc;
+    AppData data(dataDir);
+    AppStates states(data);
+    MyApp window(states);
+    window.resize(1280, 800);
+    window.show();
+    window.initState();
+    window.start();
+    return app.exec();
 }

@@ -13,8 +13,7 @@
 
 #include "commands/delete_project.h"
 #include "commands/import_project.h"
-#include "data/db_manager.h"
-#include "data/storage_manager.h"
+#include "data/app_data.h"
 #include "my_app/my_app.h"
 #include "my_app/widget_dialogs.h"
 #include "test_application.h"
@@ -24,8 +23,13 @@ namespace {
 class AnsweringDialogs : public WidgetDialogs {
 public:
     QString folder;
-    QString message(const QString&, const QString&, const QStringList& buttons) override { return buttons.value(0); }
     std::optional<QString> chooseFolder() override { return folder; }
+
+protected:
+    QString showMessage(const QString&, const QString&, const QStringList& buttons, const QString&) override
+    {
+        return buttons.value(0);
+    }
 };
 
 struct StallMeter {
@@ -54,12 +58,11 @@ int main(int argc, char** argv)
         std::cerr << "usage: ui_stall <export-folder>" << std::endl;
         return 2;
     }
-    QTemporaryDir data;
-    StorageManager::setDocumentsOverride(data.path());
-    StorageManager::instance();
+    QTemporaryDir folder;
+    AppData data(folder.path());
     int rc = 0;
     {
-        AppStates states;
+        AppStates states(data);
         AnsweringDialogs dialogs;
         dialogs.folder = QString::fromLocal8Bit(argv[1]);
         MyApp window(states, &dialogs);
@@ -73,19 +76,18 @@ int main(int argc, char** argv)
         QElapsedTimer total;
         meter.start();
         total.start();
-        const bool imported = runImportProject(states, dialogs, window.localizations());
+        const bool imported = runImportProject(states, dialogs, window.localizations()) == Outcome::Done;
         std::cout << "import: " << total.elapsed() << " ms, " << states.leakState.leakList().size()
                   << " leaks, longest stall " << meter.worst << " ms" << std::endl;
 
         meter.start();
         total.restart();
-        const QString deleted = imported && !states.projectState.projectList().empty()
-            ? runDeleteProject(states, dialogs, window.localizations(), states.projectState.projectList().front())
-            : QString("nothing");
-        std::cout << "delete: " << total.elapsed() << " ms (" << deleted.toStdString() << "), longest stall "
-                  << meter.worst << " ms" << std::endl;
+        const bool deleted = imported && !states.projectState.projectList().empty()
+            && runDeleteProject(states, dialogs, window.localizations(), states.projectState.projectList().front())
+                == Outcome::Done;
+        std::cout << "delete: " << total.elapsed() << " ms (" << (deleted ? "Done" : "not done")
+                  << "), longest stall " << meter.worst << " ms" << std::endl;
         rc = imported ? 0 : 1;
     }
-    DBManager::close();
     return rc;
 }

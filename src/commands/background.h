@@ -7,3 +7,7 @@
 // `work` may touch files and its own objects only: no widgets, no QPixmap, no database, no state
 // holder. An exception thrown by `work` is thrown again here, on the calling thread.
 void runInBackground(const std::function<void()>& work);
+
+// The same, calling `poll` on the calling thread every `intervalMs` while `work` runs and once
+// more when it has ended, so the caller can show how far the work is.
+void runInBackground(const std::function<void()>& work, const std::function<void()>& poll, int intervalMs = 30);

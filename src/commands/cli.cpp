@@ -6,8 +6,7 @@
 #include "commands/delete_project.h"
 #include "commands/import_project.h"
 #include "commands/list_command.h"
-#include "data/db_manager.h"
-#include "data/storage_manager.h"
+#include "data/app_data.h"
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
 
@@ -26,8 +25,8 @@ int usage()
 int runList(AppStates& states)
 {
     try {
-        states.projectState.getAllProject();
-        states.leakState.getAllLeak();
+        states.projectState.loadProjects();
+        states.leakState.loadLeaks();
     } catch (const std::exception& e) {
         std::cerr << "exception: " << e.what() << std::endl;
         return 1;
@@ -36,18 +35,6 @@ int runList(AppStates& states)
         std::cout << formatProjectListRow(row) << "\n";
     return 0;
 }
-
-// The console dialogs, counting the messages, because a deletion reports its failures only in
-// dialogs.
-class CountingDialogs : public ConsoleDialogs {
-public:
-    int messages = 0;
-    QString message(const QString& title, const QString& text, const QStringList& buttons) override
-    {
-        ++messages;
-        return ConsoleDialogs::message(title, text, buttons);
-    }
-};
 
 // The arguments after the verb: one operand, --lang <code> and, for delete, --yes.
 struct VerbArguments {
@@ -94,7 +81,7 @@ int runImport(AppStates& states, const VerbArguments& args)
     states.loadAll();
     ConsoleDialogs dialogs;
     dialogs.folder = args.operand;
-    return runImportProject(states, dialogs, localizationsFor(args.language)) ? 0 : 1;
+    return exitCodeOf(runImportProject(states, dialogs, localizationsFor(args.language)));
 }
 
 int runDelete(AppStates& states, const VerbArguments& args)
@@ -105,28 +92,25 @@ int runDelete(AppStates& states, const VerbArguments& args)
         std::cerr << "quor: no project with id \"" << args.operand.toStdString() << "\"" << std::endl;
         return 1;
     }
-    CountingDialogs dialogs;
+    ConsoleDialogs dialogs;
     if (args.yes)
         dialogs.confirmingButtons = QStringList { "yes" };
-    const QString result = runDeleteProject(states, dialogs, localizationsFor(args.language), project);
-    if (result != "Done") {
+    const Outcome outcome = runDeleteProject(states, dialogs, localizationsFor(args.language), project);
+    if (outcome == Outcome::Cancelled)
         std::cerr << "quor: nothing deleted" << (args.yes ? "" : " (confirm with --yes)") << std::endl;
-        return 1;
-    }
-    // The confirmation is the only message of a deletion that went through without a failure.
-    return dialogs.messages == 1 ? 0 : 1;
+    return exitCodeOf(outcome);
 }
 
 } // namespace
 
-bool applyDataDirOption(QStringList& args)
+bool takeDataDirOption(QStringList& args, QString& folder)
 {
     const int i = args.indexOf("--data-dir");
     if (i < 0)
         return true;
     if (i + 1 >= args.size())
         return false;
-    StorageManager::setDocumentsOverride(args[i + 1]);
+    folder = args[i + 1];
     args.remove(i, 2);
     return true;
 }
@@ -134,23 +118,19 @@ bool applyDataDirOption(QStringList& args)
 int runCommandLine(const QStringList& arguments)
 {
     QStringList args = arguments;
-    if (!applyDataDirOption(args) || args.isEmpty())
+    QString dataDir;
+    if (!takeDataDirOption(args, dataDir) || args.isEmpty())
         return usage();
-    StorageManager::instance();
-    AppStates states;
-    int rc = 2;
+    AppData data(dataDir);
+    AppStates states(data);
     const QString verb = args.takeFirst();
-    if (verb == "list" && args.isEmpty()) {
-        rc = runList(states);
-    } else if (verb == "import" || verb == "delete") {
+    if (verb == "list" && args.isEmpty())
+        return runList(states);
+    if (verb == "import" || verb == "delete") {
         const auto parsed = parseVerbArguments(args, verb == "delete");
         if (!parsed)
-            rc = usage();
-        else
-            rc = verb == "import" ? runImport(states, *parsed) : runDelete(states, *parsed);
-    } else {
-        rc = usage();
+            return usage();
+        return verb == "import" ? runImport(states, *parsed) : runDelete(states, *parsed);
     }
-    DBManager::close();
-    return rc;
+    return usage();
 }

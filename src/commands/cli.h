@@ -7,6 +7,6 @@
 // 2 on bad usage.
 int runCommandLine(const QStringList& args);
 
-// Takes `--data-dir <dir>` out of `args` and points the documents folder at it. False when the
-// option lacks its folder.
-bool applyDataDirOption(QStringList& args);
+// Takes `--data-dir <dir>` out of `args` and gives the folder in `folder`. False when the option
+// lacks its folder.
+bool takeDataDirOption(QStringList& args, QString& folder);

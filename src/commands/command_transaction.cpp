@@ -1,25 +1,21 @@
 #include "commands/command_transaction.h"
 
 #include <functional>
-#include <iostream>
 
-#include "data/db_manager.h"
 #include "state/app_states.h"
+#include "utils/log.h"
 
 CommandTransaction::CommandTransaction(AppStates& states)
     : m_states(states)
+    , m_db(states.data.db().database())
 {
-    Database* db = DBManager::getDB();
-    const bool joined = db && db->inTransaction();
-    m_transaction.emplace();
-    if (db && !joined && db->inTransaction())
-        m_db = db;
+    m_transaction.emplace(m_db);
 }
 
 CommandTransaction::~CommandTransaction()
 {
     if (const auto error = finish())
-        std::cout << "exception " << *error << std::endl;
+        Log::line("exception " + *error);
 }
 
 std::optional<std::string> CommandTransaction::finish()
@@ -27,7 +23,7 @@ std::optional<std::string> CommandTransaction::finish()
     if (!m_transaction)
         return std::nullopt;
     std::optional<std::string> error;
-    if (m_db && !m_db->inTransaction())
+    if (m_transaction->owns() && !m_db.inTransaction())
         error = "the database dropped the changes of this command";
     try {
         m_transaction->commit();
@@ -38,15 +34,15 @@ std::optional<std::string> CommandTransaction::finish()
     m_transaction.reset();
     if (error) {
         const std::function<void()> reloads[] = {
-            [this] { m_states.projectState.getAllProject(); },
-            [this] { m_states.leakState.getAllLeak(); },
-            [this] { m_states.customerState.getAllCustomer(); },
+            [this] { m_states.projectState.loadProjects(); },
+            [this] { m_states.leakState.loadLeaks(); },
+            [this] { m_states.customerState.loadCustomers(); },
         };
         for (const auto& reload : reloads) {
             try {
                 reload();
             } catch (const std::exception& e) {
-                std::cout << "exception " << e.what() << std::endl;
+                Log::line(std::string("exception ") + e.what());
             }
         }
     }

@@ -13,6 +13,7 @@ struct AppStates;
 // after an I/O error), the project, leak and customer lists are read again from the database.
 class CommandTransaction {
 public:
+    // Throws DatabaseError when the database cannot be opened.
     explicit CommandTransaction(AppStates& states);
     ~CommandTransaction();
     CommandTransaction(const CommandTransaction&) = delete;
@@ -24,6 +25,6 @@ public:
 
 private:
     AppStates& m_states;
-    Database* m_db = nullptr; // set when this command opened the transaction
+    Database& m_db;
     std::optional<ScopedTransaction> m_transaction;
 };

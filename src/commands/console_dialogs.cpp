@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-QString ConsoleDialogs::message(const QString& title, const QString& text, const QStringList& buttons)
+QString ConsoleDialogs::showMessage(const QString& title, const QString& text, const QStringList& buttons, const QString&)
 {
     if (m_stepShown) {
         std::cerr << "\n";

@@ -10,7 +10,6 @@ public:
     std::optional<QString> file;   // the answer to chooseFile()
     QStringList confirmingButtons; // pressed when a message offers one of them (e.g. "yes")
 
-    QString message(const QString& title, const QString& text, const QStringList& buttons) override;
     void progressStart(const QString& title) override;
     void progressStep(int done, int total, const QString& text) override;
     void progressEnd() override;
@@ -18,6 +17,10 @@ public:
     std::optional<ChosenFile> chooseFile(const QStringList& extensions) override;
     bool openFile(const QString& path) override;
     bool openUrl(const QString& url) override;
+
+protected:
+    QString showMessage(
+        const QString& title, const QString& text, const QStringList& buttons, const QString& defaultButton) override;
 
 private:
     int m_depth = 0;

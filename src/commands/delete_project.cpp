@@ -1,7 +1,6 @@
 #include "commands/delete_project.h"
 
 #include <functional>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,25 +12,29 @@
 #include "commands/progress_scope.h"
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
+#include "utils/log.h"
 
-QString deleteProject(
+Outcome deleteProject(
     AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Project>& project)
 {
     const QString title = l10n.deleteProject();
-    const QString answer = dialogs.message(
-        title + ": " + QString::fromStdString(project->name), l10n.areYouSureToDelete(), { "yes", l10n.cancel() });
+    // Enter keeps the project: only a deliberate "yes" deletes.
+    const QString answer = dialogs.confirm(title + ": " + QString::fromStdString(project->name),
+        l10n.areYouSureToDelete(), { "yes", l10n.cancel() }, l10n.cancel());
     if (answer != "yes")
-        return "Cancel";
+        return Outcome::Cancelled;
 
     dialogs.progressStart(title + " ...");
     ProgressScope progress(dialogs);
 
     // Every step runs whatever happened in the steps before it.
+    bool failed = false;
     const auto step = [&](const char* consoleLine, const QString& errorTitle, const std::function<void()>& work) {
         try {
             work();
         } catch (const std::exception& e) {
-            std::cout << consoleLine << e.what() << std::endl;
+            failed = true;
+            Log::line(consoleLine + std::string(e.what()));
             dialogs.message(errorTitle, l10n.exception() + ": " + QString::fromStdString(e.what()), { l10n.ok() });
         }
     };
@@ -40,11 +43,17 @@ QString deleteProject(
         // The id decides which folder goes; one that is not a plain folder name ("..", "")
         // would take the storage folder or more with it.
         MediaFiles::checkProjectFolderName(project->id);
-        const QString folder = MediaFiles::storageRoot() + "/" + QString::fromStdString(project->id);
+        const QString folder
+            = MediaFiles::storageRoot(states.data.storage()) + "/" + QString::fromStdString(project->id);
         runInBackground([&] { MediaFiles::removeFolder(folder); });
     });
 
-    CommandTransaction transaction(states);
+    // Without a database the record steps still run, and each reports that it cannot reach it.
+    std::optional<CommandTransaction> transaction;
+    try {
+        transaction.emplace(states);
+    } catch (const DatabaseError&) {
+    }
     step("Delete leaks exception:", l10n.deleteLeaksError(), [&] {
         std::vector<std::shared_ptr<Leak>> leaks;
         for (const auto& leak : states.leakState.leakList()) {
@@ -53,7 +62,7 @@ QString deleteProject(
         }
         for (const auto& leak : leaks)
             states.leakState.deleteLeakNoNotify(leak);
-        states.leakState.nofity();
+        states.leakState.notify();
     });
     step("Delete project exception:", l10n.deleteCustomerError(), [&] {
         if (const auto customer = states.customerState.findCustomerByID(project->id))
@@ -61,13 +70,15 @@ QString deleteProject(
     });
     step("Delete project exception:", l10n.deleteProjectError(), [&] { states.projectState.deleteProject(project); });
     step("Delete project exception:", l10n.deleteProjectError(), [&] {
-        if (const auto error = transaction.finish())
+        if (!transaction)
+            return;
+        if (const auto error = transaction->finish())
             throw std::runtime_error(*error);
     });
-    return "Done";
+    return failed ? Outcome::Failed : Outcome::Done;
 }
 
-QString runDeleteProject(
+Outcome runDeleteProject(
     AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Project>& project)
 {
     dialogs.progressStart(l10n.deleteProject() + " ...");

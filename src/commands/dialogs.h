@@ -14,7 +14,16 @@ public:
     // A message with a title, a text and buttons; waits until it is closed. Gives the label of
     // the button used, or an empty text when the dialog was dismissed without one (Escape, the
     // window's close button), which callers treat as closing or cancelling.
-    virtual QString message(const QString& title, const QString& text, const QStringList& buttons) = 0;
+    QString message(const QString& title, const QString& text, const QStringList& buttons)
+    {
+        return showMessage(title, text, buttons, QString());
+    }
+    // A question about deleting something: `keepButton` (one of `buttons`) is the one that keeps
+    // the data, and it is the default, so Enter never deletes.
+    QString confirm(const QString& title, const QString& text, const QStringList& buttons, const QString& keepButton)
+    {
+        return showMessage(title, text, buttons, keepButton);
+    }
 
     // A modal progress dialog with a title and no buttons, that the user cannot close. Dialogs
     // stack; progressEnd closes the top-most one.
@@ -37,4 +46,10 @@ public:
     virtual bool openFile(const QString& path) = 0;
     // Opens a web address in the system's browser; false when it cannot be opened.
     virtual bool openUrl(const QString& url) = 0;
+
+protected:
+    // `defaultButton` is the one Enter presses; empty for the first button.
+    virtual QString showMessage(
+        const QString& title, const QString& text, const QStringList& buttons, const QString& defaultButton)
+        = 0;
 };

@@ -1,11 +1,13 @@
 #include "commands/import_project.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,8 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmapCache>
+#include <QSet>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
 
 #include "commands/background.h"
 #include "commands/command_transaction.h"
@@ -24,7 +27,8 @@
 #include "l10n/app_localizations.h"
 #include "models/project_leak_response.h"
 #include "state/app_states.h"
-#include "utils/utils.h"
+#include "utils/dates.h"
+#include "utils/log.h"
 
 namespace {
 
@@ -77,14 +81,13 @@ ProjectLeakResponse readImportFile(const QString& path, const AppLocalizations& 
     // These values become parts of paths below the application folder.
     MediaFiles::checkProjectFolderName(response.project.id);
     for (std::size_t i = 0; i < response.leaks.size(); ++i) {
-        for (const auto& media : kMedia) {
+        for (const auto& media : kMedia)
             MediaFiles::checkMediaUrl("leaks[" + std::to_string(i) + "]." + media.key, response.leaks[i].*media.url);
-        }
     }
     return response;
 }
 
-// Step 5: the project is written only when the file's copy is newer than the stored one.
+// The project is written only when the file's copy is newer than the stored one.
 bool storeProject(ProjectState& projects, const Project& fileProject)
 {
     const auto stored = projects.findProjectByID(fileProject.id);
@@ -100,106 +103,253 @@ bool storeProject(ProjectState& projects, const Project& fileProject)
     return false;
 }
 
-struct MediaFile {
-    QString url;
-    bool photo;
+enum class LeakWrite { None, Create, Update };
+
+// One leak as the import will treat it: the record to store and what to do with it.
+struct PlannedLeak {
+    std::shared_ptr<Leak> leak;
+    LeakWrite write = LeakWrite::None;
 };
 
-// `made` remembers the sub-folders this run has made, sparing a look-up per file.
-struct MadeFolders {
-    bool images = false;
-    bool voices = false;
+// One file to copy, in the order the leaks come in the file.
+struct Copy {
+    std::size_t leak; // index of the first leak that names this target
+    QString source;
+    QString target;
+    // Copied only when it is missing in the media folder and present in the export: a photo added
+    // to the export after an earlier run still arrives, while one the export still lacks does not
+    // stop the import again (the run that stored its leak reported it).
+    bool onlyIfMissing;
 };
 
-// Runs on a worker thread and touches files only. With `all` every file is copied; otherwise
-// only a file that is missing in the media folder and present in the export, so that a photo
-// that was added to the export after an earlier run still arrives, while a file the export
-// still lacks does not stop the import again (the run that stored the leak reported it).
-//
-// The files go two at a time: a copy is bound by the kernel copying pages, and a second core
-// nearly halves the import of a large export. When a copy fails, the first failure in url order
-// is reported; the leak's other files may have arrived meanwhile, which a later run would copy
-// anyway.
-int copyMedia(const QString& exportFolder, const QString& mediaFolder, const std::vector<MediaFile>& files, bool all,
-    MadeFolders& made)
+// What the import will do, worked out before anything is written: which leaks it creates or
+// updates and which files it copies. The import's writes are one transaction committed at its
+// end, so doing the copies first and the record writes after is invisible outside it, and it lets
+// the copies run side by side without a thread hop per leak.
+struct Plan {
+    QString mediaFolder;
+    std::vector<PlannedLeak> leaks;
+    std::vector<Copy> copies;
+    std::vector<QString> folders; // sub-folders to make, in the order they are first needed
+    std::vector<std::size_t> folderLeaks;
+    bool recordsChanged = false;
+    // A leak the import cannot get past (a time stamp that is not a number): the leaks before it
+    // are imported, nothing of it or after it is.
+    std::optional<std::pair<std::size_t, std::string>> stop;
+};
+
+Plan planLeaks(LeakState& leakState, ProjectLeakResponse& response, const QString& exportFolder,
+    const QString& mediaFolder)
 {
-    std::vector<std::pair<QString, QString>> copies;
-    for (const MediaFile& file : files) {
-        const QString source = exportFolder + "/" + file.url;
-        const QString target = mediaFolder + "/" + file.url;
-        if (!all && (QFileInfo::exists(target) || !QFileInfo::exists(source)))
-            continue;
-        // The two copies run side by side, so one target must not come twice ("images/a.jpg"
-        // as both photos, or once more as "images//a.jpg").
-        const QString cleanTarget = QDir::cleanPath(target);
-        if (std::any_of(
-                copies.begin(), copies.end(), [&](const auto& c) { return QDir::cleanPath(c.second) == cleanTarget; }))
-            continue;
-        bool& folderMade = file.photo ? made.images : made.voices;
-        if (!folderMade) {
-            MediaFiles::makeFolder(mediaFolder + (file.photo ? "/images" : "/voices"));
-            folderMade = true;
+    Plan plan;
+    plan.mediaFolder = mediaFolder;
+    const Project& project = response.project;
+    // The update_at of the record the list would hold for an id once the leaks before are stored.
+    std::unordered_map<std::string, std::string> written;
+    QSet<QString> targets;
+    bool copyAll = false;
+    bool imagesNeeded = false;
+    bool voicesNeeded = false;
+    for (std::size_t i = 0; i < response.leaks.size(); ++i) {
+        auto leak = std::make_shared<Leak>(std::move(response.leaks[i]));
+
+        // The project's settings hold for all its leaks; values are stored as measured.
+        leak->distance_unit = project.distance_unit;
+        leak->currency_unit = project.currency_unit;
+        leak->flow_unit = project.flow_unit;
+        leak->pressure_unit = project.pressure_unit;
+        leak->volume_unit = project.volume_unit;
+        leak->cost_per_unit = project.cost_per_unit;
+        leak->operating_hour_per_year = project.operating_hour_per_year;
+
+        if (QString::fromStdString(leak->id).toUcs4().size() <= kLocalIdLength)
+            leak->id += "_" + leak->project_id;
+
+        LeakWrite write = LeakWrite::None;
+        try {
+            const auto earlier = written.find(leak->id);
+            const auto stored = earlier == written.end() ? leakState.findLeakByID(leak->id) : nullptr;
+            if (earlier == written.end() && !stored) {
+                write = LeakWrite::Create;
+            } else {
+                const std::string& storedStamp = earlier != written.end() ? earlier->second : stored->update_at;
+                if (seconds(leak->update_at, "leak \"" + leak->id + "\"")
+                    > seconds(storedStamp, "the stored leak \"" + leak->id + "\""))
+                    write = LeakWrite::Update;
+            }
+        } catch (const std::exception& e) {
+            plan.stop = std::make_pair(i, std::string(e.what()));
+            return plan;
         }
-        copies.emplace_back(source, target);
+        if (write != LeakWrite::None) {
+            written[leak->id] = leak->update_at;
+            // Once one leak was written, the media of every later leak are copied as well.
+            plan.recordsChanged = copyAll = true;
+        }
+
+        for (const auto& media : kMedia) {
+            const std::string& url = (*leak).*media.url;
+            if (url.empty())
+                continue;
+            const QString relative = QString::fromStdString(url);
+            const QString target = mediaFolder + "/" + relative;
+            // One target is copied once, by the first leak that names it: copies run side by side,
+            // so no two may write the same file ("images/a.jpg" as both photos, or once more as
+            // "images//a.jpg").
+            const QString clean = QDir::cleanPath(target);
+            if (targets.contains(clean))
+                continue;
+            targets.insert(clean);
+            bool& needed = media.photo ? imagesNeeded : voicesNeeded;
+            if (!needed) {
+                needed = true;
+                plan.folders.push_back(mediaFolder + (media.photo ? "/images" : "/voices"));
+                plan.folderLeaks.push_back(i);
+            }
+            plan.copies.push_back({ i, exportFolder + "/" + relative, target, !copyAll });
+        }
+        plan.leaks.push_back({ std::move(leak), write });
+    }
+    return plan;
+}
+
+// Runs on worker threads and touches files only. The copies go through a few threads: a copy is
+// bound by the kernel copying pages and by the file system's fixed cost per file, and a second
+// core nearly halves the import of an export of many small files. Gives the index of the first
+// leak (in file order) whose folder or copy failed, with the failure; every copy before the
+// failing one has been made, and none after it is started once the failure is known.
+std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(
+    const Plan& plan, std::atomic<std::size_t>& leaksDone)
+{
+    const std::vector<Copy>& copies = plan.copies;
+    // Copies at this index and after are not made: the import never gets that far.
+    std::size_t end = copies.size();
+    std::optional<std::pair<std::size_t, std::exception_ptr>> folderFailure;
+    for (std::size_t f = 0; f < plan.folders.size(); ++f) {
+        try {
+            MediaFiles::makeFolder(plan.folders[f]);
+        } catch (...) {
+            folderFailure = std::make_pair(plan.folderLeaks[f], std::current_exception());
+            end = static_cast<std::size_t>(std::find_if(copies.begin(), copies.end(),
+                                               [&](const Copy& c) { return c.leak >= plan.folderLeaks[f]; })
+                - copies.begin());
+            break;
+        }
+    }
+
+    // The usual reasons a copy fails (a file missing from the export, a url into a folder the
+    // import does not make) are found before any copy starts, so no later copy is made, exactly as
+    // when the files were copied one leak at a time; the failing copy itself still runs, for its
+    // error.
+    QSet<QString> folders(plan.folders.begin(), plan.folders.end());
+    folders.insert(plan.mediaFolder);
+    for (std::size_t i = 0; i < end; ++i) {
+        const Copy& copy = copies[i];
+        if (copy.onlyIfMissing)
+            continue;
+        const QString parent = QFileInfo(copy.target).absolutePath();
+        if (!(folders.contains(parent) || QFileInfo(parent).isDir()) || !QFileInfo::exists(copy.source)) {
+            end = i + 1;
+            break;
+        }
     }
 
     std::vector<std::exception_ptr> failures(copies.size());
-    const auto copyEverySecond = [&](std::size_t first) {
-        for (std::size_t i = first; i < copies.size(); i += 2) {
-            try {
-                MediaFiles::copyFileReplacing(copies[i].first, copies[i].second);
-            } catch (...) {
-                failures[i] = std::current_exception();
+    std::vector<std::atomic<bool>> finished(copies.size());
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<std::size_t> stop { end };
+    // Takes the next copy in file order and makes it; false when none is left below `stop`.
+    const auto copyNext = [&] {
+        const std::size_t i = next.fetch_add(1);
+        if (i >= stop.load())
+            return false;
+        const Copy& copy = copies[i];
+        try {
+            if (!copy.onlyIfMissing || (!QFileInfo::exists(copy.target) && QFileInfo::exists(copy.source)))
+                MediaFiles::copyFileReplacing(copy.source, copy.target);
+        } catch (...) {
+            failures[i] = std::current_exception();
+            std::size_t seen = stop.load();
+            while (i + 1 < seen && !stop.compare_exchange_weak(seen, i + 1)) {
             }
         }
+        finished[i].store(true);
+        return true;
     };
-    if (copies.size() > 1) {
-        QFuture<void> odd = QtConcurrent::run(copyEverySecond, std::size_t { 1 });
-        copyEverySecond(0);
-        odd.waitForFinished();
-    } else {
-        copyEverySecond(0);
+
+    // This thread copies too, and between its copies tells how many leaks are complete: those
+    // before the first copy that is not made yet, or failed.
+    std::size_t scan = 0;
+    const auto advance = [&] {
+        while (scan < copies.size() && finished[scan].load() && !failures[scan])
+            ++scan;
+        leaksDone.store(scan < copies.size() ? copies[scan].leak : plan.leaks.size());
+    };
+    const auto failed = [&] { return std::any_of(failures.begin(), failures.end(), [](auto& f) { return f; }); };
+    const int threads = std::clamp(QThread::idealThreadCount(), 2, 4);
+    for (;;) {
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads && next.load() + static_cast<std::size_t>(t) < stop.load(); ++t)
+            pool.emplace_back([&] {
+                while (copyNext()) {
+                }
+            });
+        while (copyNext())
+            advance();
+        for (std::thread& t : pool)
+            t.join();
+        advance();
+        // A copy the check expected to fail went through after all (the file arrived meanwhile):
+        // the rest follows.
+        if (failed() || folderFailure || stop.load() >= copies.size())
+            break;
+        next.store(stop.load());
+        stop.store(copies.size());
     }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
+
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (failures[i])
+            return std::make_pair(copies[i].leak, failures[i]);
     }
-    return static_cast<int>(copies.size());
+    return folderFailure;
 }
 
 } // namespace
 
-bool importProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n)
+Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n)
 {
     const std::optional<QString> chosen = dialogs.chooseFolder();
     if (!chosen) {
-        std::cout << "cancel select Dir" << std::endl;
+        Log::line("cancel select Dir");
         dialogs.message(l10n.selectImportFolder(), l10n.cancel() + " !", { l10n.ok() });
-        return false;
+        return Outcome::Cancelled;
     }
     const QString folder = *chosen;
     const QString importFile = folder + "/project_leaks.json";
     if (!QFileInfo::exists(importFile)) {
-        std::cout << "File " << folder.toStdString() << "/project_leaks.json not exists" << std::endl;
+        Log::line("File " + folder.toStdString() + "/project_leaks.json not exists");
         dialogs.message(l10n.importProject(), l10n.project() + " " + folder + " " + l10n.doesNotExist(), { l10n.ok() });
-        return false;
+        return Outcome::Failed;
     }
 
-    CommandTransaction transaction(states);
+    std::optional<CommandTransaction> transaction;
     const auto failureEnding = [&](const char* consoleLine, const std::string& error) {
-        if (const auto lost = transaction.finish(); lost && *lost != error)
-            std::cout << "exception " << *lost << std::endl;
-        std::cout << consoleLine << error << std::endl;
+        if (transaction) {
+            if (const auto lost = transaction->finish(); lost && *lost != error)
+                Log::line("exception " + *lost);
+        }
+        Log::line(consoleLine + error);
         dialogs.message(
             l10n.importProjectError(), l10n.exception() + " :" + QString::fromStdString(error), { l10n.ok() });
-        return false;
+        return Outcome::Failed;
     };
 
     ProjectLeakResponse response;
     QString mediaFolder;
     bool recordsChanged = false;
     try {
-        const QString storage = MediaFiles::storageRoot();
+        transaction.emplace(states);
+        const QString storage = MediaFiles::storageRoot(states.data.storage());
         // Reading and decoding a large file is slow enough to be felt: it runs off the UI thread.
         runInBackground([&] { response = readImportFile(importFile, l10n); });
         mediaFolder = storage + "/" + QString::fromStdString(response.project.id);
@@ -209,70 +359,55 @@ bool importProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& 
     }
 
     try {
-        runInBackground([&] { MediaFiles::makeFolder(mediaFolder); });
-
-        const Project& project = response.project;
+        MediaFiles::makeFolder(mediaFolder);
         const int total = static_cast<int>(response.leaks.size());
-        bool copyAll = false;
-        MadeFolders made;
-        for (int i = 0; i < total; ++i) {
-            dialogs.progressStep(i + 1, total, l10n.progressLeakOf().arg(i + 1).arg(total));
-            auto leak = std::make_shared<Leak>(std::move(response.leaks[static_cast<std::size_t>(i)]));
+        Plan plan = planLeaks(states.leakState, response, folder, mediaFolder);
 
-            // The project's settings hold for all its leaks; values are stored as measured.
-            leak->distance_unit = project.distance_unit;
-            leak->currency_unit = project.currency_unit;
-            leak->flow_unit = project.flow_unit;
-            leak->pressure_unit = project.pressure_unit;
-            leak->volume_unit = project.volume_unit;
-            leak->cost_per_unit = project.cost_per_unit;
-            leak->operating_hour_per_year = project.operating_hour_per_year;
-
-            if (QString::fromStdString(leak->id).toUcs4().size() <= kLocalIdLength)
-                leak->id += "_" + leak->project_id;
-
-            std::vector<MediaFile> files;
-            for (const auto& media : kMedia) {
-                const std::string& url = (*leak).*media.url;
-                if (!url.empty())
-                    files.push_back({ QString::fromStdString(url), media.photo });
-            }
-
-            const auto stored = states.leakState.findLeakByID(leak->id);
-            bool written = false;
-            if (!stored) {
-                states.leakState.createLeakNoNotify(leak);
-                written = true;
-            } else if (seconds(leak->update_at, "leak \"" + leak->id + "\"")
-                > seconds(stored->update_at, "the stored leak \"" + leak->id + "\"")) {
-                states.leakState.updateLeakNoNotify(leak);
-                written = true;
-            }
-            // Once one leak was written, the media of every later leak are copied as well.
-            if (written)
-                recordsChanged = copyAll = true;
-
-            if (!files.empty()) {
-                int copied = 0;
-                runInBackground([&] { copied = copyMedia(folder, mediaFolder, files, copyAll, made); });
-                // Pictures shown from these paths must be read again from the new files.
-                if (copied > 0)
-                    QPixmapCache::clear();
-            }
+        // "Leak i of n" for every leak in turn, as far as the copies have got.
+        std::atomic<std::size_t> leaksDone { 0 };
+        int shown = 0;
+        const int last = plan.stop ? static_cast<int>(plan.stop->first) + 1 : total;
+        const auto showProgress = [&](int upTo) {
+            for (; shown < std::min(upTo, last); ++shown)
+                dialogs.progressStep(shown + 1, total, l10n.progressLeakOf().arg(shown + 1).arg(total));
+        };
+        std::optional<std::pair<std::size_t, std::exception_ptr>> copyFailure;
+        if (!plan.copies.empty()) {
+            runInBackground([&] { copyFailure = copyMedia(plan, leaksDone); },
+                [&] { showProgress(static_cast<int>(leaksDone.load()) + 1); });
+            // Pictures shown from these paths must be read again from the new files.
+            QPixmapCache::clear();
         }
+        const std::size_t failedLeak = copyFailure ? copyFailure->first : plan.leaks.size();
+        showProgress(static_cast<int>(failedLeak) + 1);
+
+        // The records, in file order, up to the first leak that failed: a leak whose copy failed
+        // was stored before its copy was tried, so it stays stored.
+        for (std::size_t i = 0; i < plan.leaks.size() && i <= failedLeak; ++i) {
+            const PlannedLeak& planned = plan.leaks[i];
+            if (planned.write == LeakWrite::Create)
+                states.leakState.createLeakNoNotify(planned.leak);
+            else if (planned.write == LeakWrite::Update)
+                states.leakState.updateLeakNoNotify(planned.leak);
+        }
+        if (copyFailure)
+            std::rethrow_exception(copyFailure->second);
+        if (plan.stop)
+            throw std::runtime_error(plan.stop->second);
+        recordsChanged = recordsChanged || plan.recordsChanged;
     } catch (const std::exception& e) {
         return failureEnding("import exception ", e.what());
     }
 
-    if (const auto error = transaction.finish())
+    if (const auto error = transaction->finish())
         return failureEnding("import exception ", *error);
     if (recordsChanged)
-        states.leakState.nofity();
+        states.leakState.notify();
     dialogs.message(l10n.importProject(), l10n.done() + " !", { l10n.ok() });
-    return true;
+    return Outcome::Done;
 }
 
-bool runImportProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n)
+Outcome runImportProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n)
 {
     dialogs.progressStart(l10n.importProject() + " ...");
     ProgressScope progress(dialogs);

@@ -4,7 +4,7 @@
 
 #include "state/leak_state.h"
 #include "state/project_state.h"
-#include "utils/utils.h"
+#include "utils/dates.h"
 
 std::vector<ProjectListRow> listProjects(const ProjectState& projects, const LeakState& leaks)
 {

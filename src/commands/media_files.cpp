@@ -71,9 +71,9 @@ void checkMediaUrl(const std::string& where, const std::string& url)
         throw std::invalid_argument(where + " " + quoted(url) + " is not a path inside the export folder");
 }
 
-QString storageRoot()
+QString storageRoot(const StorageManager& storage)
 {
-    const QString app = StorageManager::appPath;
+    const QString app = storage.appPath();
     if (app.isEmpty())
         throw std::runtime_error("the application folder is unknown, because the documents folder could not be found");
     return app + "/storage";

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class StorageManager;
+
 // File work of the import and the project deletion. Every path here is built from values that
 // came from outside (an export file, or a record that such a file once created), so the values
 // are checked before they become part of a path: nothing may ever be written or removed outside
@@ -21,7 +23,7 @@ void checkMediaUrl(const std::string& where, const std::string& url);
 
 // `<application folder>/storage`; throws std::runtime_error while the application folder is
 // unknown, because an empty folder would put the media at the root of the file system.
-QString storageRoot();
+QString storageRoot(const StorageManager& storage);
 
 // Copies `from` to `to`, replacing an existing file. The target folder must exist. Written to a
 // temporary name beside the target and renamed over it, so a failed copy leaves the old file.

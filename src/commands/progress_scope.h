@@ -1,9 +1,10 @@
 #pragma once
 
 #include <exception>
-#include <iostream>
+#include <string>
 
 #include "commands/dialogs.h"
+#include "utils/log.h"
 
 // Closes the progress dialog a command opened, exactly once, also when the command ends by an
 // exception.
@@ -18,7 +19,7 @@ public:
         try {
             m_dialogs.progressEnd();
         } catch (const std::exception& e) {
-            std::cout << "exception " << e.what() << std::endl;
+            Log::line(std::string("exception ") + e.what());
         }
     }
     ProgressScope(const ProgressScope&) = delete;

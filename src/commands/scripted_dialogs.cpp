@@ -12,9 +12,11 @@ QStringList ScriptedDialogs::messages() const
     return out;
 }
 
-QString ScriptedDialogs::message(const QString& title, const QString& text, const QStringList& buttons)
+QString ScriptedDialogs::showMessage(
+    const QString& title, const QString& text, const QStringList& buttons, const QString& defaultButton)
 {
     events << "message|" + title + "|" + text + "|" + buttons.join(",");
+    defaultButtons << defaultButton;
     if (buttonAnswers.empty())
         return buttons.value(0);
     const QString answer = buttonAnswers.front();

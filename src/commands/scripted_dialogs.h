@@ -25,7 +25,6 @@ public:
     // Progress dialogs still open.
     int openProgress() const { return m_openProgress; }
 
-    QString message(const QString& title, const QString& text, const QStringList& buttons) override;
     void progressStart(const QString& title) override;
     void progressStep(int done, int total, const QString& text) override;
     void progressEnd() override;
@@ -36,6 +35,12 @@ public:
 
     // Steps are recorded only when asked for: a 2,000-leak import would drown the sequence.
     bool recordSteps = false;
+    // The default button of every message, in order ("" where the first button is the default).
+    QStringList defaultButtons;
+
+protected:
+    QString showMessage(
+        const QString& title, const QString& text, const QStringList& buttons, const QString& defaultButton) override;
 
 private:
     int m_openProgress = 0;

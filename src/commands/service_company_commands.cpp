@@ -1,16 +1,17 @@
 #include "commands/service_company_commands.h"
 
-#include <iostream>
 #include <stdexcept>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPixmapCache>
 
 #include "commands/dialogs.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
 #include "state/service_company_state.h"
+#include "utils/log.h"
 
 const std::array<CompanyFieldInfo, kCompanyFieldCount>& companyFields()
 {
@@ -111,14 +112,32 @@ SaveCompanyResult saveServiceCompany(
             state.createServiceCompany(std::move(company));
     } catch (const std::exception& e) {
         // "Done" only after the write went through: a failed write must not look like a save.
-        std::cout << "Exception " << e.what() << std::endl;
+        Log::line(std::string("Exception ") + e.what());
         dialogs.message(title, l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
         return result;
     }
-    result.saved = true;
+    result.outcome = Outcome::Done;
     dialogs.message(title, l10n.done() + " !", { l10n.ok() });
     return result;
 }
+
+namespace {
+
+// Decoded small, as a check: the report draws the logo from this file and cannot draw a file that
+// is not a picture. Formats that cannot decode at a reduced size are decoded whole, which the
+// size limit keeps affordable.
+bool isReadablePicture(const QString& path)
+{
+    QImageReader reader(path);
+    if (!reader.canRead())
+        return false;
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > 64)
+        reader.setScaledSize(QSize(64, std::max(1, size.height() * 64 / size.width())));
+    return !reader.read().isNull();
+}
+
+} // namespace
 
 const QStringList& logoExtensions()
 {
@@ -126,12 +145,13 @@ const QStringList& logoExtensions()
     return extensions;
 }
 
-LogoUpload uploadLogo(Dialogs& dialogs, const AppLocalizations& l10n)
+LogoUpload uploadLogo(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n)
 {
     LogoUpload upload;
     const auto chosen = dialogs.chooseFile(logoExtensions());
     if (!chosen)
         return upload;
+    upload.outcome = Outcome::Failed;
     if (chosen->path.isEmpty()) {
         dialogs.message(l10n.error() + " !", l10n.cannotGetLogoFile(), { l10n.ok() });
         return upload;
@@ -140,12 +160,19 @@ LogoUpload uploadLogo(Dialogs& dialogs, const AppLocalizations& l10n)
         dialogs.message(l10n.alert() + " !", l10n.logoTooLarge(), { l10n.ok() });
         return upload;
     }
-    if (!StorageManager::instance().saveLogo(chosen->path)) {
-        std::cout << "Save logo error" << std::endl;
+    // A file that cannot be opened at all is left to the copy below, which reports it.
+    if (QFile(chosen->path).open(QIODevice::ReadOnly) && !isReadablePicture(chosen->path)) {
+        Log::line("Logo file is not a picture: " + chosen->path);
+        dialogs.message(l10n.error() + " !", l10n.logoNotAPicture().arg(QFileInfo(chosen->path).fileName()),
+            { l10n.ok() });
+        return upload;
+    }
+    if (!storage.saveLogo(chosen->path)) {
+        Log::line("Save logo error");
         dialogs.message(l10n.alert() + " !", l10n.saveLogoFileError(), { l10n.ok() });
         return upload;
     }
-    upload.replaced = true;
+    upload.outcome = Outcome::Done;
     // Pictures decoded from the old logo must not outlive it, in the report above all.
     QPixmapCache::clear();
     QFile file(chosen->path);
@@ -154,18 +181,19 @@ LogoUpload uploadLogo(Dialogs& dialogs, const AppLocalizations& l10n)
     return upload;
 }
 
-bool deleteLogoFile(Dialogs& dialogs, const AppLocalizations& l10n)
+Outcome deleteLogoFile(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n)
 {
-    if (!QFileInfo::exists(StorageManager::getLogoPath())) {
+    if (!QFileInfo::exists(storage.getLogoPath())) {
         dialogs.message(l10n.error(), l10n.logoFileDoesNotExist(), { l10n.ok() });
-        return false;
+        return Outcome::Failed;
     }
-    // Only "Ok" confirms; a dialog closed any other way keeps the logo.
-    if (dialogs.message(l10n.deleteLogoFile(), l10n.areYouSureToDelete(), { l10n.ok(), l10n.cancel() }) != l10n.ok())
-        return false;
-    if (!StorageManager::instance().deleteLogo()) {
-        std::cout << "delete error" << std::endl;
-        return false;
+    // Only "Ok" confirms; Enter and a dialog closed any other way keep the logo.
+    if (dialogs.confirm(l10n.deleteLogoFile(), l10n.areYouSureToDelete(), { l10n.ok(), l10n.cancel() }, l10n.cancel())
+        != l10n.ok())
+        return Outcome::Cancelled;
+    if (!storage.deleteLogo()) {
+        Log::line("delete error");
+        return Outcome::Failed;
     }
-    return true;
+    return Outcome::Done;
 }

@@ -9,11 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "commands/outcome.h"
 #include "models/service_company.h"
 
 class AppLocalizations;
 class Dialogs;
 class ServiceCompanyState;
+class StorageManager;
 
 // The service company form and the logo: everything the screen does that is not layout, so the
 // same sequences run in tests with answers given in advance.
@@ -58,7 +60,8 @@ QString checkCompanyField(CompanyField field, const QString& text, const AppLoca
 struct SaveCompanyResult {
     CompanyForm checkMessages; // one per field, empty where the check passed
     bool checksPassed = false;
-    bool saved = false;
+    // Done when the record was written; Failed when a check or the write failed.
+    Outcome outcome = Outcome::Failed;
 };
 
 // Checks the form; when every check passes, creates or updates the record "0", waits for the
@@ -72,13 +75,15 @@ const QStringList& logoExtensions();
 inline constexpr qint64 kMaxLogoBytes = 5'000'000;
 
 struct LogoUpload {
-    bool replaced = false;           // the logo file now holds the chosen file
+    // Done when the logo file now holds the chosen file; Cancelled when no file was chosen.
+    Outcome outcome = Outcome::Cancelled;
     std::optional<QByteArray> bytes; // the chosen file's bytes, to show at once; none when unreadable
 };
 
 // Lets the user choose a picture and copies it over the logo file; every refusal is shown in a
-// dialog and leaves the previous logo in place.
-LogoUpload uploadLogo(Dialogs& dialogs, const AppLocalizations& l10n);
+// dialog and leaves the previous logo in place. A file that is not a readable picture is refused:
+// stored, it would make every later report fail.
+LogoUpload uploadLogo(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n);
 
-// Deletes the logo file after the user confirmed with "Ok"; true when it was deleted.
-bool deleteLogoFile(Dialogs& dialogs, const AppLocalizations& l10n);
+// Deletes the logo file after the user confirmed with "Ok" (the default button is "Cancel").
+Outcome deleteLogoFile(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n);

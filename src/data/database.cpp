@@ -1,10 +1,162 @@
 #include "data/database.h"
 
-#include <iostream>
-
 #include <sqlite3.h>
 
-#include "data/db_manager.h"
+#include "utils/log.h"
+
+// ---- Statement ----
+
+Statement::Statement(sqlite3_stmt* stmt, sqlite3* db)
+    : m_stmt(stmt)
+    , m_db(db)
+{
+}
+
+Statement::~Statement()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+void Statement::fail(int rc) const
+{
+    throw DatabaseError(sqlite3_errmsg(m_db), rc);
+}
+
+void Statement::bind(int index, std::string_view text)
+{
+    const int rc = sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Statement::bind(int index, double value)
+{
+    const int rc = sqlite3_bind_double(m_stmt, index, value);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Statement::bind(int index, std::int64_t value)
+{
+    const int rc = sqlite3_bind_int64(m_stmt, index, value);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Statement::bindNull(int index)
+{
+    const int rc = sqlite3_bind_null(m_stmt, index);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Statement::bind(int index, const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        bindNull(index);
+        break;
+    case Json::value_t::boolean:
+        bind(index, std::int64_t { value.get<bool>() ? 1 : 0 });
+        break;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        bind(index, value.get<std::int64_t>());
+        break;
+    case Json::value_t::number_float:
+        bind(index, value.get<double>());
+        break;
+    case Json::value_t::string:
+        bind(index, std::string_view(value.get_ref<const std::string&>()));
+        break;
+    default:
+        bind(index, std::string_view(value.dump()));
+        break;
+    }
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    fail(rc);
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+const char* Statement::columnName(int column) const
+{
+    return sqlite3_column_name(m_stmt, column);
+}
+
+StoredType Statement::columnType(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return StoredType::Integer;
+    case SQLITE_FLOAT:
+        return StoredType::Real;
+    case SQLITE_TEXT:
+        return StoredType::Text;
+    case SQLITE_BLOB:
+        return StoredType::Blob;
+    default:
+        return StoredType::Null;
+    }
+}
+
+std::int64_t Statement::columnInt64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double Statement::columnDouble(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+std::string_view Statement::columnText(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!text)
+        return {};
+    return { text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)) };
+}
+
+Json Statement::columnValue(int column) const
+{
+    switch (columnType(column)) {
+    case StoredType::Integer:
+        return Json(columnInt64(column));
+    case StoredType::Real:
+        return Json(columnDouble(column));
+    case StoredType::Text:
+        return Json(std::string(columnText(column)));
+    case StoredType::Blob: {
+        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_stmt, column));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column));
+        return Json::binary(std::vector<std::uint8_t>(data, data + size));
+    }
+    case StoredType::Null:
+        break;
+    }
+    return Json(nullptr);
+}
+
+// ---- Database ----
 
 std::unique_ptr<Database> Database::open(const std::string& path)
 {
@@ -16,11 +168,12 @@ std::unique_ptr<Database> Database::open(const std::string& path)
         throw DatabaseError(message + " (" + path + ")", rc);
     }
     sqlite3_extended_result_codes(db, 1);
-    return std::unique_ptr<Database>(new Database(db));
+    return std::unique_ptr<Database>(new Database(db, path));
 }
 
-Database::Database(sqlite3* db)
+Database::Database(sqlite3* db, std::string path)
     : m_db(db)
+    , m_path(std::move(path))
 {
 }
 
@@ -29,11 +182,6 @@ Database::~Database()
     for (auto& [sql, stmt] : m_statements)
         sqlite3_finalize(stmt);
     sqlite3_close(m_db);
-}
-
-void Database::fail(int rc) const
-{
-    throw DatabaseError(sqlite3_errmsg(m_db), rc);
 }
 
 void Database::exec(const std::string& sql)
@@ -47,102 +195,31 @@ void Database::exec(const std::string& sql)
     }
 }
 
-sqlite3_stmt* Database::prepared(const std::string& sql)
+Statement Database::prepare(const std::string& sql)
 {
     const auto it = m_statements.find(sql);
     if (it != m_statements.end())
-        return it->second;
+        return Statement(it->second, m_db);
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v3(
         m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK)
-        fail(rc);
+        throw DatabaseError(sqlite3_errmsg(m_db), rc);
     m_statements.emplace(sql, stmt);
-    return stmt;
+    return Statement(stmt, m_db);
 }
-
-namespace {
-
-// Leaves the statement ready for its next use whatever happens while it runs.
-struct StatementUse {
-    sqlite3_stmt* stmt;
-    ~StatementUse()
-    {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
-};
-
-int bind(sqlite3_stmt* stmt, int index, const Json& value)
-{
-    switch (value.type()) {
-    case Json::value_t::null:
-        return sqlite3_bind_null(stmt, index);
-    case Json::value_t::boolean:
-        return sqlite3_bind_int64(stmt, index, value.get<bool>() ? 1 : 0);
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-        return sqlite3_bind_int64(stmt, index, value.get<sqlite3_int64>());
-    case Json::value_t::number_float:
-        return sqlite3_bind_double(stmt, index, value.get<double>());
-    case Json::value_t::string: {
-        const std::string& text = value.get_ref<const std::string&>();
-        return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    default: {
-        const std::string text = value.dump();
-        return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    }
-}
-
-Json columnValue(sqlite3_stmt* stmt, int i)
-{
-    switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER:
-        return Json(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT:
-        return Json(sqlite3_column_double(stmt, i));
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        return Json(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
-    }
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
-        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
-        return Json::binary(std::vector<std::uint8_t>(data, data + size));
-    }
-    default:
-        return Json(nullptr);
-    }
-}
-
-} // namespace
 
 std::vector<Json> Database::query(const std::string& sql, const std::vector<Json>& params)
 {
-    sqlite3_stmt* stmt = prepared(sql);
-    StatementUse use { stmt };
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const int rc = bind(stmt, static_cast<int>(i + 1), params[i]);
-        if (rc != SQLITE_OK)
-            fail(rc);
-    }
+    Statement stmt = prepare(sql);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        stmt.bind(static_cast<int>(i + 1), params[i]);
     std::vector<Json> rows;
-    const int columns = sqlite3_column_count(stmt);
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(columns));
-    for (int i = 0; i < columns; ++i)
-        names.emplace_back(sqlite3_column_name(stmt, i));
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            fail(rc);
+    const int columns = stmt.columnCount();
+    while (stmt.step()) {
         Json row = Json::object();
         for (int i = 0; i < columns; ++i)
-            row[names[static_cast<std::size_t>(i)]] = columnValue(stmt, i);
+            row[stmt.columnName(i)] = stmt.columnValue(i);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -161,17 +238,19 @@ bool Database::inTransaction() const
 std::vector<std::string> Database::tableNames()
 {
     std::vector<std::string> names;
-    for (const Json& row : query("SELECT name FROM sqlite_master WHERE type = 'table'"))
-        names.push_back(row["name"].get<std::string>());
+    Statement stmt = prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (stmt.step())
+        names.emplace_back(stmt.columnText(0));
     return names;
 }
 
-ScopedTransaction::ScopedTransaction()
+// ---- ScopedTransaction ----
+
+ScopedTransaction::ScopedTransaction(Database& db)
 {
-    Database* db = DBManager::getDB();
-    if (db && !db->inTransaction()) {
-        db->exec("BEGIN");
-        m_db = db;
+    if (!db.inTransaction()) {
+        db.exec("BEGIN");
+        m_db = &db;
     }
 }
 
@@ -194,11 +273,19 @@ void ScopedTransaction::commit()
     }
 }
 
+void ScopedTransaction::rollback()
+{
+    Database* db = m_db;
+    m_db = nullptr;
+    if (db && db->inTransaction())
+        db->exec("ROLLBACK");
+}
+
 ScopedTransaction::~ScopedTransaction()
 {
     try {
         commit();
     } catch (const DatabaseError& e) {
-        std::cout << "exception " << e.what() << std::endl;
+        Log::line(std::string("exception ") + e.what());
     }
 }

@@ -1,72 +1,95 @@
 #include "data/db_manager.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include <QDir>
 #include <QFileInfo>
 
 #include "data/storage_manager.h"
+#include "data/table.h"
+#include "models/customer.h"
+#include "models/leak.h"
+#include "models/project.h"
+#include "models/service_company.h"
+#include "models/unit_system.h"
+#include "utils/log.h"
 
-std::unique_ptr<Database> DBManager::_db;
+DBManager::DBManager(const StorageManager& storage)
+    : m_storage(storage)
+{
+}
 
-const char* const DBManager::kCreateTables[5] = {
-    "CREATE TABLE leak(id TEXT PRIMARY KEY, project_id TEXT, create_at TEXT, update_at TEXT, tag TEXT, "
-    "location TEXT, grp TEXT, note TEXT, distance INTEGER, pressure REAL, sound_level INTEGER, "
-    "leakage_grade INTEGER, calculate_loss REAL, calculate_costs REAL, voice1_url TEXT, voice2_url TEXT, "
-    "image1_url TEXT, image2_url TEXT, distance_unit TEXT, currency_unit TEXT, flow_unit TEXT, "
-    "pressure_unit TEXT, volume_unit TEXT, cost_per_unit REAL, operating_hour_per_year INTEGER)",
-    "CREATE TABLE project(id TEXT PRIMARY KEY, create_at TEXT, update_at TEXT, name TEXT, note TEXT, "
-    "distance_unit TEXT, currency_unit TEXT, flow_unit TEXT, pressure_unit TEXT, volume_unit TEXT, "
-    "cost_per_unit REAL, operating_hour_per_year INTEGER)",
-    "CREATE TABLE service_company(id TEXT PRIMARY KEY, create_at TEXT, update_at TEXT, name TEXT, "
-    "address1 TEXT, address2 TEXT, zip TEXT, city TEXT, country TEXT, contact_email TEXT, "
-    "contact_phone TEXT, contact_name TEXT, logo_url TEXT)",
-    "CREATE TABLE customer(id TEXT PRIMARY KEY, create_at TEXT, update_at TEXT, name TEXT, address1 TEXT, "
-    "address2 TEXT, zip TEXT, city TEXT, country TEXT, note TEXT)",
-    "CREATE TABLE unit_system(id TEXT PRIMARY KEY, create_at TEXT, update_at TEXT, unit_system TEXT)",
-};
+DBManager::~DBManager() = default;
+
+const std::vector<std::string>& DBManager::createTableStatements()
+{
+    static const std::vector<std::string> statements {
+        Table<Leak>::createStatement(),
+        Table<Project>::createStatement(),
+        Table<ServiceCompany>::createStatement(),
+        Table<Customer>::createStatement(),
+        Table<UnitSystem>::createStatement(),
+    };
+    return statements;
+}
 
 namespace {
 
-std::string tableOf(const char* createStatement)
+std::string tableOf(const std::string& createStatement)
 {
-    const std::string sql = createStatement;
     const std::size_t start = std::string("CREATE TABLE ").size();
-    return sql.substr(start, sql.find('(') - start);
+    return createStatement.substr(start, createStatement.find('(') - start);
 }
 
 } // namespace
 
+std::string DBManager::path() const
+{
+    return (m_storage.appPath() + "/quor.db").toStdString();
+}
+
 Database* DBManager::getDB()
 {
-    if (_db)
-        return _db.get();
+    if (m_db)
+        return m_db.get();
+    const std::string file = path();
     try {
-        StorageManager::instance(); // the folders are known before the first opening
-        const QString appPath = StorageManager::appPath;
-        const QString path = appPath + "/quor.db";
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        std::unique_ptr<Database> db = Database::open(path.toStdString());
-        db->exec("PRAGMA journal_mode=WAL");
-        db->exec("PRAGMA synchronous=NORMAL");
-        _db = std::move(db);
+        QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
+        std::unique_ptr<Database> db = Database::open(file);
+        try {
+            // The first statement is where SQLite finds out that the file is no database.
+            db->exec("PRAGMA journal_mode=WAL");
+            db->exec("PRAGMA synchronous=NORMAL");
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(std::string(e.what()) + " (" + file + ")", e.code());
+        }
+        m_db = std::move(db);
+        m_openError.clear();
 
         // Every table that is missing is created, not only on the very first run: a file left
         // empty or half made by an interrupted first start would otherwise stay unusable.
         // Existing tables are never altered.
-        const std::vector<std::string> existing = _db->tableNames();
-        for (const char* create : kCreateTables) {
+        const std::vector<std::string> existing = m_db->tableNames();
+        for (const std::string& create : createTableStatements()) {
             if (std::find(existing.begin(), existing.end(), tableOf(create)) == existing.end())
-                _db->exec(create);
+                m_db->exec(create);
         }
     } catch (const std::exception& e) {
-        std::cout << e.what() << std::endl;
+        if (!m_db)
+            m_openError = e.what();
+        Log::line(e.what());
     }
-    return _db.get();
+    return m_db.get();
+}
+
+Database& DBManager::database()
+{
+    if (Database* db = getDB())
+        return *db;
+    throw DatabaseError(m_openError.empty() ? "unable to open database file (" + path() + ")" : m_openError, 14);
 }
 
 void DBManager::close()
 {
-    _db.reset();
+    m_db.reset();
 }

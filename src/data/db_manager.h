@@ -2,22 +2,39 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/database.h"
 
-// The one database connection of the program, opened on first use in the application folder.
+class StorageManager;
+
+// The program's one database connection, opened on first use as "<application folder>/quor.db".
 class DBManager {
 public:
-    // The open connection, or nullptr when the database cannot be opened (the reason is printed
-    // and the next call tries again).
-    static Database* getDB();
+    explicit DBManager(const StorageManager& storage);
+    ~DBManager();
+    DBManager(const DBManager&) = delete;
+    DBManager& operator=(const DBManager&) = delete;
 
-    // Closes the connection; the next getDB() opens it again. For the program's end and tests.
-    static void close();
+    // The open connection, or nullptr when the database cannot be opened (the reason is printed
+    // and kept; the next call tries again).
+    Database* getDB();
+    // The open connection; throws DatabaseError with the reason, naming the file, when the
+    // database cannot be opened. Every read and write goes through here, so a write that cannot
+    // reach the database fails just like a read.
+    Database& database();
+
+    // Closes the connection; the next call opens it again.
+    void close();
+
+    // The path of the database file.
+    std::string path() const;
 
     // The statements that create the tables, in creation order.
-    static const char* const kCreateTables[5];
+    static const std::vector<std::string>& createTableStatements();
 
 private:
-    static std::unique_ptr<Database> _db;
+    const StorageManager& m_storage;
+    std::unique_ptr<Database> m_db;
+    std::string m_openError;
 };

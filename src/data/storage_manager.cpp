@@ -1,54 +1,35 @@
 #include "data/storage_manager.h"
 
-#include <iostream>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
-QString StorageManager::docPath;
-QString StorageManager::appPath;
-QString StorageManager::s_override;
+#include "utils/log.h"
 
-StorageManager::StorageManager()
+StorageManager::StorageManager(const QString& documentsFolder)
 {
-    init();
-}
-
-StorageManager& StorageManager::instance()
-{
-    static StorageManager manager;
-    if (appPath.isNull())
-        manager.init();
-    return manager;
-}
-
-void StorageManager::init()
-{
-    if (!appPath.isNull())
-        return;
-    QString documents = s_override;
+    QString documents = documentsFolder;
     if (documents.isEmpty())
         documents = qEnvironmentVariable("QUOR_DOCUMENTS");
     if (documents.isEmpty())
         documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty()) {
-        std::cout << "Unhandled exception: the documents folder could not be found" << std::endl;
+        Log::line("Unhandled exception: the documents folder could not be found");
         return;
     }
     documents = QDir::cleanPath(QDir(documents).absolutePath());
-    docPath = documents;
-    appPath = documents + "/quor";
+    m_docPath = documents;
+    m_appPath = documents + "/quor";
 }
 
-QString StorageManager::getLogoPath()
+QString StorageManager::getLogoPath() const
 {
-    return (appPath.isNull() ? QString("") : appPath) + "/logo";
+    return (m_appPath.isNull() ? QString("") : m_appPath) + "/logo";
 }
 
-bool StorageManager::saveLogo(const QString& path)
+bool StorageManager::saveLogo(const QString& path) const
 {
     // Written through a temporary file and renamed over the old logo, so a failed copy never
     // leaves a half logo or none.
@@ -79,38 +60,22 @@ bool StorageManager::saveLogo(const QString& path)
                 "Cannot copy file to '" + target.toStdString() + "' (" + out.errorString().toStdString() + ")");
         return true;
     } catch (const std::exception& e) {
-        std::cout << "exception " << e.what() << std::endl;
+        Log::line(std::string("exception ") + e.what());
         return false;
     }
 }
 
-bool StorageManager::deleteLogo()
+bool StorageManager::deleteLogo() const
 {
     const QString target = getLogoPath();
     QFile file(target);
     if (!file.exists()) {
-        std::cout << "exception Cannot delete file, path = '" << target.toStdString() << "' (No such file)"
-                  << std::endl;
+        Log::line("exception Cannot delete file, path = '" + target + "' (No such file)");
         return false;
     }
     if (!file.remove()) {
-        std::cout << "exception Cannot delete file, path = '" << target.toStdString() << "' ("
-                  << file.errorString().toStdString() << ")" << std::endl;
+        Log::line("exception Cannot delete file, path = '" + target + "' (" + file.errorString() + ")");
         return false;
     }
     return true;
-}
-
-void StorageManager::setDocumentsOverride(const QString& folder)
-{
-    s_override = folder;
-    docPath = QString();
-    appPath = QString();
-}
-
-void StorageManager::reset()
-{
-    s_override = QString();
-    docPath = QString();
-    appPath = QString();
 }

@@ -6,29 +6,24 @@
 // "<documents>/quor" with the database, the logo and the imported media.
 class StorageManager {
 public:
-    // The single instance; creating it runs init().
-    static StorageManager& instance();
+    // Fixes the two folders. The documents folder is, in this order: `documentsFolder` (the
+    // command line's --data-dir), the environment variable QUOR_DOCUMENTS, the platform's
+    // documents folder. When none is known both paths stay null and the failure is printed.
+    explicit StorageManager(const QString& documentsFolder = QString());
 
-    // Fixes the two folders once. The documents folder is, in this order: the folder given with
-    // setDocumentsOverride (--data-dir), the environment variable QUOR_DOCUMENTS, the platform's
-    // documents folder.
-    void init();
+    // The documents folder, and "<documents>/quor"; null when the documents folder is unknown.
+    const QString& docPath() const { return m_docPath; }
+    const QString& appPath() const { return m_appPath; }
 
-    static QString getLogoPath();
+    // "<application folder>/logo" (an empty text in place of the folder while it is unknown).
+    QString getLogoPath() const;
 
     // Copies the picture at `path` over the logo; false (and the old logo kept) when it fails.
-    bool saveLogo(const QString& path);
+    bool saveLogo(const QString& path) const;
     // Removes the logo file; false when there was none or it could not be removed.
-    bool deleteLogo();
-
-    static void setDocumentsOverride(const QString& folder);
-    // Forgets both folders and the override, so the next init() looks them up again (tests).
-    static void reset();
-
-    static QString docPath; // null until known
-    static QString appPath; // docPath + "/quor"; null until known
+    bool deleteLogo() const;
 
 private:
-    StorageManager();
-    static QString s_override;
+    QString m_docPath;
+    QString m_appPath;
 };

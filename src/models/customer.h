@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "models/column_type.h"
 #include "models/json_value.h"
 
 // The customer of one project; its id is the project's id.
@@ -24,15 +25,15 @@ struct Customer {
 
     template <class Visit> static void fields(Visit&& f)
     {
-        f("id", &Customer::id);
-        f("create_at", &Customer::create_at);
-        f("update_at", &Customer::update_at);
-        f("name", &Customer::name);
-        f("address1", &Customer::address1);
-        f("address2", &Customer::address2);
-        f("zip", &Customer::zip);
-        f("city", &Customer::city);
-        f("country", &Customer::country);
-        f("note", &Customer::note);
+        f("id", &Customer::id, ColumnType::Text);
+        f("create_at", &Customer::create_at, ColumnType::Text);
+        f("update_at", &Customer::update_at, ColumnType::Text);
+        f("name", &Customer::name, ColumnType::Text);
+        f("address1", &Customer::address1, ColumnType::Text);
+        f("address2", &Customer::address2, ColumnType::Text);
+        f("zip", &Customer::zip, ColumnType::Text);
+        f("city", &Customer::city, ColumnType::Text);
+        f("country", &Customer::country, ColumnType::Text);
+        f("note", &Customer::note, ColumnType::Text);
     }
 };

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "models/column_type.h"
+
 // Ordered, so that a record's map keeps its keys in column order.
 using Json = nlohmann::ordered_json;
 
@@ -45,20 +47,21 @@ template <class T> Json write(const std::optional<T>& value)
 
 void requireObject(const Json& map, const char* what);
 
-// Records describe their fields once, as (key, member) pairs in column order; reading and
-// writing the map both walk that list, so the two can never disagree on keys or order.
+// Records describe their fields once, as (key, member, column type) in column order; reading and
+// writing the map both walk that list, and so does the record's table, so none of them can disagree
+// on keys or order.
 template <class Record> Record readRecord(const Json& map)
 {
     requireObject(map, Record::kName);
     Record record;
-    Record::fields([&](const char* key, auto member) { read(map, key, record.*member); });
+    Record::fields([&](const char* key, auto member, ColumnType) { read(map, key, record.*member); });
     return record;
 }
 
 template <class Record> Json writeRecord(const Record& record)
 {
     Json map = Json::object();
-    Record::fields([&](const char* key, auto member) { map[key] = write(record.*member); });
+    Record::fields([&](const char* key, auto member, ColumnType) { map[key] = write(record.*member); });
     return map;
 }
 

@@ -1,6 +1,6 @@
 #include "models/leak.h"
 
-#include "utils/utils.h"
+#include "utils/number_format.h"
 
 Leak Leak::fromJson(const Json& map)
 {

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "models/column_type.h"
 #include "models/json_value.h"
 
-// One leak found during a survey. Keys, order and types are those of the `leak` table.
+// One leak found during a survey. The field list below gives the keys of its map form in order,
+// which are also the columns of the `leak` table, with the type each column is declared with.
 struct Leak {
     static constexpr const char* kName = "leak";
 
@@ -42,30 +44,30 @@ struct Leak {
 
     template <class Visit> static void fields(Visit&& f)
     {
-        f("id", &Leak::id);
-        f("project_id", &Leak::project_id);
-        f("create_at", &Leak::create_at);
-        f("update_at", &Leak::update_at);
-        f("tag", &Leak::tag);
-        f("location", &Leak::location);
-        f("grp", &Leak::grp);
-        f("note", &Leak::note);
-        f("distance", &Leak::distance);
-        f("pressure", &Leak::pressure);
-        f("sound_level", &Leak::sound_level);
-        f("leakage_grade", &Leak::leakage_grade);
-        f("calculate_loss", &Leak::calculate_loss);
-        f("calculate_costs", &Leak::calculate_costs);
-        f("voice1_url", &Leak::voice1_url);
-        f("voice2_url", &Leak::voice2_url);
-        f("image1_url", &Leak::image1_url);
-        f("image2_url", &Leak::image2_url);
-        f("distance_unit", &Leak::distance_unit);
-        f("currency_unit", &Leak::currency_unit);
-        f("flow_unit", &Leak::flow_unit);
-        f("pressure_unit", &Leak::pressure_unit);
-        f("volume_unit", &Leak::volume_unit);
-        f("cost_per_unit", &Leak::cost_per_unit);
-        f("operating_hour_per_year", &Leak::operating_hour_per_year);
+        f("id", &Leak::id, ColumnType::Text);
+        f("project_id", &Leak::project_id, ColumnType::Text);
+        f("create_at", &Leak::create_at, ColumnType::Text);
+        f("update_at", &Leak::update_at, ColumnType::Text);
+        f("tag", &Leak::tag, ColumnType::Text);
+        f("location", &Leak::location, ColumnType::Text);
+        f("grp", &Leak::grp, ColumnType::Text);
+        f("note", &Leak::note, ColumnType::Text);
+        f("distance", &Leak::distance, ColumnType::Integer);
+        f("pressure", &Leak::pressure, ColumnType::Real);
+        f("sound_level", &Leak::sound_level, ColumnType::Integer);
+        f("leakage_grade", &Leak::leakage_grade, ColumnType::Integer);
+        f("calculate_loss", &Leak::calculate_loss, ColumnType::Real);
+        f("calculate_costs", &Leak::calculate_costs, ColumnType::Real);
+        f("voice1_url", &Leak::voice1_url, ColumnType::Text);
+        f("voice2_url", &Leak::voice2_url, ColumnType::Text);
+        f("image1_url", &Leak::image1_url, ColumnType::Text);
+        f("image2_url", &Leak::image2_url, ColumnType::Text);
+        f("distance_unit", &Leak::distance_unit, ColumnType::Text);
+        f("currency_unit", &Leak::currency_unit, ColumnType::Text);
+        f("flow_unit", &Leak::flow_unit, ColumnType::Text);
+        f("pressure_unit", &Leak::pressure_unit, ColumnType::Text);
+        f("volume_unit", &Leak::volume_unit, ColumnType::Text);
+        f("cost_per_unit", &Leak::cost_per_unit, ColumnType::Real);
+        f("operating_hour_per_year", &Leak::operating_hour_per_year, ColumnType::Integer);
     }
 };

@@ -1,6 +1,6 @@
 #include "models/project.h"
 
-#include "utils/utils.h"
+#include "utils/number_format.h"
 
 Project Project::fromJson(const Json& map)
 {

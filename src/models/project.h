@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "models/column_type.h"
 #include "models/json_value.h"
 
-// One survey project. Keys, order and types are those of the `project` table.
+// One survey project. The field list below gives the keys of its map form in order, which are also
+// the columns of the `project` table, with the type each column is declared with.
 struct Project {
     static constexpr const char* kName = "project";
 
@@ -28,17 +30,17 @@ struct Project {
 
     template <class Visit> static void fields(Visit&& f)
     {
-        f("id", &Project::id);
-        f("create_at", &Project::create_at);
-        f("update_at", &Project::update_at);
-        f("name", &Project::name);
-        f("note", &Project::note);
-        f("distance_unit", &Project::distance_unit);
-        f("currency_unit", &Project::currency_unit);
-        f("flow_unit", &Project::flow_unit);
-        f("pressure_unit", &Project::pressure_unit);
-        f("volume_unit", &Project::volume_unit);
-        f("cost_per_unit", &Project::cost_per_unit);
-        f("operating_hour_per_year", &Project::operating_hour_per_year);
+        f("id", &Project::id, ColumnType::Text);
+        f("create_at", &Project::create_at, ColumnType::Text);
+        f("update_at", &Project::update_at, ColumnType::Text);
+        f("name", &Project::name, ColumnType::Text);
+        f("note", &Project::note, ColumnType::Text);
+        f("distance_unit", &Project::distance_unit, ColumnType::Text);
+        f("currency_unit", &Project::currency_unit, ColumnType::Text);
+        f("flow_unit", &Project::flow_unit, ColumnType::Text);
+        f("pressure_unit", &Project::pressure_unit, ColumnType::Text);
+        f("volume_unit", &Project::volume_unit, ColumnType::Text);
+        f("cost_per_unit", &Project::cost_per_unit, ColumnType::Real);
+        f("operating_hour_per_year", &Project::operating_hour_per_year, ColumnType::Integer);
     }
 };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "models/column_type.h"
 #include "models/json_value.h"
 
 // The company that performs the surveys; there is one, with id "0".
@@ -27,18 +28,18 @@ struct ServiceCompany {
 
     template <class Visit> static void fields(Visit&& f)
     {
-        f("id", &ServiceCompany::id);
-        f("create_at", &ServiceCompany::create_at);
-        f("update_at", &ServiceCompany::update_at);
-        f("name", &ServiceCompany::name);
-        f("address1", &ServiceCompany::address1);
-        f("address2", &ServiceCompany::address2);
-        f("zip", &ServiceCompany::zip);
-        f("city", &ServiceCompany::city);
-        f("country", &ServiceCompany::country);
-        f("contact_email", &ServiceCompany::contact_email);
-        f("contact_phone", &ServiceCompany::contact_phone);
-        f("contact_name", &ServiceCompany::contact_name);
-        f("logo_url", &ServiceCompany::logo_url);
+        f("id", &ServiceCompany::id, ColumnType::Text);
+        f("create_at", &ServiceCompany::create_at, ColumnType::Text);
+        f("update_at", &ServiceCompany::update_at, ColumnType::Text);
+        f("name", &ServiceCompany::name, ColumnType::Text);
+        f("address1", &ServiceCompany::address1, ColumnType::Text);
+        f("address2", &ServiceCompany::address2, ColumnType::Text);
+        f("zip", &ServiceCompany::zip, ColumnType::Text);
+        f("city", &ServiceCompany::city, ColumnType::Text);
+        f("country", &ServiceCompany::country, ColumnType::Text);
+        f("contact_email", &ServiceCompany::contact_email, ColumnType::Text);
+        f("contact_phone", &ServiceCompany::contact_phone, ColumnType::Text);
+        f("contact_name", &ServiceCompany::contact_name, ColumnType::Text);
+        f("logo_url", &ServiceCompany::logo_url, ColumnType::Text);
     }
 };

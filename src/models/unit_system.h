@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "models/column_type.h"
 #include "models/json_value.h"
 
 // The chosen unit system; "Metric" means metric, any other value imperial.
@@ -18,9 +19,9 @@ struct UnitSystem {
 
     template <class Visit> static void fields(Visit&& f)
     {
-        f("id", &UnitSystem::id);
-        f("create_at", &UnitSystem::create_at);
-        f("update_at", &UnitSystem::update_at);
-        f("unit_system", &UnitSystem::unit_system);
+        f("id", &UnitSystem::id, ColumnType::Text);
+        f("create_at", &UnitSystem::create_at, ColumnType::Text);
+        f("update_at", &UnitSystem::update_at, ColumnType::Text);
+        f("unit_system", &UnitSystem::unit_system, ColumnType::Text);
     }
 };

@@ -1,7 +1,5 @@
 #include "my_app/my_app.h"
 
-#include <iostream>
-
 #include <QApplication>
 #include <QKeySequence>
 #include <QLibraryInfo>
@@ -12,6 +10,7 @@
 #include "my_app/page.h"
 #include "my_app/widget_dialogs.h"
 #include "pages/routes.h"
+#include "utils/log.h"
 
 namespace {
 
@@ -73,16 +72,16 @@ void MyApp::build()
         QStringList supported;
         for (const AppLocale& l : supportedLocales())
             supported << l.toString();
-        std::cout << "preferred locales: " << pref.join(", ").toStdString()
-                  << "; supported locales: " << supported.join(", ").toStdString() << std::endl;
+        Log::line("preferred locales: " + pref.join(", ") + "; supported locales: " + supported.join(", "));
     }
     m_locale = resolveLocale(m_states.localeState.locale(), preferred);
     m_ctx.l10n = &AppLocalizationsDelegate().load(m_locale);
     installToolkitTranslations(m_locale);
     setLocale(QLocale(m_locale.toString()));
 
-    for (Page* page : m_navigator->pages())
-        page->build();
+    // Every open screen, the covered ones too, retranslates its widgets in place.
+    QEvent languageChange(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(this, &languageChange);
 }
 
 void MyApp::installToolkitTranslations(const AppLocale& locale)

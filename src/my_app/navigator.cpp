@@ -41,7 +41,7 @@ bool Navigator::pop()
     closing->deleteLater();
     Page* below = m_pages.last();
     m_layout->setCurrentWidget(below);
-    // The screen shown again names its route, so it shows its content, not "NO refresh".
+    // The screen shown again names its route once more.
     if (!below->pageRoute().isEmpty())
         m_pageState.setPage(below->pageRoute());
     below->becameTop();

@@ -1,5 +1,6 @@
 #include "my_app/page.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -13,24 +14,11 @@ Page::Page(AppContext& ctx, QString pageRoute, QWidget* parent)
     setAutoFillBackground(true);
 }
 
-void Page::becameTop()
+void Page::changeEvent(QEvent* event)
 {
-    if (m_showsNoRefresh)
-        build();
-}
-
-bool Page::coveredByAnotherRoute(const QStringList& ownRoutes) const
-{
-    return m_ctx.states.localeState.locale().has_value() && !ownRoutes.contains(m_ctx.states.pageState.page());
-}
-
-QWidget* Page::noRefreshWidget()
-{
-    auto* label = new QLabel("NO refresh");
-    label->setObjectName("noRefresh");
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setContentsMargins(10, 10, 10, 10);
-    return label;
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QWidget::changeEvent(event);
 }
 
 ScaffoldPage::ScaffoldPage(AppContext& ctx, QString pageRoute, QString highlightRoute, QWidget* parent)
@@ -44,8 +32,9 @@ ScaffoldPage::ScaffoldPage(AppContext& ctx, QString pageRoute, QString highlight
 
 void ScaffoldPage::build()
 {
-    m_showsNoRefresh = false;
-    m_scaffold->retranslate();
+    if (m_built)
+        return;
+    m_built = true;
     m_scaffold->setContent(buildContent());
 }
 

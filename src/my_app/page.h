@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QPointer>
-#include <QStringList>
 #include <QWidget>
 
 #include "my_app/app_context.h"
 
 class MyScaffold;
 
-// A screen on the navigator's stack. build() makes its content anew from the current texts and
-// state holders; what the user typed lives in the page's own members and survives rebuilds.
+// A screen on the navigator's stack. build() makes its widgets once, when the screen is opened;
+// afterwards the screen keeps them and changes them in place: a language change retranslates
+// every text (retranslateUi), a state holder's notification updates what it changed. So scroll
+// position, focus, selection and typed text survive every change.
 class Page : public QWidget {
     Q_OBJECT
 public:
@@ -19,16 +19,14 @@ public:
     // The route the page state names while this page is on top ("" when it sets none).
     const QString& pageRoute() const { return m_pageRoute; }
     // Called by the navigator when the pages above this one have been closed.
-    virtual void becameTop();
+    virtual void becameTop() { }
 
 protected:
-    // Once a language has been chosen, a screen covered by another route shows only "NO refresh"
-    // so that a language change does not rebuild the screens below the top one.
-    bool coveredByAnotherRoute(const QStringList& ownRoutes) const;
-    static QWidget* noRefreshWidget();
+    // Every text of the screen in the current language.
+    virtual void retranslateUi() { }
+    void changeEvent(QEvent* event) override;
 
     AppContext& m_ctx;
-    bool m_showsNoRefresh = false;
 
 private:
     QString m_pageRoute;
@@ -43,10 +41,12 @@ public:
     MyScaffold* scaffold() const { return m_scaffold; }
 
 protected:
+    // The screen's content, made once.
     virtual QWidget* buildContent() = 0;
 
 private:
     MyScaffold* m_scaffold;
+    bool m_built = false;
 };
 
 // A bare text as the whole window, without frame (unknown routes).

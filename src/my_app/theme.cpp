@@ -1,27 +1,48 @@
 #include "my_app/theme.h"
 
-#include <iostream>
-
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QStyleFactory>
 
 #include "utils/assets.h"
+#include "utils/log.h"
 
 namespace Theme {
+
+QString css(const QColor& color)
+{
+    return color.name(QColor::HexRgb);
+}
 
 bool registerFonts()
 {
     bool ok = true;
     for (const char* file : { "fonts/NotoSansSC-Regular.ttf", "fonts/NotoSansSC-Bold.ttf" }) {
         if (QFontDatabase::addApplicationFont(Assets::path(file)) < 0) {
-            std::cout << "Font not found: " << file << std::endl;
+            Log::line(std::string("Font not found: ") + file);
             ok = false;
         }
     }
     return ok;
 }
+
+namespace {
+
+// Thumbs darker than their track, so a scroll bar reads the right way round on white.
+QString scrollBarStyle()
+{
+    return QString("QScrollBar:vertical { background: %1; width: 12px; margin: 0; }"
+                   "QScrollBar:horizontal { background: %1; height: 12px; margin: 0; }"
+                   "QScrollBar::handle:vertical { background: %2; border-radius: 4px; min-height: 32px; margin: 2px; }"
+                   "QScrollBar::handle:horizontal { background: %2; border-radius: 4px; min-width: 32px; margin: 2px; }"
+                   "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %3; }"
+                   "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                   "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(css(scrollTrack), css(scrollThumb), css(scrollThumbActive));
+}
+
+} // namespace
 
 void apply(QApplication& app)
 {
@@ -41,6 +62,7 @@ void apply(QApplication& app)
     p.setColor(QPalette::PlaceholderText, QColor(0x88, 0x88, 0x88));
     p.setColor(QPalette::Link, accent);
     app.setPalette(p);
+    app.setStyleSheet(scrollBarStyle());
 
     QFont font(fontFamily);
     font.setPixelSize(14);
@@ -49,11 +71,65 @@ void apply(QApplication& app)
 
 QString accentButtonStyle()
 {
-    return QStringLiteral("QPushButton { background: #00AB84; color: white; border: none; border-radius: 4px;"
-                          " padding: 6px 16px; }"
-                          "QPushButton:hover { background: #00997A; }"
-                          "QPushButton:pressed { background: #008A6D; }"
-                          "QPushButton:disabled { background: #BDBDBD; }");
+    return QString("QPushButton { background: %1; color: white; border: 2px solid %1; border-radius: 4px;"
+                   " padding: 4px 14px; }"
+                   "QPushButton:hover { background: %2; border-color: %2; }"
+                   "QPushButton:pressed { background: %3; border-color: %3; }"
+                   "QPushButton:focus { border-color: %4; }"
+                   "QPushButton:disabled { background: %5; border-color: %5; }")
+        .arg(css(accent), css(accentHover), css(accentPressed), css(focus), css(disabled));
+}
+
+QString yellowButtonStyle()
+{
+    return QString("QPushButton { background: %1; color: %2; border: 2px solid %1; border-radius: 4px;"
+                   " padding: 6px 16px; font-weight: bold; }"
+                   "QPushButton:hover { background: %3; border-color: %3; }"
+                   "QPushButton:pressed { background: %4; border-color: %4; }"
+                   "QPushButton:focus { border-color: %5; }")
+        .arg(css(primary), css(text), css(primaryHover), css(primaryPressed), css(focus));
+}
+
+QString outlineButtonStyle()
+{
+    return QString("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 4px;"
+                   " padding: 5px 15px; }"
+                   "QPushButton:hover { background: #F4F4F4; }"
+                   "QPushButton:pressed { background: #E6E6E6; }"
+                   "QPushButton:focus { border: 2px solid %3; padding: 4px 14px; }")
+        .arg(css(text), css(border), css(focus));
+}
+
+QString flatButtonStyle()
+{
+    return QString("QPushButton { color: %1; font-weight: bold; padding: 6px 10px; border: 2px solid transparent;"
+                   " border-radius: 4px; background: transparent; }"
+                   "QPushButton:hover { background: %2; }"
+                   "QPushButton:focus { border-color: %3; }")
+        .arg(css(accent), css(accentTint), css(focus));
+}
+
+QString barButtonStyle()
+{
+    return QString("QToolButton { border: 2px solid transparent; border-radius: 24px; background: transparent; }"
+                   "QToolButton:hover { background: rgba(0, 0, 0, 18); }"
+                   "QToolButton:pressed { background: rgba(0, 0, 0, 36); }"
+                   "QToolButton:focus { border-color: %1; }"
+                   "QToolButton::menu-indicator { image: none; width: 0; }")
+        .arg(css(focus));
+}
+
+QString fieldStyle()
+{
+    return QString("QLineEdit, QPlainTextEdit { border: 1px solid %1; border-radius: 4px; background: white;"
+                   " selection-background-color: %2; }"
+                   "QLineEdit { padding: 6px 8px; }"
+                   "QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %2; padding: 5px 7px; }"
+                   "QPlainTextEdit:focus { padding: 0; }"
+                   "QLineEdit[checkFailed=\"true\"], QPlainTextEdit[checkFailed=\"true\"] { border: 1px solid %3; }"
+                   "QLineEdit[checkFailed=\"true\"]:focus, QPlainTextEdit[checkFailed=\"true\"]:focus"
+                   " { border: 2px solid %3; }")
+        .arg(css(border), css(accent), css(error));
 }
 
 } // namespace Theme

@@ -20,9 +20,25 @@
 
 namespace {
 
+// Long words (a project name without blanks, a path) may break anywhere: U+200B after each of
+// their characters lets the label wrap them instead of growing past the dialog's edge.
+QString breakable(const QString& text)
+{
+    constexpr int kLongWord = 24;
+    QString out;
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= kLongWord && !c.isHighSurrogate())
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
 QLabel* titleLabel(const QString& title)
 {
-    auto* label = new QLabel(title);
+    auto* label = new QLabel(breakable(title));
     label->setObjectName("dialogTitle");
     QFont f = label->font();
     f.setPixelSize(20);
@@ -36,12 +52,14 @@ QLabel* titleLabel(const QString& title)
 // buttons in the accent colour at the bottom right.
 class MessageDialog : public QDialog {
 public:
-    MessageDialog(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons)
+    MessageDialog(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
+        const QString& defaultButton)
         : QDialog(parent)
     {
         setObjectName("messageDialog");
         // A frame of its own, for desktops that draw none around dialogs.
-        setStyleSheet("QDialog#messageDialog { background: white; border: 1px solid #C8C8C8; border-radius: 6px; }");
+        setStyleSheet(QString("QDialog#messageDialog { background: white; border: 1px solid %1; border-radius: 6px; }")
+                          .arg(Theme::css(Theme::dialogBorder)));
         setWindowTitle(title);
         setMinimumWidth(320);
         setMaximumWidth(640);
@@ -49,20 +67,27 @@ public:
         column->setContentsMargins(24, 20, 16, 12);
         column->setSpacing(16);
         column->addWidget(titleLabel(title));
-        auto* body = new QLabel(text);
+        auto* body = new QLabel(breakable(text));
         body->setObjectName("dialogText");
         body->setWordWrap(true);
-        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         column->addWidget(body);
         auto* row = new QHBoxLayout;
         row->addStretch(1);
+        const QString chosenDefault = buttons.contains(defaultButton) ? defaultButton : buttons.value(0);
         for (const QString& label : buttons) {
             auto* button = new QPushButton(label);
             button->setObjectName("dialogButton:" + label);
             button->setFlat(true);
             button->setCursor(Qt::PointingHandCursor);
-            button->setStyleSheet("QPushButton { color: #00AB84; font-weight: bold; padding: 8px 12px; border: none; }"
-                                  "QPushButton:hover { background: #E6F6F2; }");
+            button->setStyleSheet(Theme::flatButtonStyle());
+            // Enter presses the default button only, and it starts with the focus: for a question
+            // about deleting, that is the button that keeps the data.
+            button->setAutoDefault(false);
+            if (label == chosenDefault) {
+                button->setDefault(true);
+                m_default = button;
+            }
             connect(button, &QPushButton::clicked, this, [this, label] {
                 m_chosen = label;
                 accept();
@@ -73,8 +98,17 @@ public:
     }
     const QString& chosen() const { return m_chosen; }
 
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        if (m_default)
+            m_default->setFocus(Qt::OtherFocusReason);
+    }
+
 private:
     QString m_chosen;
+    QPushButton* m_default = nullptr;
 };
 
 } // namespace
@@ -86,7 +120,8 @@ public:
         : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     {
         setObjectName("progressDialog");
-        setStyleSheet("QDialog#progressDialog { background: white; border: 1px solid #C8C8C8; border-radius: 6px; }");
+        setStyleSheet(QString("QDialog#progressDialog { background: white; border: 1px solid %1; border-radius: 6px; }")
+                          .arg(Theme::css(Theme::dialogBorder)));
         setWindowTitle(title);
         setWindowModality(Qt::ApplicationModal);
         setMinimumWidth(360);
@@ -98,8 +133,9 @@ public:
         m_bar->setRange(0, 0); // spinning until a command reports its steps
         m_bar->setTextVisible(false);
         m_bar->setFixedHeight(6);
-        m_bar->setStyleSheet("QProgressBar { background: #E0E0E0; border: none; border-radius: 3px; }"
-                             "QProgressBar::chunk { background: #00AB84; border-radius: 3px; }");
+        m_bar->setStyleSheet(QString("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                     "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                                 .arg(Theme::css(Theme::rowLine), Theme::css(Theme::accent)));
         column->addWidget(m_bar);
         m_step = new QLabel;
         m_step->setObjectName("progressText");
@@ -187,10 +223,11 @@ private:
 
 } // namespace
 
-QString WidgetDialogs::message(const QString& title, const QString& text, const QStringList& buttons)
+QString WidgetDialogs::showMessage(
+    const QString& title, const QString& text, const QStringList& buttons, const QString& defaultButton)
 {
     // Not modal in the toolkit's sense: a modal dialog never hears of clicks outside it.
-    MessageDialog dialog(topWidget(), title, text, buttons);
+    MessageDialog dialog(topWidget(), title, text, buttons, defaultButton);
     dialog.setModal(false);
     dialog.setWindowModality(Qt::NonModal);
     OutsideClickCloser closer(&dialog);

@@ -15,7 +15,6 @@ public:
     ~WidgetDialogs() override;
     void setWindow(QWidget* window) { m_window = window; }
 
-    QString message(const QString& title, const QString& text, const QStringList& buttons) override;
     void progressStart(const QString& title) override;
     void progressStep(int done, int total, const QString& text) override;
     void progressEnd() override;
@@ -23,6 +22,10 @@ public:
     std::optional<ChosenFile> chooseFile(const QStringList& extensions) override;
     bool openFile(const QString& path) override;
     bool openUrl(const QString& url) override;
+
+protected:
+    QString showMessage(
+        const QString& title, const QString& text, const QStringList& buttons, const QString& defaultButton) override;
 
 private:
     QWidget* topWidget() const;

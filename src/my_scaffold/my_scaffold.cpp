@@ -1,11 +1,13 @@
 #include "my_scaffold/my_scaffold.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -148,10 +150,7 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::TabFocus);
-        b->setStyleSheet("QToolButton { border: none; border-radius: 24px; background: transparent; }"
-                         "QToolButton:hover { background: rgba(0, 0, 0, 18); }"
-                         "QToolButton:pressed { background: rgba(0, 0, 0, 36); }"
-                         "QToolButton::menu-indicator { image: none; width: 0; }");
+        b->setStyleSheet(Theme::barButtonStyle());
         return b;
     };
     m_menuButton = makeToolButton("menuButton", "menu");
@@ -179,10 +178,11 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
     m_languageMenu = new QMenu(m_languageButton);
     m_languageMenu->setObjectName("languageMenu");
     m_languageMenu->setStyleSheet(
-        "QMenu { background: white; padding: 4px 0; border: 1px solid #D6D6D6; border-radius: 4px; }"
-        "QMenu::item { font-size: 14px; padding: 13px 32px 13px 12px; color: #222222; }"
-        "QMenu::item:selected { background: #EEEEEE; }"
-        "QMenu::icon { padding-left: 12px; }");
+        QString("QMenu { background: white; padding: 4px 0; border: 1px solid %1; border-radius: 4px; }"
+                "QMenu::item { font-size: 14px; padding: 13px 32px 13px 12px; color: %2; }"
+                "QMenu::item:selected { background: %3; }"
+                "QMenu::icon { padding-left: 12px; }")
+            .arg(Theme::css(Theme::border), Theme::css(Theme::text), Theme::css(Theme::sideBarBackground)));
     const struct {
         const char* code;
         AppLocale locale;
@@ -226,6 +226,13 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
     m_overlay = new DrawerOverlay(m_body);
     m_edge = new EdgeDragArea(m_overlay, m_body);
     m_edge->hide();
+
+    // Escape closes an open drawer, as a tap on the dimmed content does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (isNarrow() && m_overlay->isVisible())
+            closeDrawer();
+    });
 
     connect(&m_ctx.navigator, &Navigator::stackChanged, this, &MyScaffold::updateBackButton);
     retranslate();
@@ -283,14 +290,22 @@ void MyScaffold::toggleSideBar()
 
 void MyScaffold::openDrawer()
 {
-    if (isNarrow())
-        m_overlay->animateTo(1.0);
+    if (!isNarrow())
+        return;
+    m_overlay->animateTo(1.0);
+    // Opened from the keyboard, the drawer takes the focus so its entries can be picked.
+    if (m_menuButton->hasFocus() && !m_sideBar->entries().isEmpty())
+        m_sideBar->entries().first()->setFocus(Qt::TabFocusReason);
 }
 
 void MyScaffold::closeDrawer()
 {
-    if (isNarrow())
-        m_overlay->animateTo(0.0);
+    if (!isNarrow())
+        return;
+    const bool focusInDrawer = m_sideBar->isAncestorOf(QApplication::focusWidget());
+    m_overlay->animateTo(0.0);
+    if (focusInDrawer)
+        m_menuButton->setFocus(Qt::OtherFocusReason);
 }
 
 void MyScaffold::resizeEvent(QResizeEvent* event)
@@ -304,6 +319,13 @@ void MyScaffold::resizeEvent(QResizeEvent* event)
     m_overlay->setGeometry(m_body->rect());
     m_overlay->setProgress(m_overlay->progress());
     m_edge->setGeometry(0, 0, 16, m_body->height());
+}
+
+void MyScaffold::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void MyScaffold::showEvent(QShowEvent* event)

@@ -28,8 +28,6 @@ public:
     // Shows `content` (taking it over) in place of the previous one.
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
-    // Texts of the frame in the current language.
-    void retranslate();
 
     bool isNarrow() const { return m_narrow.value_or(width() < kBreakpoint); }
     // Whether the side bar can be seen: beside the content, or as an open drawer.
@@ -46,8 +44,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Texts of the frame in the current language.
+    void retranslate();
     void applyLayoutMode();
     void updateBackButton();
 

@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "l10n/app_localizations.h"
@@ -21,6 +23,8 @@ SideBarEntry::SideBarEntry(QString route, QString iconName, bool highlighted, QW
     setAutoFillBackground(true);
     setFixedHeight(48);
     setCursor(highlighted ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // Reachable with Tab and picked with Enter or Space, like a button.
+    setFocusPolicy(Qt::TabFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 12, 0);
     row->setSpacing(24);
@@ -61,6 +65,30 @@ void SideBarEntry::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit picked(m_route);
+}
+
+void SideBarEntry::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit picked(m_route);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void SideBarEntry::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    QPen pen(m_highlighted ? QColor(Qt::white) : Theme::focus, 2);
+    painter.setPen(pen);
+    painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
 }
 
 void SideBarEntry::enterEvent(QEnterEvent*)

@@ -1,22 +1,26 @@
 #include "state/app_states.h"
 
 #include <functional>
-#include <iostream>
 
-void AppStates::loadAll()
+#include "utils/log.h"
+
+bool AppStates::loadAll()
 {
     const std::function<void()> loads[] = {
-        [this] { projectState.getAllProject(); },
-        [this] { leakState.getAllLeak(); },
-        [this] { serviceCompanyState.getAllServiceCompany(); },
-        [this] { customerState.getAllCustomer(); },
-        [this] { unitSystemState.getAllUnitSystem(); },
+        [this] { projectState.loadProjects(); },
+        [this] { leakState.loadLeaks(); },
+        [this] { serviceCompanyState.loadServiceCompanies(); },
+        [this] { customerState.loadCustomers(); },
+        [this] { unitSystemState.loadUnitSystems(); },
     };
+    bool all = true;
     for (const auto& load : loads) {
         try {
             load();
         } catch (const std::exception& e) {
-            std::cout << "Unhandled exception: " << e.what() << std::endl;
+            Log::line(std::string("Unhandled exception: ") + e.what());
+            all = false;
         }
     }
+    return all;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/app_data.h"
 #include "state/customer_state.h"
 #include "state/leak_state.h"
 #include "state/locale_state.h"
@@ -8,8 +9,22 @@
 #include "state/service_company_state.h"
 #include "state/unit_system_state.h"
 
-// The shared state holders, one each for the whole run, created in this order.
+// The shared state holders, one each for the whole run, created in this order, over the
+// application's folders and database.
 struct AppStates {
+    explicit AppStates(AppData& appData)
+        : data(appData)
+        , leakState(appData.db())
+        , projectState(appData.db())
+        , serviceCompanyState(appData.db())
+        , customerState(appData.db())
+        , unitSystemState(appData.db())
+    {
+    }
+    AppStates(const AppStates&) = delete;
+    AppStates& operator=(const AppStates&) = delete;
+
+    AppData& data;
     LeakState leakState;
     ProjectState projectState;
     ServiceCompanyState serviceCompanyState;
@@ -19,6 +34,6 @@ struct AppStates {
     PageState pageState;
 
     // Loads every table; a table that cannot be read is reported on standard output and the
-    // other loads go on.
-    void loadAll();
+    // other loads go on. Gives false when a load failed.
+    bool loadAll();
 };

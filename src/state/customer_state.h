@@ -10,9 +10,10 @@ public:
 
     const List& customerList() const { return m_list; }
 
-    void getAllCustomer();
+    // Reads the customer table into the list, then notifies.
+    void loadCustomers();
     void createCustomer(Ptr customer);
     void updateCustomer(Ptr customer);
     void deleteCustomer(const Ptr& customer);
-    Ptr findCustomerByID(const std::string& id) const;
+    Ptr findCustomerByID(const std::string& id) const { return findById(id); }
 };

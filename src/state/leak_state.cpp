@@ -1,7 +1,5 @@
 #include "state/leak_state.h"
 
-#include "data/leak_manager.h"
-
 std::int64_t LeakState::leakCountOf(const std::string& projectId) const
 {
     const auto it = m_counts.find(projectId);
@@ -24,9 +22,9 @@ void LeakState::countOut(const std::string& projectId)
         it->second = std::max<std::int64_t>(0, it->second - 1);
 }
 
-void LeakState::getAllLeak()
+void LeakState::loadLeaks()
 {
-    replaceAll(LeakManager::getAllLeak(), "leak");
+    loadList();
     m_counts.clear();
     for (const Ptr& leak : m_list)
         countIn(leak->project_id);
@@ -47,31 +45,18 @@ void LeakState::deleteLeak(const Ptr& leak)
 
 void LeakState::createLeakNoNotify(Ptr leak)
 {
-    LeakManager::createLeak(*leak);
     const std::string projectId = leak->project_id;
-    append(std::move(leak));
+    createRecord(std::move(leak));
     countIn(projectId);
 }
 
 void LeakState::updateLeakNoNotify(Ptr leak)
 {
-    LeakManager::updateLeak(*leak);
-    replaceById(std::move(leak));
+    updateRecord(std::move(leak));
 }
 
 void LeakState::deleteLeakNoNotify(const Ptr& leak)
 {
-    LeakManager::deleteLeak(*leak);
-    removeIdentical(leak);
+    deleteRecord(leak);
     countOut(leak->project_id);
-}
-
-void LeakState::nofity()
-{
-    notifyListeners();
-}
-
-LeakState::Ptr LeakState::findLeakByID(const std::string& id) const
-{
-    return findById(id);
 }

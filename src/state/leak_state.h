@@ -17,18 +17,19 @@ public:
     // The count the project list shows: 0 for a project without an entry.
     std::int64_t leakCountOf(const std::string& projectId) const;
 
-    void getAllLeak();
+    // Reads the leak table into the list, counts the leaks of each project, then notifies.
+    void loadLeaks();
     void updateLeak(Ptr leak);
     void deleteLeak(const Ptr& leak);
 
     // Batch variants for import, project deletion and re-conversion: they change the database
-    // and the list but tell nobody; the batch calls nofity() once at its end.
+    // and the list but tell nobody; the batch calls notify() once at its end.
     void createLeakNoNotify(Ptr leak);
     void updateLeakNoNotify(Ptr leak);
     void deleteLeakNoNotify(const Ptr& leak);
-    void nofity();
+    void notify() { notifyListeners(); }
 
-    Ptr findLeakByID(const std::string& id) const;
+    Ptr findLeakByID(const std::string& id) const { return findById(id); }
 
 private:
     void countIn(const std::string& projectId);

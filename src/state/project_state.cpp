@@ -1,35 +1,25 @@
 #include "state/project_state.h"
 
-#include "data/project_manager.h"
-
-void ProjectState::getAllProject()
+void ProjectState::loadProjects()
 {
-    replaceAll(ProjectManager::getAllProject(), "project");
+    loadList();
     notifyListeners();
 }
 
 void ProjectState::createProject(Ptr project)
 {
-    ProjectManager::createProject(*project);
-    append(std::move(project));
+    createRecord(std::move(project));
     notifyListeners();
 }
 
 void ProjectState::updateProject(Ptr project)
 {
-    ProjectManager::updateProject(*project);
-    replaceById(std::move(project));
+    updateRecord(std::move(project));
     notifyListeners();
 }
 
 void ProjectState::deleteProject(const Ptr& project)
 {
-    ProjectManager::deleteProject(*project);
-    removeIdentical(project);
+    deleteRecord(project);
     notifyListeners();
-}
-
-ProjectState::Ptr ProjectState::findProjectByID(const std::string& id) const
-{
-    return findById(id);
 }

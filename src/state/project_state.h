@@ -10,9 +10,10 @@ public:
 
     const List& projectList() const { return m_list; }
 
-    void getAllProject();
+    // Reads the project table into the list, then notifies.
+    void loadProjects();
     void createProject(Ptr project);
     void updateProject(Ptr project);
     void deleteProject(const Ptr& project);
-    Ptr findProjectByID(const std::string& id) const;
+    Ptr findProjectByID(const std::string& id) const { return findById(id); }
 };

@@ -2,47 +2,57 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "data/table.h"
 #include "state/notifier.h"
 
 // The in-memory working copy of one table. Every write goes to the database first; the list
-// changes and listeners are told only when that succeeded, so a failed write leaves memory
-// exactly as it was.
-template <class Record> class RecordState : public Notifier {
+// changes and listeners are told only when that succeeded. A failed write leaves the list as it
+// was, but not a record that the caller changed in place before handing it over: that object is
+// the list's own and keeps the caller's changes.
+template <class Record>
+class RecordState : public Notifier {
 public:
     using Ptr = std::shared_ptr<Record>;
     using List = std::vector<Ptr>;
 
-    using Notifier::Notifier;
+    explicit RecordState(DBManager& db, QObject* parent = nullptr)
+        : Notifier(parent)
+        , m_table(db)
+    {
+    }
 
     // The records themselves, shared with the screens; change them only through the operations.
     const List& list() const { return m_list; }
 
 protected:
-    void replaceAll(std::optional<List> loaded, const char* table)
+    // Reads the whole table; a table that cannot be read leaves the list as it was.
+    void loadList()
     {
-        if (!loaded)
-            throw std::runtime_error(std::string("no database connection: the ") + table + " table could not be read");
-        m_list = std::move(*loaded);
+        List loaded = m_table.getAll();
+        m_list = std::move(loaded);
         m_byId.clear();
+        m_byId.reserve(m_list.size());
         for (const Ptr& r : m_list)
             m_byId.emplace(r->id, r);
     }
 
-    void append(Ptr record)
+    void createRecord(Ptr record)
     {
+        m_table.create(*record);
         m_byId.emplace(record->id, record);
         m_list.push_back(std::move(record));
     }
 
-    // The entry with the record's id is replaced at its position.
-    void replaceById(Ptr record)
+    // The row is written first; then the entry with the record's id is replaced at its position,
+    // or, when the list has no such entry, the operation fails with the row already written.
+    void updateRecord(Ptr record)
     {
+        m_table.update(*record);
         const Ptr current = findById(record->id);
         if (!current)
             throw std::out_of_range("RangeError: no record with id \"" + record->id + "\" in the list");
@@ -50,16 +60,17 @@ protected:
         m_byId[record->id] = std::move(record);
     }
 
-    // Only this very object is removed; an equal copy leaves the list as it is.
-    void removeIdentical(const Ptr& record)
+    // The row goes; from the list only this very object is removed, an equal copy leaves it as it is.
+    void deleteRecord(const Ptr& record)
     {
+        m_table.remove(*record);
         const auto it = std::find(m_list.begin(), m_list.end(), record);
         if (it == m_list.end())
             return;
         m_list.erase(it);
         const auto indexed = m_byId.find(record->id);
         if (indexed != m_byId.end() && indexed->second == record) {
-            // Another entry with the same id (possible only without a database) takes its place.
+            // A table made by other means may hold an id twice; the next entry then takes its place.
             const auto next
                 = std::find_if(m_list.begin(), m_list.end(), [&](const Ptr& r) { return r->id == record->id; });
             if (next == m_list.end())
@@ -80,5 +91,6 @@ protected:
     List m_list;
 
 private:
+    Table<Record> m_table;
     std::unordered_map<std::string, Ptr> m_byId;
 };

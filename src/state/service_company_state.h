@@ -11,8 +11,9 @@ public:
 
     const List& serviceCompanyList() const { return m_list; }
 
-    void getAllServiceCompany();
+    // Reads the service company table into the list, then notifies.
+    void loadServiceCompanies();
     void createServiceCompany(Ptr company);
     void updateServiceCompany(Ptr company);
-    Ptr findServiceCompanyByID(const std::string& id) const;
+    Ptr findServiceCompanyByID(const std::string& id) const { return findById(id); }
 };

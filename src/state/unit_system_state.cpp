@@ -1,20 +1,13 @@
 #include "state/unit_system_state.h"
 
-#include "data/unit_system_manager.h"
-
-void UnitSystemState::getAllUnitSystem()
+void UnitSystemState::loadUnitSystems()
 {
-    replaceAll(UnitSystemManager::getAllUnitSystem(), "unit_system");
+    loadList();
     notifyListeners();
-}
-
-UnitSystemState::Ptr UnitSystemState::findUnitSystemByID() const
-{
-    return findById("0");
 }
 
 bool UnitSystemState::isMetricSystem() const
 {
-    const Ptr system = findUnitSystemByID();
+    const Ptr system = findUnitSystem();
     return !system || system->unit_system == "Metric";
 }

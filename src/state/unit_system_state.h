@@ -10,9 +10,10 @@ public:
 
     const List& unitSystemList() const { return m_list; }
 
-    void getAllUnitSystem();
+    // Reads the unit system table into the list, then notifies.
+    void loadUnitSystems();
     // The record "0", the only one the application uses, or nullptr.
-    Ptr findUnitSystemByID() const;
+    Ptr findUnitSystem() const { return findById("0"); }
     // True unless the record "0" exists and names another system than "Metric".
     bool isMetricSystem() const;
 };

@@ -1,4 +1,4 @@
-#include "utils/utils.h"
+#include "utils/number_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,7 +18,9 @@ std::string nonFinite(double value)
 
 } // namespace
 
-std::string Utils::toFixed(double value, int decimals)
+namespace Utils {
+
+std::string toFixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return nonFinite(value);
@@ -61,7 +63,7 @@ std::string Utils::toFixed(double value, int decimals)
     return out;
 }
 
-std::string Utils::realToString(double value)
+std::string realToString(double value)
 {
     if (!std::isfinite(value))
         return nonFinite(value);
@@ -99,3 +101,5 @@ std::string Utils::realToString(double value)
     }
     return negative ? "-" + out : out;
 }
+
+} // namespace Utils

@@ -22,14 +22,14 @@ TEST(CommandLine, ListShowsProjectsWithCountsAndDates)
 {
     TempDataDir dir;
     {
-        ProjectState projects;
-        LeakState leaks;
+        ProjectState projects(dir.db());
+        LeakState leaks(dir.db());
         projects.createProject(makeProject("P1", "North\tPlant"));
         projects.createProject(makeProject("P2", "Empty"));
         leaks.createLeakNoNotify(makeLeak("L1", "P1"));
         leaks.createLeakNoNotify(makeLeak("L2", "P1"));
     }
-    DBManager::close();
+    dir.db().close();
     const QuorRun r = quor({ "--data-dir", dir.documents(), "list" });
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out,

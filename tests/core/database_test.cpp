@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
 #include "data/db_manager.h"
-#include "data/leak_manager.h"
-#include "data/project_manager.h"
 #include "fixtures.h"
 #include "temp_data_dir.h"
 #include "test_files.h"
@@ -38,11 +38,11 @@ TEST(Database, FirstOpeningCreatesFolderFileAndSchema)
 {
     TempDataDir dir;
     ASSERT_FALSE(QFileInfo::exists(dir.appFolder()));
-    Database* db = DBManager::getDB();
+    Database* db = dir.db().getDB();
     ASSERT_NE(db, nullptr);
     EXPECT_TRUE(QFileInfo::exists(dir.dbFile()));
     EXPECT_EQ(sortedTables(*db), kAllTables);
-    EXPECT_EQ(DBManager::getDB(), db) << "opened once";
+    EXPECT_EQ(dir.db().getDB(), db) << "opened once";
 
     EXPECT_EQ(columnsOf(*db, "leak"),
         (std::vector<std::string> { "id TEXT", "project_id TEXT", "create_at TEXT", "update_at TEXT", "tag TEXT",
@@ -77,68 +77,71 @@ TEST(Database, LeakRoundTripKeepsNullsAndReals)
     bare->volume_unit.reset();
     bare->cost_per_unit.reset();
     bare->operating_hour_per_year.reset();
-    LeakManager::createLeak(*whole);
-    LeakManager::createLeak(*bare);
+    Table<Leak> table(dir.db());
+    table.create(*whole);
+    table.create(*bare);
 
-    Database& db = *DBManager::getDB();
+    Database& db = dir.database();
     const auto stored = db.query("SELECT typeof(distance) AS d, typeof(cost_per_unit) AS c FROM leak ORDER BY id");
     EXPECT_EQ(stored[0]["d"], "integer") << "3.0 in an INTEGER column is kept as a whole number";
     EXPECT_EQ(stored[1]["d"], "real");
     EXPECT_EQ(stored[1]["c"], "null");
 
-    const auto leaks = LeakManager::getAllLeak();
-    ASSERT_TRUE(leaks);
-    ASSERT_EQ(leaks->size(), 2u);
-    EXPECT_EQ((*leaks)[0]->toJson(), whole->toJson());
-    EXPECT_EQ((*leaks)[1]->toJson(), bare->toJson());
-    EXPECT_EQ((*leaks)[0]->distance, 3.0);
-    EXPECT_EQ((*leaks)[1]->distance, 2.5);
-    EXPECT_FALSE((*leaks)[1]->operating_hour_per_year.has_value());
+    const auto leaks = table.getAll();
+    ASSERT_EQ(leaks.size(), 2u);
+    EXPECT_EQ(leaks[0]->toJson(), whole->toJson());
+    EXPECT_EQ(leaks[1]->toJson(), bare->toJson());
+    EXPECT_EQ(leaks[0]->distance, 3.0);
+    EXPECT_EQ(leaks[1]->distance, 2.5);
+    EXPECT_FALSE(leaks[1]->operating_hour_per_year.has_value());
 }
 
 TEST(Database, DuplicateIdFailsWithSqliteTextAndChangesNothing)
 {
     TempDataDir dir;
-    LeakManager::createLeak(*makeLeak("L1", "P1"));
+    Table<Leak> table(dir.db());
+    table.create(*makeLeak("L1", "P1"));
     auto again = makeLeak("L1", "P2");
     try {
-        LeakManager::createLeak(*again);
+        table.create(*again);
         FAIL() << "duplicate accepted";
     } catch (const DatabaseError& e) {
         EXPECT_STREQ(e.what(), "UNIQUE constraint failed: leak.id");
     }
-    const auto leaks = LeakManager::getAllLeak();
-    ASSERT_EQ(leaks->size(), 1u);
-    EXPECT_EQ((*leaks)[0]->project_id, "P1");
+    const auto leaks = table.getAll();
+    ASSERT_EQ(leaks.size(), 1u);
+    EXPECT_EQ(leaks[0]->project_id, "P1");
 }
 
 TEST(Database, UpdateAndDeleteOfUnknownIdAreNoError)
 {
     TempDataDir dir;
-    ProjectManager::createProject(*makeProject("P1", "Kept"));
+    Table<Project> table(dir.db());
+    table.create(*makeProject("P1", "Kept"));
     auto ghost = makeProject("nope", "Ghost");
-    EXPECT_NO_THROW(ProjectManager::updateProject(*ghost));
-    EXPECT_NO_THROW(ProjectManager::deleteProject(*ghost));
+    EXPECT_NO_THROW(table.update(*ghost));
+    EXPECT_NO_THROW(table.remove(*ghost));
 
     auto renamed = makeProject("P1", "Renamed");
-    ProjectManager::updateProject(*renamed);
-    const auto projects = ProjectManager::getAllProject();
-    ASSERT_EQ(projects->size(), 1u);
-    EXPECT_EQ((*projects)[0]->name, "Renamed");
-    ProjectManager::deleteProject(*renamed);
-    EXPECT_TRUE(ProjectManager::getAllProject()->empty());
+    table.update(*renamed);
+    const auto projects = table.getAll();
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_EQ(projects[0]->name, "Renamed");
+    table.remove(*renamed);
+    EXPECT_TRUE(table.getAll().empty());
 }
 
 TEST(Database, ValuesAreBoundNotSpliced)
 {
     TempDataDir dir;
     auto project = makeProject("x'); DROP TABLE leak; --", "O'Brien \"quoted\"");
-    ProjectManager::createProject(*project);
-    const auto projects = ProjectManager::getAllProject();
-    ASSERT_EQ(projects->size(), 1u);
-    EXPECT_EQ((*projects)[0]->id, project->id);
-    EXPECT_EQ((*projects)[0]->name, project->name);
-    EXPECT_EQ(sortedTables(*DBManager::getDB()), kAllTables);
+    Table<Project> table(dir.db());
+    table.create(*project);
+    const auto projects = table.getAll();
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_EQ(projects[0]->id, project->id);
+    EXPECT_EQ(projects[0]->name, project->name);
+    EXPECT_EQ(sortedTables(dir.database()), kAllTables);
 }
 
 TEST(Database, MissingTablesAreCreatedExistingOnesKept)
@@ -146,9 +149,9 @@ TEST(Database, MissingTablesAreCreatedExistingOnesKept)
     {
         TempDataDir dir;
         writeFile(dir.dbFile(), QByteArray()); // an empty file, as an interrupted first start leaves it
-        ASSERT_NE(DBManager::getDB(), nullptr);
-        EXPECT_EQ(sortedTables(*DBManager::getDB()), kAllTables);
-        EXPECT_TRUE(LeakManager::getAllLeak()->empty());
+        ASSERT_NE(dir.db().getDB(), nullptr);
+        EXPECT_EQ(sortedTables(dir.database()), kAllTables);
+        EXPECT_TRUE(dir.stored<Leak>().empty());
     }
     {
         TempDataDir dir;
@@ -163,24 +166,38 @@ TEST(Database, MissingTablesAreCreatedExistingOnesKept)
             SQLITE_OK);
         sqlite3_close(raw);
 
-        Database* db = DBManager::getDB();
+        Database* db = dir.db().getDB();
         ASSERT_NE(db, nullptr);
         EXPECT_EQ(sortedTables(*db), kAllTables);
         EXPECT_EQ(columnsOf(*db, "project"), (std::vector<std::string> { "id TEXT", "name TEXT" }));
         EXPECT_EQ(db->query("SELECT name FROM project")[0]["name"], "Old data");
         // The odd table cannot be read as projects: the load fails instead of guessing.
-        EXPECT_THROW(ProjectManager::getAllProject(), TypeError);
+        EXPECT_THROW(dir.stored<Project>(), TypeError);
     }
 }
 
+// Reads and writes alike fail with SQLite's reason and the file's path; the file stays as it was.
 TEST(Database, UnopenableFileGivesNoConnectionAndIsLeftAlone)
 {
     TempDataDir dir;
     const QByteArray junk("this is not a database, but somebody's file");
     writeFile(dir.dbFile(), junk);
-    EXPECT_EQ(DBManager::getDB(), nullptr);
-    EXPECT_FALSE(LeakManager::getAllLeak().has_value());
-    EXPECT_NO_THROW(LeakManager::createLeak(*makeLeak("L1", "P1"))) << "writes without database do nothing";
+    EXPECT_EQ(dir.db().getDB(), nullptr);
+    const std::string reason = "file is not a database (" + dir.dbFile().toStdString() + ")";
+    Table<Leak> table(dir.db());
+    for (const auto& operation : std::vector<std::function<void()>> {
+             [&] { table.getAll(); },
+             [&] { table.create(*makeLeak("L1", "P1")); },
+             [&] { table.update(*makeLeak("L1", "P1")); },
+             [&] { table.remove(*makeLeak("L1", "P1")); },
+         }) {
+        try {
+            operation();
+            ADD_FAILURE() << "no error without a database";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.what(), reason);
+        }
+    }
     QFile f(dir.dbFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), junk);
@@ -189,21 +206,21 @@ TEST(Database, UnopenableFileGivesNoConnectionAndIsLeftAlone)
 TEST(Database, TransactionKeepsWritesBeforeAFailure)
 {
     TempDataDir dir;
+    Table<Leak> table(dir.db());
     {
-        ScopedTransaction batch;
-        EXPECT_TRUE(DBManager::getDB()->inTransaction());
+        ScopedTransaction batch(dir.database());
+        EXPECT_TRUE(dir.database().inTransaction());
         {
-            ScopedTransaction inner; // joins the outer one
+            ScopedTransaction inner(dir.database()); // joins the outer one
         }
-        EXPECT_TRUE(DBManager::getDB()->inTransaction());
-        LeakManager::createLeak(*makeLeak("L1", "P1"));
-        LeakManager::createLeak(*makeLeak("L2", "P1"));
-        EXPECT_THROW(LeakManager::createLeak(*makeLeak("L1", "P1")), DatabaseError);
-        LeakManager::createLeak(*makeLeak("L3", "P1"));
+        EXPECT_TRUE(dir.database().inTransaction());
+        table.create(*makeLeak("L1", "P1"));
+        table.create(*makeLeak("L2", "P1"));
+        EXPECT_THROW(table.create(*makeLeak("L1", "P1")), DatabaseError);
+        table.create(*makeLeak("L3", "P1"));
     }
-    EXPECT_FALSE(DBManager::getDB()->inTransaction());
-    DBManager::close();
-    const auto leaks = LeakManager::getAllLeak(); // read back through a new connection
-    ASSERT_TRUE(leaks);
-    EXPECT_EQ(leaks->size(), 3u);
+    EXPECT_FALSE(dir.database().inTransaction());
+    dir.db().close();
+    const auto leaks = table.getAll(); // read back through a new connection
+    EXPECT_EQ(leaks.size(), 3u);
 }

@@ -4,9 +4,6 @@
 
 #include "commands/delete_project.h"
 #include "commands/scripted_dialogs.h"
-#include "data/customer_manager.h"
-#include "data/leak_manager.h"
-#include "data/project_manager.h"
 #include "export_folder.h"
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
@@ -49,9 +46,10 @@ public:
     }
 
     struct Run {
-        QString result;
+        Outcome result;
         QStringList events;
         std::string out; // standard output
+        QStringList defaultButtons;
     };
 
     Run remove(const std::string& projectId, const QString& answer = "yes")
@@ -59,15 +57,15 @@ public:
         ScriptedDialogs dialogs;
         dialogs.buttonAnswers.push_back(answer);
         testing::internal::CaptureStdout();
-        const QString result = runDeleteProject(states, dialogs, en, states.projectState.findProjectByID(projectId));
+        const Outcome result = runDeleteProject(states, dialogs, en, states.projectState.findProjectByID(projectId));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(dialogs.openProgress(), 0);
-        EXPECT_FALSE(DBManager::getDB()->inTransaction());
-        return { result, dialogs.events, out };
+        EXPECT_FALSE(dir.database().inTransaction());
+        return { result, dialogs.events, out, dialogs.defaultButtons };
     }
 
     TempDataDir dir;
-    AppStates states;
+    AppStates states { dir.data() };
     int leakNotifications = 0;
 };
 
@@ -78,16 +76,16 @@ QStringList ran(const QStringList& errorDialogs = {})
 }
 
 // P1 and everything of it is gone, in memory and in the file; P2 is untouched.
-void expectOnlyP2Left(const DeleteSession& s)
+void expectOnlyP2Left(DeleteSession& s)
 {
     EXPECT_FALSE(s.states.projectState.findProjectByID("P1"));
     EXPECT_TRUE(s.states.projectState.findProjectByID("P2"));
     EXPECT_FALSE(s.states.customerState.findCustomerByID("P1"));
     EXPECT_EQ(s.states.leakState.leakList().size(), 1u);
     EXPECT_EQ(s.states.leakState.leakCountOf("P1"), 0);
-    EXPECT_EQ(storedLeakIds(), std::vector<std::string> { "b" });
-    EXPECT_EQ(ProjectManager::getAllProject().value().size(), 1u);
-    EXPECT_TRUE(CustomerManager::getAllCustomer().value().empty());
+    EXPECT_EQ(storedLeakIds(s.dir), std::vector<std::string> { "b" });
+    EXPECT_EQ(s.dir.stored<Project>().size(), 1u);
+    EXPECT_TRUE(s.dir.stored<Customer>().empty());
     EXPECT_FALSE(QFile::exists(s.dir.appFolder() + "/storage/P1"));
     EXPECT_EQ(contentOf(s.dir.appFolder() + "/storage/P2/images/a0_1.jpg"), "photo");
 }
@@ -98,8 +96,9 @@ TEST(DeleteProject, RemovesMediaLeaksCustomerAndProject)
 {
     DeleteSession s;
     const auto run = s.remove("P1");
-    EXPECT_EQ(run.result, "Done");
+    EXPECT_EQ(run.result, Outcome::Done);
     EXPECT_EQ(run.events, ran());
+    EXPECT_EQ(run.defaultButtons, QStringList { "Cancel" }) << "Enter keeps the project";
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(s.leakNotifications, 1);
     expectOnlyP2Left(s);
@@ -112,10 +111,10 @@ TEST(DeleteProject, DeletesNothingUnlessConfirmedWithYes)
         DeleteSession s;
         const auto treeBefore = treeOf(s.dir.documents());
         const auto run = s.remove("P1", answer);
-        EXPECT_EQ(run.result, "Cancel");
+        EXPECT_EQ(run.result, Outcome::Cancelled);
         EXPECT_EQ(run.events, (QStringList { "progress|Delete Project ...", kConfirm, "progress end" }));
         EXPECT_EQ(s.states.projectState.projectList().size(), 2u);
-        EXPECT_EQ(storedLeakIds().size(), 3u);
+        EXPECT_EQ(storedLeakIds(s.dir).size(), 3u);
         EXPECT_TRUE(s.states.customerState.findCustomerByID("P1"));
         EXPECT_EQ(treeOf(s.dir.documents()), treeBefore);
         EXPECT_EQ(s.leakNotifications, 0);
@@ -128,7 +127,7 @@ TEST(DeleteProject, MissingMediaFolderIsReportedAndTheRestStillDeleted)
     const auto run = s.remove("P1");
     const std::string error = "Deletion failed, path = '" + s.dir.appFolder().toStdString()
         + "/storage/P1' (OS Error: No such file or directory, errno = 2)";
-    EXPECT_EQ(run.result, "Done");
+    EXPECT_EQ(run.result, Outcome::Failed) << "a failed step is reported, the rest still done";
     EXPECT_EQ(run.events, ran({ "message|Delete files error|exception: " + QString::fromStdString(error) + "|Ok" }));
     EXPECT_EQ(run.out, "Delete files exception:" + error + "\n");
     expectOnlyP2Left(s);
@@ -159,10 +158,10 @@ TEST(DeleteProject, FailingDatabaseStepIsReportedAndTheOthersStillRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         DeleteSession s;
-        DBManager::getDB()->exec(std::string("DROP TABLE ") + c.table);
+        s.dir.database().exec(std::string("DROP TABLE ") + c.table);
         const auto run = s.remove("P1");
         const std::string error = std::string("no such table: ") + c.table;
-        EXPECT_EQ(run.result, "Done");
+        EXPECT_EQ(run.result, Outcome::Failed);
         EXPECT_EQ(run.events, ran({ "message|" + c.title + "|exception: " + QString::fromStdString(error) + "|Ok" }));
         EXPECT_EQ(run.out, c.consoleLine + error + "\n");
         EXPECT_FALSE(QFile::exists(s.dir.appFolder() + "/storage/P1"));
@@ -188,6 +187,6 @@ TEST(DeleteProject, UnsafeIdRemovesNoFolder)
         EXPECT_EQ(run.out, "Delete files exception:" + error + "\n");
         EXPECT_EQ(treeOf(s.dir.documents()), treeBefore);
         EXPECT_FALSE(s.states.projectState.findProjectByID(id));
-        EXPECT_EQ(storedLeakIds(), std::vector<std::string> { "b" });
+        EXPECT_EQ(storedLeakIds(s.dir), std::vector<std::string> { "b" });
     }
 }

@@ -6,8 +6,6 @@
 
 #include "commands/import_project.h"
 #include "commands/scripted_dialogs.h"
-#include "data/leak_manager.h"
-#include "data/project_manager.h"
 #include "export_folder.h"
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
@@ -34,6 +32,7 @@ public:
         bool done;
         QStringList events;
         std::string out; // standard output
+        Outcome outcome;
     };
 
     Run import(const std::optional<QString>& folder, const AppLocalizations& l10n = en)
@@ -41,17 +40,17 @@ public:
         ScriptedDialogs dialogs;
         dialogs.folderAnswers.push_back(folder);
         testing::internal::CaptureStdout();
-        const bool done = runImportProject(states, dialogs, l10n);
+        const Outcome outcome = runImportProject(states, dialogs, l10n);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(dialogs.openProgress(), 0);
-        EXPECT_FALSE(DBManager::getDB()->inTransaction()) << "the batch is committed when the command ends";
-        return { done, dialogs.events, out };
+        EXPECT_FALSE(dir.database().inTransaction()) << "the batch is committed when the command ends";
+        return { outcome == Outcome::Done, dialogs.events, out, outcome };
     }
 
     QString media(const QString& relative) const { return dir.appFolder() + "/storage/P1/" + relative; }
 
     TempDataDir dir;
-    AppStates states;
+    AppStates states { dir.data() };
     int leakNotifications = 0;
     int projectNotifications = 0;
 };
@@ -67,9 +66,9 @@ QString failure(const QString& error)
     return "message|Import Project error|exception :" + error + "|Ok";
 }
 
-std::int64_t databaseChanges()
+std::int64_t databaseChanges(TempDataDir& dir)
 {
-    return sqlite3_total_changes64(DBManager::getDB()->handle());
+    return sqlite3_total_changes64(dir.database().handle());
 }
 
 class Import : public ::testing::Test, public ImportSession { };
@@ -93,9 +92,9 @@ TEST_F(Import, StoresProjectAndLeaksWithTheProjectsUnitsAndCopiesTheirMedia)
 
     EXPECT_TRUE(run.done);
     EXPECT_EQ(run.events, framed(kDone));
-    EXPECT_EQ(storedLeakIds(),
+    EXPECT_EQ(storedLeakIds(dir),
         (std::vector<std::string> { "L1_P1", "ABCDEFGHIJ_P1", "ABCDEFGHIJK", "泄漏泄漏泄漏泄漏泄漏_P1", "F1_OTHER" }));
-    EXPECT_EQ(ProjectManager::getAllProject().value().size(), 1u);
+    EXPECT_EQ(dir.stored<Project>().size(), 1u);
     EXPECT_EQ(states.leakState.leakCountOf("P1"), 4);
     EXPECT_EQ(states.leakState.leakCountOf("OTHER"), 1);
     EXPECT_EQ(leakNotifications, 1);
@@ -160,10 +159,10 @@ TEST_F(Import, ReimportWritesOnlyWhatIsNewer)
     leakNotifications = projectNotifications = 0;
 
     // The same folder again: no write, no copy, no notification.
-    const std::int64_t changesBefore = databaseChanges();
+    const std::int64_t changesBefore = databaseChanges(dir);
     auto run = import(folder.path());
     EXPECT_EQ(run.events, framed(kDone));
-    EXPECT_EQ(databaseChanges(), changesBefore);
+    EXPECT_EQ(databaseChanges(dir), changesBefore);
     EXPECT_EQ(states.projectState.findProjectByID("P1"), project);
     EXPECT_EQ(leakNotifications, 0);
     EXPECT_EQ(projectNotifications, 0);
@@ -177,7 +176,7 @@ TEST_F(Import, ReimportWritesOnlyWhatIsNewer)
     run = import(folder.path());
     EXPECT_EQ(run.events, framed(kDone));
     EXPECT_EQ(states.projectState.findProjectByID("P1")->name, "Renamed");
-    EXPECT_EQ(ProjectManager::getAllProject().value().at(0)->name, "Renamed");
+    EXPECT_EQ(dir.stored<Project>().at(0)->name, "Renamed");
     EXPECT_EQ(states.leakState.findLeakByID("L1_P1")->tag, "T-L1");
     EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept");
     EXPECT_EQ(leakNotifications, 1);
@@ -191,7 +190,7 @@ TEST_F(Import, ReimportWritesOnlyWhatIsNewer)
     run = import(folder.path());
     EXPECT_EQ(run.events, framed(kDone));
     EXPECT_EQ(states.leakState.findLeakByID("L2_P1")->tag, "newer");
-    EXPECT_EQ(LeakManager::getAllLeak().value().at(1)->tag, "newer");
+    EXPECT_EQ(dir.stored<Leak>().at(1)->tag, "newer");
     EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept");
     EXPECT_EQ(contentOf(media("images/L2_1.jpg")), "new photo");
     EXPECT_EQ(contentOf(media("images/L3_1.jpg")), "images/L3_1.jpg");
@@ -215,7 +214,7 @@ TEST_F(Import, StoredProjectWithATimeStampThatIsNoNumberStopsBeforeAnyWrite)
                               "whole seconds since 1970";
     EXPECT_EQ(run.events, framed(failure(QString::fromStdString(error))));
     EXPECT_EQ(run.out, "Import exception; " + error + "\n");
-    EXPECT_TRUE(storedLeakIds().empty());
+    EXPECT_TRUE(storedLeakIds(dir).empty());
     EXPECT_FALSE(QFile::exists(dir.appFolder() + "/storage"));
 }
 
@@ -281,8 +280,8 @@ TEST(ImportRejects, FilesThatStoreNothingAndWriteNothing)
         EXPECT_FALSE(run.done);
         EXPECT_EQ(run.events, framed(failure(QString::fromStdString(c.error))));
         EXPECT_EQ(run.out, "Import exception; " + c.error + "\n");
-        EXPECT_TRUE(LeakManager::getAllLeak().value().empty());
-        EXPECT_TRUE(ProjectManager::getAllProject().value().empty());
+        EXPECT_TRUE(session.dir.stored<Leak>().empty());
+        EXPECT_TRUE(session.dir.stored<Project>().empty());
         EXPECT_TRUE(session.states.projectState.projectList().empty());
         EXPECT_EQ(session.leakNotifications + session.projectNotifications, 0);
         EXPECT_EQ(treeOf(session.dir.documents()), QStringList { "quor" }) << "nothing written but the database";
@@ -330,8 +329,8 @@ TEST(ImportStops, AtTheLeakWhoseCopyFails)
         EXPECT_EQ(session.states.leakState.leakList().size(), 2u);
 
         // What went through is in the file, not only in memory.
-        DBManager::close();
-        EXPECT_EQ(storedLeakIds(), (std::vector<std::string> { "L1_P1", "L2_P1" }));
+        session.dir.db().close();
+        EXPECT_EQ(storedLeakIds(session.dir), (std::vector<std::string> { "L1_P1", "L2_P1" }));
     }
 }
 
@@ -346,23 +345,23 @@ TEST_F(Import, MediaMissingFromAnEarlierRunArriveLater)
     folder.write();
     folder.removeMedia("images/L2_1.jpg");
     EXPECT_FALSE(import(folder.path()).done);
-    EXPECT_EQ(storedLeakIds(), (std::vector<std::string> { "L1_P1", "L2_P1" }));
+    EXPECT_EQ(storedLeakIds(dir), (std::vector<std::string> { "L1_P1", "L2_P1" }));
 
     auto run = import(folder.path());
     EXPECT_EQ(run.events, framed(kDone));
-    EXPECT_EQ(storedLeakIds(), (std::vector<std::string> { "L1_P1", "L2_P1", "L3_P1" }));
+    EXPECT_EQ(storedLeakIds(dir), (std::vector<std::string> { "L1_P1", "L2_P1", "L3_P1" }));
     EXPECT_EQ(contentOf(media("voices/L2_1.wav")), "voices/L2_1.wav");
     EXPECT_FALSE(QFile::exists(media("images/L2_1.jpg")));
 
     writeContent(media("images/L1_1.jpg"), "kept");
     folder.writeMedia("images/L2_1.jpg", "late photo");
-    const std::int64_t changesBefore = databaseChanges();
+    const std::int64_t changesBefore = databaseChanges(dir);
     leakNotifications = 0;
     run = import(folder.path());
     EXPECT_EQ(run.events, framed(kDone));
     EXPECT_EQ(contentOf(media("images/L2_1.jpg")), "late photo");
     EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept") << "files already there are not copied again";
-    EXPECT_EQ(databaseChanges(), changesBefore);
+    EXPECT_EQ(databaseChanges(dir), changesBefore);
     EXPECT_EQ(leakNotifications, 0);
 }
 
@@ -420,14 +419,14 @@ TEST_F(Import, BatchDroppedByTheDatabaseLeavesListsAsStored)
     ExportFolder folder;
     folder.addLeak("L1");
     folder.write();
-    QObject::connect(&states.projectState, &Notifier::changed, [] {
-        if (DBManager::getDB()->inTransaction())
-            DBManager::getDB()->exec("ROLLBACK");
+    QObject::connect(&states.projectState, &Notifier::changed, [this] {
+        if (dir.database().inTransaction())
+            dir.database().exec("ROLLBACK");
     });
 
     const auto run = import(folder.path());
 
     EXPECT_EQ(run.events, framed(failure("the database dropped the changes of this command")));
     EXPECT_TRUE(states.projectState.projectList().empty());
-    EXPECT_EQ(states.leakState.leakList().size(), storedLeakIds().size());
+    EXPECT_EQ(states.leakState.leakList().size(), storedLeakIds(dir).size());
 }

@@ -3,7 +3,8 @@
 #include <QProcess>
 #include <QStringList>
 
-#include "data/leak_manager.h"
+#include "models/leak.h"
+#include "temp_data_dir.h"
 
 // The `quor` executable run as a user would, for black-box tests of the command line.
 struct QuorRun {
@@ -21,11 +22,10 @@ inline QuorRun quor(const QStringList& args)
 }
 
 // The ids of the leak table's rows, in row order.
-inline std::vector<std::string> storedLeakIds()
+inline std::vector<std::string> storedLeakIds(TempDataDir& dir)
 {
-    const auto leaks = LeakManager::getAllLeak().value();
     std::vector<std::string> ids;
-    for (const auto& leak : leaks)
+    for (const auto& leak : dir.stored<Leak>())
         ids.push_back(leak->id);
     return ids;
 }

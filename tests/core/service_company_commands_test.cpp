@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include "commands/scripted_dialogs.h"
 #include "commands/service_company_commands.h"
-#include "data/db_manager.h"
 #include "l10n/app_localizations.h"
 #include "state/service_company_state.h"
 #include "temp_data_dir.h"
@@ -27,16 +28,28 @@ CompanyForm formWith(std::initializer_list<std::pair<CompanyField, QString>> tex
     return form;
 }
 
+// A small picture in the given format, as a file would hold it.
+QByteArray pictureBytes(const char* format)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 Dialogs::ChosenFile chosen(const QString& path)
 {
     return { path, QFileInfo(path).size() };
 }
 
 // The record read back from the database, not from the holder's memory.
-std::shared_ptr<ServiceCompany> storedCompany()
+std::shared_ptr<ServiceCompany> storedCompany(TempDataDir& dir)
 {
-    ServiceCompanyState fresh;
-    fresh.getAllServiceCompany();
+    ServiceCompanyState fresh(dir.db());
+    fresh.loadServiceCompanies();
     EXPECT_LE(fresh.serviceCompanyList().size(), 1u);
     return fresh.findServiceCompanyByID("0");
 }
@@ -85,25 +98,25 @@ TEST(ServiceCompanyCommands, LabelsAndLimitsOfTheForm)
 TEST(ServiceCompanyCommands, FailedChecksStoreNothingAndShowNoDialog)
 {
     TempDataDir dir;
-    ServiceCompanyState state;
-    state.getAllServiceCompany();
+    ServiceCompanyState state(dir.db());
+    state.loadServiceCompanies();
     ScriptedDialogs dialogs;
     const SaveCompanyResult result
         = saveServiceCompany(state, dialogs, catalogue("de"), formWith({ { CompanyField::City, "Berlin" } }));
     EXPECT_FALSE(result.checksPassed);
-    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.outcome, Outcome::Failed);
     EXPECT_EQ(result.checkMessages[0], "Firmenname wird benötigt");
     EXPECT_EQ(result.checkMessages[1], "Address1 is Required");
     EXPECT_TRUE(dialogs.events.isEmpty());
     EXPECT_TRUE(state.serviceCompanyList().empty());
-    EXPECT_EQ(storedCompany(), nullptr);
+    EXPECT_EQ(storedCompany(dir), nullptr);
 }
 
 TEST(ServiceCompanyCommands, SaveCreatesRecordZeroThenUpdatesItWithFixedStamps)
 {
     TempDataDir dir;
-    ServiceCompanyState state;
-    state.getAllServiceCompany();
+    ServiceCompanyState state(dir.db());
+    state.loadServiceCompanies();
     int notified = 0;
     QObject::connect(&state, &Notifier::changed, [&] { ++notified; });
     ScriptedDialogs dialogs;
@@ -113,11 +126,11 @@ TEST(ServiceCompanyCommands, SaveCreatesRecordZeroThenUpdatesItWithFixedStamps)
     form[0] = "Air Audit GmbH";
     form[1] = "Hafenstraße 1";
     const SaveCompanyResult created = saveServiceCompany(state, dialogs, catalogue("en"), form);
-    EXPECT_TRUE(created.saved);
+    EXPECT_EQ(created.outcome, Outcome::Done);
     EXPECT_EQ(dialogs.messages(), (QStringList { "message|Save Service Company Info|Done !|Ok" }));
     EXPECT_EQ(notified, 1);
 
-    auto stored = storedCompany();
+    auto stored = storedCompany(dir);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->id, "0");
     EXPECT_EQ(stored->create_at, "11111111111");
@@ -131,10 +144,10 @@ TEST(ServiceCompanyCommands, SaveCreatesRecordZeroThenUpdatesItWithFixedStamps)
     form = companyFormOf(*shownServiceCompany(state));
     form[static_cast<std::size_t>(CompanyField::ContactPhone)] = "+49 40 123";
     dialogs.events.clear();
-    EXPECT_TRUE(saveServiceCompany(state, dialogs, catalogue("zh"), form).saved);
+    EXPECT_EQ(saveServiceCompany(state, dialogs, catalogue("zh"), form).outcome, Outcome::Done);
     EXPECT_EQ(dialogs.messages(), (QStringList { "message|保存服务公司信息|已完成 !|OK" }));
     ASSERT_EQ(state.serviceCompanyList().size(), 1u) << "updated, not created a second time";
-    stored = storedCompany();
+    stored = storedCompany(dir);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->contact_phone, "+49 40 123");
     EXPECT_EQ(stored->name, "Air Audit GmbH");
@@ -148,15 +161,15 @@ TEST(ServiceCompanyCommands, FailedWriteShowsTheDatabaseMessageNeverDone)
     for (const bool alreadyStored : { false, true }) {
         SCOPED_TRACE(alreadyStored ? "update" : "create");
         TempDataDir dir;
-        ServiceCompanyState state;
-        state.getAllServiceCompany();
+        ServiceCompanyState state(dir.db());
+        state.loadServiceCompanies();
         ScriptedDialogs dialogs;
         const CompanyForm form = formWith({ { CompanyField::Name, "A" }, { CompanyField::Address1, "B" } });
         if (alreadyStored) {
-            ASSERT_TRUE(saveServiceCompany(state, dialogs, catalogue("en"), form).saved);
+            ASSERT_EQ(saveServiceCompany(state, dialogs, catalogue("en"), form).outcome, Outcome::Done);
         }
         const auto before = state.serviceCompanyList();
-        DBManager::getDB()->exec("DROP TABLE service_company");
+        dir.database().exec("DROP TABLE service_company");
         dialogs.events.clear();
 
         testing::internal::CaptureStdout();
@@ -164,7 +177,7 @@ TEST(ServiceCompanyCommands, FailedWriteShowsTheDatabaseMessageNeverDone)
         const std::string console = testing::internal::GetCapturedStdout();
 
         EXPECT_TRUE(result.checksPassed);
-        EXPECT_FALSE(result.saved);
+        EXPECT_EQ(result.outcome, Outcome::Failed);
         EXPECT_EQ(dialogs.messages(),
             (QStringList { "message|Informationen zum Serviceunternehmen speichern|"
                            "Ausnahme: no such table: service_company|Ok" }));
@@ -176,13 +189,17 @@ TEST(ServiceCompanyCommands, FailedWriteShowsTheDatabaseMessageNeverDone)
 TEST(ServiceCompanyCommands, UploadRefusalsKeepThePreviousLogo)
 {
     TempDataDir dir;
-    const QString logo = StorageManager::getLogoPath();
+    const QString logo = dir.storage().getLogoPath();
     QDir().mkpath(QFileInfo(logo).absolutePath());
     const QString files = dir.documents();
-    const QByteArray atLimit(kMaxLogoBytes, 'a');
+    // A real picture filled up to exactly the limit (a reader stops at the picture's end).
+    QByteArray atLimit = pictureBytes("PNG");
+    atLimit.append(QByteArray(kMaxLogoBytes - atLimit.size(), '\0'));
     writeFile(files + "/limit.png", atLimit);
     writeFile(files + "/over.png", QByteArray(kMaxLogoBytes + 1, 'b'));
-    writeFile(files + "/small.gif", "GIF89a small");
+    const QByteArray small = pictureBytes("BMP");
+    writeFile(files + "/small.bmp", small);
+    writeFile(files + "/notes.png", "this is a text, not a picture");
 
     struct Case {
         const char* label;
@@ -200,8 +217,12 @@ TEST(ServiceCompanyCommands, UploadRefusalsKeepThePreviousLogo)
             "", "old" },
         { "copy fails", "de", Dialogs::ChosenFile { files + "/gone.png", 10 },
             { "message|Alarm !|Fehler beim Speichern der Logodatei|Ok" }, "Save logo error", "old" },
+        { "not a picture", "en", chosen(files + "/notes.png"),
+            { "message|Error !|notes.png is not a picture that can be read|Ok" }, "not a picture", "old" },
+        { "not a picture, German", "de", chosen(files + "/notes.png"),
+            { "message|Error !|notes.png ist kein lesbares Bild|Ok" }, "", "old" },
         { "exactly at the limit", "en", chosen(files + "/limit.png"), {}, "", atLimit },
-        { "replaced again", "en", chosen(files + "/small.gif"), {}, "", "GIF89a small" },
+        { "replaced again", "en", chosen(files + "/small.bmp"), {}, "", small },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -210,14 +231,15 @@ TEST(ServiceCompanyCommands, UploadRefusalsKeepThePreviousLogo)
         ScriptedDialogs dialogs;
         dialogs.fileAnswers.push_back(c.answer);
         testing::internal::CaptureStdout();
-        const LogoUpload result = uploadLogo(dialogs, catalogue(c.language));
+        const LogoUpload result = uploadLogo(dir.storage(), dialogs, catalogue(c.language));
         const std::string console = testing::internal::GetCapturedStdout();
 
         EXPECT_EQ(dialogs.events.value(0), "file|bmp,jpg,jpeg,png,gif,tiff");
         EXPECT_EQ(dialogs.messages(), c.messages);
         EXPECT_EQ(readFile(logo), c.logoAfter);
-        EXPECT_EQ(result.replaced, c.logoAfter != "old");
-        EXPECT_EQ(result.bytes.has_value(), result.replaced);
+        const bool replaced = c.logoAfter != "old";
+        EXPECT_EQ(result.outcome, replaced ? Outcome::Done : c.answer ? Outcome::Failed : Outcome::Cancelled);
+        EXPECT_EQ(result.bytes.has_value(), replaced);
         if (result.bytes) {
             EXPECT_EQ(*result.bytes, c.logoAfter) << "the screen shows the chosen file's bytes";
         }
@@ -230,7 +252,7 @@ TEST(ServiceCompanyCommands, UploadRefusalsKeepThePreviousLogo)
 TEST(ServiceCompanyCommands, DeleteAsksFirstAndOnlyOkConfirms)
 {
     TempDataDir dir;
-    const QString logo = StorageManager::getLogoPath();
+    const QString logo = dir.storage().getLogoPath();
     QDir().mkpath(QFileInfo(logo).absolutePath());
 
     struct Case {
@@ -259,8 +281,12 @@ TEST(ServiceCompanyCommands, DeleteAsksFirstAndOnlyOkConfirms)
         ScriptedDialogs dialogs;
         if (c.answer)
             dialogs.buttonAnswers.push_back(*c.answer);
-        EXPECT_EQ(deleteLogoFile(dialogs, catalogue(c.language)), c.deleted);
+        const Outcome outcome = deleteLogoFile(dir.storage(), dialogs, catalogue(c.language));
+        EXPECT_EQ(outcome, c.deleted ? Outcome::Done : c.logoExists ? Outcome::Cancelled : Outcome::Failed);
         EXPECT_EQ(dialogs.messages(), c.messages);
+        if (c.logoExists) {
+            EXPECT_EQ(dialogs.defaultButtons, QStringList { catalogue(c.language).cancel() }) << "Enter keeps the logo";
+        }
         EXPECT_EQ(QFileInfo::exists(logo), c.logoExists && !c.deleted);
     }
 }
@@ -269,11 +295,11 @@ TEST(ServiceCompanyCommands, DeleteThatFailsIsOnlyPrinted)
 {
     TempDataDir dir;
     // A folder where the logo file should be: it exists, but cannot be removed as a file.
-    const QString logo = StorageManager::getLogoPath();
+    const QString logo = dir.storage().getLogoPath();
     ASSERT_TRUE(QDir().mkpath(logo));
     ScriptedDialogs dialogs;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(deleteLogoFile(dialogs, catalogue("en")));
+    EXPECT_EQ(deleteLogoFile(dir.storage(), dialogs, catalogue("en")), Outcome::Failed);
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(dialogs.messages(), (QStringList { "message|Delete Logo file|Are you sure to delete ? |Ok,Cancel" }));
     EXPECT_NE(console.find("delete error"), std::string::npos) << console;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "data/db_manager.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "data/app_data.h"
 #include "fixtures.h"
 #include "state/customer_state.h"
 #include "state/leak_state.h"
@@ -30,15 +34,15 @@ TEST(LeakState, CountsFollowLoadCreateAndDelete)
 {
     TempDataDir dir;
     {
-        LeakState seed;
+        LeakState seed(dir.db());
         for (const char* id : { "a1", "a2", "a3" })
             seed.createLeakNoNotify(makeLeak(id, "A"));
         seed.createLeakNoNotify(makeLeak("b1", "B"));
     }
-    LeakState leaks;
+    LeakState leaks(dir.db());
     Listener listener(leaks);
     EXPECT_TRUE(leaks.leakList().empty());
-    leaks.getAllLeak();
+    leaks.loadLeaks();
     EXPECT_EQ(listener.calls, 1);
     EXPECT_EQ(leaks.leakCountOf("A"), 3);
     EXPECT_EQ(leaks.leakCountOf("B"), 1);
@@ -55,7 +59,7 @@ TEST(LeakState, CountsFollowLoadCreateAndDelete)
 
     std::size_t seenSize = 0;
     listener.onCall = [&] { seenSize = leaks.leakList().size(); };
-    leaks.nofity();
+    leaks.notify();
     EXPECT_EQ(listener.calls, 3);
     EXPECT_EQ(seenSize, 4u) << "listeners see the new leak already in the list";
 }
@@ -63,7 +67,7 @@ TEST(LeakState, CountsFollowLoadCreateAndDelete)
 TEST(LeakState, UpdateKeepsPositionAndCounts)
 {
     TempDataDir dir;
-    LeakState leaks;
+    LeakState leaks(dir.db());
     for (const char* id : { "x", "y", "z" })
         leaks.createLeakNoNotify(makeLeak(id, "A"));
     Listener listener(leaks);
@@ -80,15 +84,15 @@ TEST(LeakState, UpdateKeepsPositionAndCounts)
     EXPECT_EQ(leaks.leakList()[2], again);
     EXPECT_EQ(listener.calls, 1);
 
-    LeakState reread;
-    reread.getAllLeak();
+    LeakState reread(dir.db());
+    reread.loadLeaks();
     EXPECT_EQ(reread.findLeakByID("y")->note, "checked");
 }
 
 TEST(LeakState, DeleteOfEqualCopyRemovesRowButNotTheListEntry)
 {
     TempDataDir dir;
-    LeakState leaks;
+    LeakState leaks(dir.db());
     leaks.createLeakNoNotify(makeLeak("x", "A"));
     leaks.createLeakNoNotify(makeLeak("y", "A"));
     Listener listener(leaks);
@@ -98,8 +102,8 @@ TEST(LeakState, DeleteOfEqualCopyRemovesRowButNotTheListEntry)
     EXPECT_EQ(listener.calls, 1);
     EXPECT_EQ(leaks.leakCountOf("A"), 1);
 
-    LeakState reread;
-    reread.getAllLeak();
+    LeakState reread(dir.db());
+    reread.loadLeaks();
     EXPECT_EQ(reread.leakList().size(), 1u);
 
     // Deleting more than a project ever counted never shows a negative count.
@@ -114,11 +118,11 @@ TEST(LeakState, DeleteOfEqualCopyRemovesRowButNotTheListEntry)
 TEST(ProjectState, OperationsAndTheirNotifications)
 {
     TempDataDir dir;
-    ProjectState projects;
+    ProjectState projects(dir.db());
     Listener listener(projects);
     EXPECT_EQ(projects.findProjectByID("P1"), nullptr) << "nothing before the load";
 
-    projects.getAllProject();
+    projects.loadProjects();
     EXPECT_EQ(listener.calls, 1);
     projects.createProject(makeProject("P1", "One"));
     projects.createProject(makeProject("P2", "Two"));
@@ -136,8 +140,8 @@ TEST(ProjectState, OperationsAndTheirNotifications)
     EXPECT_EQ(projects.projectList()[0]->id, "P2");
     EXPECT_EQ(listener.calls, 6);
 
-    ProjectState reread;
-    reread.getAllProject();
+    ProjectState reread(dir.db());
+    reread.loadProjects();
     ASSERT_EQ(reread.projectList().size(), 2u);
     EXPECT_EQ(reread.projectList()[0]->name, "Two renamed");
 }
@@ -145,7 +149,7 @@ TEST(ProjectState, OperationsAndTheirNotifications)
 TEST(ProjectState, FailuresLeaveMemoryAndListenersAlone)
 {
     TempDataDir dir;
-    ProjectState projects;
+    ProjectState projects(dir.db());
     projects.createProject(makeProject("P1", "One"));
     Listener listener(projects);
 
@@ -159,44 +163,51 @@ TEST(ProjectState, FailuresLeaveMemoryAndListenersAlone)
     EXPECT_EQ(listener.calls, 0);
 }
 
-TEST(StateHolders, LoadWithoutDatabaseFailsAndKeepsTheList)
+// Without a database every operation fails like a load does: the list keeps what it had and nobody
+// is notified, so memory never shows a record that is not stored.
+TEST(StateHolders, WithoutDatabaseLoadsAndWritesFailAndKeepTheList)
 {
-    TempDataDir dir;
-    ProjectState projects;
-    projects.createProject(makeProject("P1"));
-    DBManager::close();
+    QTemporaryDir folder;
     // A regular file where the application folder should be: the database cannot be opened.
-    QFile blocker(dir.documents() + "/blocked");
+    QFile blocker(folder.path() + "/blocked");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    StorageManager::setDocumentsOverride(dir.documents() + "/blocked");
-    StorageManager::instance();
-
+    AppData data(folder.path() + "/blocked");
+    ProjectState projects(data.db());
     Listener listener(projects);
-    EXPECT_THROW(projects.getAllProject(), std::runtime_error);
-    EXPECT_EQ(projects.projectList().size(), 1u);
+
+    EXPECT_THROW(projects.loadProjects(), DatabaseError);
+    EXPECT_THROW(projects.createProject(makeProject("P1")), DatabaseError);
+    EXPECT_TRUE(projects.projectList().empty());
     EXPECT_EQ(listener.calls, 0);
+    EXPECT_FALSE(QFileInfo(folder.path() + "/blocked").isDir()) << "the file in the way is left alone";
+}
 
-    // Without a connection writes still reach the list, for this run only.
-    projects.createProject(makeProject("P2"));
-    EXPECT_EQ(projects.projectList().size(), 2u);
-    EXPECT_EQ(listener.calls, 1);
+// A write the database refuses (here a trigger, as a full disk would) leaves memory as it was.
+TEST(StateHolders, RefusedWriteLeavesListAndCountsAsTheyWere)
+{
+    TempDataDir dir;
+    LeakState leaks(dir.db());
+    leaks.createLeakNoNotify(makeLeak("x", "A"));
+    Listener listener(leaks);
+    for (const char* op : { "INSERT", "UPDATE", "DELETE" })
+        dir.database().exec(std::string("CREATE TRIGGER refuse_") + op + " BEFORE " + op
+            + " ON leak BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
 
-    // Nothing refuses a second "P2" then: lookups find the first until it is gone.
-    auto first = projects.findProjectByID("P2");
-    auto second = makeProject("P2", "Second");
-    projects.createProject(second);
-    EXPECT_EQ(projects.findProjectByID("P2"), first);
-    projects.deleteProject(first);
-    EXPECT_EQ(projects.findProjectByID("P2"), second);
-    projects.deleteProject(second);
-    EXPECT_EQ(projects.findProjectByID("P2"), nullptr);
+    const auto kept = leaks.findLeakByID("x");
+    EXPECT_THROW(leaks.createLeakNoNotify(makeLeak("y", "A")), DatabaseError);
+    EXPECT_THROW(leaks.updateLeak(makeLeak("x", "A")), DatabaseError);
+    EXPECT_THROW(leaks.deleteLeak(kept), DatabaseError);
+    ASSERT_EQ(leaks.leakList().size(), 1u);
+    EXPECT_EQ(leaks.leakList()[0], kept);
+    EXPECT_EQ(leaks.leakCountOf("A"), 1);
+    EXPECT_EQ(listener.calls, 0);
 }
 
 TEST(StateHolders, CustomerCompanyAndUnitSystem)
 {
     TempDataDir dir;
-    CustomerState customers;
+    CustomerState customers(dir.db());
     auto customer = std::make_shared<Customer>();
     customer->id = "P1";
     customers.createCustomer(customer);
@@ -204,7 +215,7 @@ TEST(StateHolders, CustomerCompanyAndUnitSystem)
     customers.deleteCustomer(customer);
     EXPECT_TRUE(customers.customerList().empty());
 
-    ServiceCompanyState companies;
+    ServiceCompanyState companies(dir.db());
     auto company = std::make_shared<ServiceCompany>();
     company->id = "0";
     companies.createServiceCompany(company);
@@ -213,16 +224,16 @@ TEST(StateHolders, CustomerCompanyAndUnitSystem)
     companies.updateServiceCompany(edited);
     EXPECT_EQ(companies.findServiceCompanyByID("0"), edited);
 
-    UnitSystemState units;
-    units.getAllUnitSystem();
+    UnitSystemState units(dir.db());
+    units.loadUnitSystems();
     EXPECT_TRUE(units.isMetricSystem()) << "empty table";
-    EXPECT_EQ(units.findUnitSystemByID(), nullptr);
+    EXPECT_EQ(units.findUnitSystem(), nullptr);
 
-    Database& db = *DBManager::getDB();
+    Database& db = dir.database();
     db.run("INSERT INTO unit_system VALUES (?, ?, ?, ?)", { "0", "", "", "Imperial" });
-    units.getAllUnitSystem();
+    units.loadUnitSystems();
     EXPECT_FALSE(units.isMetricSystem());
     db.run("UPDATE unit_system SET unit_system = ? WHERE id = ?", { "Metric", "0" });
-    units.getAllUnitSystem();
+    units.loadUnitSystems();
     EXPECT_TRUE(units.isMetricSystem());
 }

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "utils/utils.h"
+#include "utils/dates.h"
+#include "utils/number_format.h"
+#include "utils/units.h"
 
 namespace {
 
@@ -20,26 +22,26 @@ struct Conversion {
 TEST(Units, ConversionTable)
 {
     const Conversion cases[] = {
-        { Utils::conventDistance, 100, "cm", "ft", 3.3000000000000003 },
-        { Utils::conventDistance, 10, "ft", "cm", 304.8 },
-        { Utils::conventDistance, 5, "cm", "cm", 0 },
-        { Utils::conventDistance, 5, "cm", "m", 0 },
-        { Utils::conventFlow, 100, "cfm", "l/min", 2832 },
-        { Utils::conventFlow, 100, "l/min", "cfm", 3.53 },
-        { Utils::conventFlow, 6, "m3/h", "l/min", 100.02 },
-        { Utils::conventFlow, 100, "l/min", "m3/h", 6 },
-        { Utils::conventFlow, 10, "m3/h", "cfm", 5.89 },
-        { Utils::conventFlow, 10, "cfm", "m3/h", 17 },
-        { Utils::conventFlow, 10, "cfm", "cfm", 0 },
-        { Utils::conventFlow, 10, "bar", "cfm", 0 },
-        { Utils::converPressure, 8, "bar", "MPa", 0.8 },
-        { Utils::converPressure, 7, "bar", "psi", 101.521 },
-        { Utils::converPressure, 0.7, "MPa", "bar", 7 },
-        { Utils::converPressure, 1, "MPa", "psi", 145.03 },
-        { Utils::converPressure, 145.03, "psi", "MPa", 1 },
-        { Utils::converPressure, 14.503, "psi", "bar", 1 },
-        { Utils::converPressure, 7, "bar", "Bar", 0 },
-        { Utils::converPressure, 7, "bar", "cfm", 0 },
+        { Utils::convertDistance, 100, "cm", "ft", 3.3000000000000003 },
+        { Utils::convertDistance, 10, "ft", "cm", 304.8 },
+        { Utils::convertDistance, 5, "cm", "cm", 0 },
+        { Utils::convertDistance, 5, "cm", "m", 0 },
+        { Utils::convertFlow, 100, "cfm", "l/min", 2832 },
+        { Utils::convertFlow, 100, "l/min", "cfm", 3.53 },
+        { Utils::convertFlow, 6, "m3/h", "l/min", 100.02 },
+        { Utils::convertFlow, 100, "l/min", "m3/h", 6 },
+        { Utils::convertFlow, 10, "m3/h", "cfm", 5.89 },
+        { Utils::convertFlow, 10, "cfm", "m3/h", 17 },
+        { Utils::convertFlow, 10, "cfm", "cfm", 0 },
+        { Utils::convertFlow, 10, "bar", "cfm", 0 },
+        { Utils::convertPressure, 8, "bar", "MPa", 0.8 },
+        { Utils::convertPressure, 7, "bar", "psi", 101.521 },
+        { Utils::convertPressure, 0.7, "MPa", "bar", 7 },
+        { Utils::convertPressure, 1, "MPa", "psi", 145.03 },
+        { Utils::convertPressure, 145.03, "psi", "MPa", 1 },
+        { Utils::convertPressure, 14.503, "psi", "bar", 1 },
+        { Utils::convertPressure, 7, "bar", "Bar", 0 },
+        { Utils::convertPressure, 7, "bar", "cfm", 0 },
         { Utils::convertCostPerUnit, 100, "1000cf", "1000m3", 3531.467 },
         { Utils::convertCostPerUnit, 100, "1000m3", "1000cf", 2.8316843963146194 },
         { Utils::convertCostPerUnit, 100, "1000m3", "1000m3", 0 },
@@ -47,7 +49,7 @@ TEST(Units, ConversionTable)
     for (const Conversion& c : cases)
         EXPECT_DOUBLE_EQ(c.fn(c.value, c.from, c.to), c.expected) << c.value << " " << c.from << " -> " << c.to;
     // The exact doubles matter where a report shows many decimals.
-    EXPECT_EQ(Utils::conventDistance(100, "cm", "ft"), 3.3000000000000003);
+    EXPECT_EQ(Utils::convertDistance(100, "cm", "ft"), 3.3000000000000003);
     EXPECT_EQ(Utils::convertCostPerUnit(100, "1000m3", "1000cf"), 2.8316843963146194);
 }
 

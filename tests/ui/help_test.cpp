@@ -56,10 +56,11 @@ TEST(HelpPage, OpensTheHelpPageOfTheCurrentLanguage)
     EXPECT_EQ(helpPageAddress("fr"), helpPageAddress("de")) << "any other catalogue gets the German page";
 }
 
-TEST(HelpPage, AnAddressThatCannotBeOpenedIsOnlyReportedOnTheConsole)
+// Besides the console line, the user gets the address to copy into a browser.
+TEST(HelpPage, AnAddressThatCannotBeOpenedIsReportedWithTheAddress)
 {
     AppFixture f;
-    f.pickLanguage("en_US");
+    f.pickLanguage("de_DE");
     f.app->navigator().pushNamed(QStringLiteral("/Help"));
     QTest::qWait(1);
     f.dialogs.openUrlResult = false;
@@ -68,8 +69,11 @@ TEST(HelpPage, AnAddressThatCannotBeOpenedIsOnlyReportedOnTheConsole)
     QTest::mouseClick(openButton(f), Qt::LeftButton);
     const std::string console = testing::internal::GetCapturedStdout();
 
-    const std::string address = helpPageAddress("en").toStdString();
+    const std::string address = helpPageAddress("de").toStdString();
     EXPECT_NE(console.find("Could not launch " + address + "\n"), std::string::npos) << console;
-    EXPECT_TRUE(f.dialogs.messages().isEmpty()) << "the user sees nothing";
+    EXPECT_EQ(f.dialogs.messages(),
+        QStringList { "message|Hilfe|Die Hilfeseite konnte nicht geöffnet werden. Kopieren Sie die Adresse in einen "
+                      "Webbrowser:\n\n"
+            + QString::fromStdString(address) + "|Ok" });
     EXPECT_TRUE(openButton(f)->isEnabled());
 }

@@ -70,7 +70,7 @@ TEST(ProjectList, RowsShowNumbersCountsAndLocalDates)
         f.states->projectState.createProject(late);
         f.states->leakState.createLeakNoNotify(makeLeak("L1", "P1"));
         f.states->leakState.createLeakNoNotify(makeLeak("L2", "P1"));
-        f.states->leakState.nofity();
+        f.states->leakState.notify();
 
         EXPECT_EQ(countLine(f), "Total Projects: 2");
         EXPECT_EQ(rowTexts(f, 0), (QStringList { "1", "North", "2", "2022-05-12", "2022-05-13" }));
@@ -147,20 +147,22 @@ TEST(ProjectList, LeakRouteShowsTheHint)
     EXPECT_EQ(f.scaffold()->content()->findChild<QLabel*>("leakHint"), nullptr);
 }
 
-TEST(ProjectList, CoveredScreenShowsNoRefreshUntilItIsOnTopAgain)
+// A language change retranslates the covered list in place: back on top it shows its rows in the
+// new language, with its widgets (and so its scroll position) kept.
+TEST(ProjectList, CoveredScreenIsRetranslatedInPlace)
 {
     AppFixture f;
+    f.states->projectState.createProject(makeProject("P1", "North"));
     Page* list = f.top();
+    QWidget* content = f.scaffold()->content();
     f.pickLanguage("zh_CH");
     f.app->navigator().pushNamed(QStringLiteral("/Help"));
-    f.pickLanguage("de_DE"); // rebuilds every screen, the covered list too
-    auto* noRefresh = qobject_cast<QLabel*>(list->findChild<MyScaffold*>()->content());
-    ASSERT_NE(noRefresh, nullptr);
-    EXPECT_EQ(noRefresh->text(), "NO refresh");
+    f.pickLanguage("de_DE");
 
     f.app->navigator().pop();
     ASSERT_EQ(f.top(), list);
     EXPECT_EQ(f.states->pageState.page(), "/Project");
-    ASSERT_TRUE(waitUntil([&] { return f.scaffold()->content()->findChild<QLabel*>("projectCount") != nullptr; }));
-    EXPECT_EQ(countLine(f), "Alle Projekte: 0");
+    EXPECT_EQ(f.scaffold()->content(), content) << "nothing was rebuilt";
+    EXPECT_EQ(countLine(f), "Alle Projekte: 1");
+    EXPECT_EQ(listPage(f)->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Nr.");
 }

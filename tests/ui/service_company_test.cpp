@@ -201,7 +201,7 @@ TEST(ServiceCompanyPage, ChecksShowUnderTheirFieldsInTheUiLanguage)
     }
 }
 
-TEST(ServiceCompanyPage, TypedTextsSurviveRebuildsAndTheCoveredScreenShowsNoRefresh)
+TEST(ServiceCompanyPage, TypedTextsSurviveNotificationsAndLanguageChanges)
 {
     AppFixture f;
     CompanyScreen screen(f);
@@ -210,7 +210,7 @@ TEST(ServiceCompanyPage, TypedTextsSurviveRebuildsAndTheCoveredScreenShowsNoRefr
     screen.click("saveCompany"); // address 1 is missing
     EXPECT_EQ(screen.label("check:address1"), "Address1 is Required");
 
-    // The holder notifies (another record) and the language changes: both rebuild the screen.
+    // The holder notifies (another record) and the language changes: the form is updated in place.
     auto other = storedCompany();
     other->id = "7";
     f.states->serviceCompanyState.createServiceCompany(other);
@@ -221,13 +221,13 @@ TEST(ServiceCompanyPage, TypedTextsSurviveRebuildsAndTheCoveredScreenShowsNoRefr
     EXPECT_EQ(screen.label("counter:name"), "10/30");
     EXPECT_EQ(screen.label("check:address1"), "Address1 is Required") << "the failed check stays until the next save";
 
-    // Covered by the help screen, a language change does not rebuild the form.
+    // Covered by the help screen, the form keeps its widgets and is retranslated all the same.
     auto* company = qobject_cast<ServiceCompanyPage*>(f.top());
     ASSERT_NE(company, nullptr);
+    QWidget* nameField = screen.field("name");
     f.app->navigator().pushNamed(QStringLiteral("/Help"));
     f.pickLanguage("en_US");
-    EXPECT_NE(company->findChild<QLabel*>("noRefresh"), nullptr);
-    EXPECT_EQ(company->findChild<QWidget*>("field:name"), nullptr);
+    EXPECT_EQ(company->findChild<QWidget*>("field:name"), nameField);
 
     f.app->navigator().pop();
     QTest::qWait(1);
@@ -276,7 +276,7 @@ TEST(ServiceCompanyPage, FieldsRefuseCharactersBeyondTheirMaximum)
 TEST(ServiceCompanyPage, LogoShowsAtOnceAfterUploadAndFromTheFileAfterReopening)
 {
     AppFixture f;
-    const QString logoFile = StorageManager::getLogoPath();
+    const QString logoFile = f.dir.storage().getLogoPath();
     const QString red = writePicture(f.dir.documents() + "/red.png", QSize(100, 50), Qt::red);
     const QString blue = writePicture(f.dir.documents() + "/blue.png", QSize(600, 300), Qt::blue);
     CompanyScreen screen(f);

@@ -19,7 +19,7 @@ static RegisterShots projectList("project_list", [](const QString& out) {
                     for (int l = 0; l < (i * 7) % 23; ++l)
                         f.states->leakState.createLeakNoNotify(makeLeak(id + "-" + std::to_string(l), id));
                 }
-                f.states->leakState.nofity();
+                f.states->leakState.notify();
                 f.pickLanguage(lang);
                 saveShot(f.app.get(), QString("%1/list_%2_%3_%4.png").arg(out).arg(count).arg(lang).arg(size.width()));
                 if (count == 3 && lang == "en_US" && size.width() == 1024) {

@@ -42,7 +42,7 @@ void seedCompany(AppStates& states)
     p.setFont(font);
     p.drawText(QRect(160, 20, 310, 120), Qt::AlignVCenter, "AIR AUDIT");
     p.end();
-    const QString file = StorageManager::getLogoPath();
+    const QString file = states.data.storage().getLogoPath();
     QDir().mkpath(QFileInfo(file).absolutePath());
     logo.save(file, "PNG");
 }

@@ -18,12 +18,6 @@
 #include "my_scaffold/my_scaffold.h"
 #include "temp_data_dir.h"
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 // Processes events until `done` holds or the time is up.
 inline bool waitUntil(const std::function<bool()>& done, int ms = 3000)
 {
@@ -41,7 +35,7 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 3000)
 struct AppFixture {
     TempDataDir dir;
     ScriptedDialogs dialogs;
-    std::unique_ptr<AppStates> states = std::make_unique<AppStates>();
+    std::unique_ptr<AppStates> states = std::make_unique<AppStates>(dir.data());
     std::unique_ptr<MyApp> app;
 
     explicit AppFixture(QSize size = QSize(1024, 768), bool startRoute = true)

@@ -1,6 +1,5 @@
 #include "pages/help/help_page.h"
 
-#include <iostream>
 #include <stdexcept>
 
 #include <QLabel>
@@ -9,6 +8,7 @@
 
 #include "my_app/theme.h"
 #include "pages/routes.h"
+#include "utils/log.h"
 
 const char* const kHelpHost = QUOR_HELP_HOST;
 const char* const kHelpHostCn = QUOR_HELP_HOST_CN;
@@ -36,7 +36,7 @@ QWidget* HelpPage::buildContent()
     column->setSpacing(10);
     column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    auto* heading = new QLabel(m_ctx.tr().help());
+    auto* heading = new QLabel;
     heading->setObjectName("helpHeading");
     QFont font = heading->font();
     font.setPixelSize(16);
@@ -44,26 +44,42 @@ QWidget* HelpPage::buildContent()
     heading->setFont(font);
     column->addWidget(heading, 0, Qt::AlignLeft);
 
-    auto* open = new QPushButton(m_ctx.tr().openHelpPageInBrowser());
+    auto* open = new QPushButton;
     open->setObjectName("openHelpPage");
     open->setStyleSheet(Theme::accentButtonStyle());
     open->setCursor(Qt::PointingHandCursor);
     connect(open, &QPushButton::clicked, this, &HelpPage::openHelpPage);
     column->addWidget(open, 0, Qt::AlignLeft);
     column->addStretch(1);
+    m_heading = heading;
+    m_open = open;
+    retranslateUi();
     return content;
+}
+
+void HelpPage::retranslateUi()
+{
+    if (!m_heading)
+        return;
+    m_heading->setText(m_ctx.tr().help());
+    m_open->setText(m_ctx.tr().openHelpPageInBrowser());
 }
 
 void HelpPage::openHelpPage()
 {
     const QString address = helpPageAddress(m_ctx.tr().localeName());
-    // Nothing is shown to the user: a machine without a browser only leaves a line on the console.
+    bool opened = false;
     try {
-        if (!m_ctx.dialogs.openUrl(address))
+        opened = m_ctx.dialogs.openUrl(address);
+        if (!opened)
             throw std::runtime_error("Could not launch " + address.toStdString());
     } catch (const std::exception& e) {
-        std::cout << "Unhandled exception: " << e.what() << std::endl;
+        Log::line(std::string("Unhandled exception: ") + e.what());
     }
+    // Without a browser the user still gets the address, selectable, to copy elsewhere.
+    if (!opened)
+        m_ctx.dialogs.message(
+            m_ctx.tr().help(), m_ctx.tr().helpPageNotOpened() + "\n\n" + address, { m_ctx.tr().ok() });
 }
 
 Page* makeHelpPage(AppContext& ctx)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include "my_app/page.h"
+
+class QLabel;
+class QPushButton;
 
 // The hosts of the help page, fixed when the program is built (QUOR_HELP_HOST, QUOR_HELP_HOST_CN).
 extern const char* const kHelpHost;
@@ -18,9 +22,15 @@ class HelpPage : public ScaffoldPage {
 public:
     explicit HelpPage(AppContext& ctx, QWidget* parent = nullptr);
 
-    // Opens the help page; when the system cannot, the failure goes to the console only.
+    // Opens the help page; when the system cannot, the failure goes to the console and a dialog
+    // shows the address.
     void openHelpPage();
 
 protected:
     QWidget* buildContent() override;
+    void retranslateUi() override;
+
+private:
+    QPointer<QLabel> m_heading;
+    QPointer<QPushButton> m_open;
 };

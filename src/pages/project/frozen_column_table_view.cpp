@@ -62,6 +62,22 @@ void FrozenColumnTableView::resizeEvent(QResizeEvent* event)
     updateFrozenGeometry();
 }
 
+void FrozenColumnTableView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    emit focusEntered();
+    // The frozen column draws the focus frame of the selected row too.
+    m_frozen->viewport()->update();
+    viewport()->update();
+}
+
+void FrozenColumnTableView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    m_frozen->viewport()->update();
+    viewport()->update();
+}
+
 QModelIndex FrozenColumnTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);

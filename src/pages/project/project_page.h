@@ -7,6 +7,9 @@
 class ProjectTableModel;
 class FrozenColumnTableView;
 class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
 
 // The project list: every stored project with its leak count and dates, the import, and per row
 // "Open Project" and delete. Opened as "/" and "/Project" (ProjectPage) and as "/Leak"
@@ -21,7 +24,8 @@ public:
     void importProject();
     void deleteProjectAt(int row);
     void openProjectAt(int row);
-    // F5: the rows show the state holders' lists again; nothing is read from the database.
+    // F5 and the refresh button: every table is read again from the database, so projects that
+    // another program (`quor import`) stored meanwhile show up.
     void refresh();
 
     FrozenColumnTableView* table() const { return m_table; }
@@ -29,9 +33,24 @@ public:
 
 protected:
     QWidget* buildContent() override;
+    void retranslateUi() override;
 
 private:
+    // The project list changed: rows, count, the empty-list line and the hint follow.
+    void projectsChanged();
+    void showHint();
+    void updateEmptyState();
+    int selectedRow() const;
+    void selectRow(int row);
+
     bool m_showLeakHint;
     QPointer<ProjectTableModel> m_model;
     QPointer<FrozenColumnTableView> m_table;
+    QPointer<QLabel> m_title;
+    QPointer<QLabel> m_hint;
+    QPointer<QTimer> m_hintTimer;
+    QPointer<QPushButton> m_import;
+    QPointer<QLabel> m_count;
+    QPointer<QToolButton> m_refresh;
+    QPointer<QLabel> m_emptyHint;
 };

@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "my_app/theme.h"
 #include "my_scaffold/icons.h"
@@ -20,6 +22,12 @@ QRect ProjectRowDelegate::deleteButtonRect(const QRect& cell)
 
 void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    const bool selected = option.state & QStyle::State_Selected;
+    auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    // The table and its frozen first column share one selection; either having the focus counts.
+    const bool focused = view && (view->hasFocus() || (view->parentWidget() && view->parentWidget()->hasFocus()));
+    if (selected)
+        painter->fillRect(option.rect, Theme::accentTint);
     QStyleOptionViewItem opt(option);
     opt.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
     if (index.column() != ProjectTableModel::Actions) {
@@ -32,7 +40,7 @@ void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const bool hoverDelete = m_hover == index && m_hoverPart == 2;
         const QRect button = openButtonRect(option.rect);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(hoverOpen ? Theme::primary.darker(108) : Theme::primary);
+        painter->setBrush(hoverOpen ? Theme::primaryHover : Theme::primary);
         painter->drawRoundedRect(button, 4, 4);
         painter->setPen(Theme::text);
         QFont f = option.font;
@@ -46,14 +54,40 @@ void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             painter->setBrush(QColor(0, 0, 0, 18));
             painter->drawEllipse(bin.center(), 15, 15);
         }
-        const QIcon icon = Icons::icon("delete", hoverDelete ? QColor(0xC6, 0x28, 0x28) : Theme::sideBarText, 22);
+        const QIcon icon = Icons::icon("delete", hoverDelete ? Theme::danger : Theme::sideBarText, 22);
         icon.paint(painter, QRect(bin.center().x() - 11, bin.center().y() - 11, 22, 22));
         painter->restore();
     }
     painter->save();
-    painter->setPen(QColor(0xE0, 0xE0, 0xE0));
+    painter->setPen(Theme::rowLine);
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    if (selected && focused) {
+        // The focus frame runs along the whole row: top and bottom in every cell, the ends in the
+        // first and last.
+        painter->setPen(QPen(Theme::focus, 2));
+        const QRectF r = QRectF(option.rect).adjusted(0, 1, 0, -1);
+        painter->drawLine(r.topLeft(), r.topRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        if (index.column() == 0)
+            painter->drawLine(r.topLeft() + QPointF(1, 0), r.bottomLeft() + QPointF(1, 0));
+        if (index.column() == index.model()->columnCount() - 1)
+            painter->drawLine(r.topRight() - QPointF(1, 0), r.bottomRight() - QPointF(1, 0));
+    }
     painter->restore();
+}
+
+bool ProjectRowDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int room = option.rect.width() - 16 - 8; // the cell's margins and the style's own padding
+    if (!text.isEmpty() && option.fontMetrics.horizontalAdvance(text) > room)
+        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 bool ProjectRowDelegate::editorEvent(

@@ -5,7 +5,8 @@
 
 // Draws a row's cells with a thin line under them, and the actions cell as two buttons: "Open
 // Project" and the waste bin. Painting the buttons (rather than one widget per row) keeps a list
-// of thousands of projects smooth.
+// of thousands of projects smooth. The selected row is tinted and, while the table has the
+// keyboard focus, framed: Enter opens its project and Delete deletes it.
 class ProjectRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -14,6 +15,9 @@ public:
     void setOpenText(const QString& text) { m_openText = text; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
+    // A cell whose text is cut shows the whole text as a tool tip; others show none.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
         const QModelIndex& index) override;
 
     // The two buttons inside an actions cell.

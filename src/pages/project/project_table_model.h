@@ -5,12 +5,13 @@
 
 #include <QAbstractTableModel>
 
-#include "models/project.h"
 #include "my_app/app_context.h"
+#include "models/project.h"
 
 // The rows of the project list: number, name, leak count, start and end date, and the actions.
-// It holds its own copy of the list, taken at reload(), so a view never reads a list that changed
-// under it.
+// It holds its own copy of the list, so a view never reads a list that changed under it, and
+// follows the holder's list with row removals and insertions: views keep their scroll position
+// and selection.
 class ProjectTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -26,12 +27,17 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     std::shared_ptr<Project> projectAt(int row) const;
-    // Takes the state holder's list again.
-    void reload();
+    // Takes the state holder's list again: rows that went are removed, rows that came are
+    // inserted, every row is redrawn (a project may have been replaced).
+    void sync();
     // The leak counts changed: only that column is redrawn.
     void leakCountsChanged();
+    // The header's texts changed language.
+    void retranslate();
 
 private:
+    void reset();
+
     AppContext& m_ctx;
     std::vector<std::shared_ptr<Project>> m_projects;
 };

@@ -14,14 +14,11 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
-#include "data/storage_manager.h"
 #include "my_app/theme.h"
 #include "my_scaffold/icons.h"
 #include "pages/routes.h"
 
 namespace {
-
-const QColor kErrorColor(0xD3, 0x2F, 0x2F);
 
 // Two columns side by side, stacked once the row is narrower than `stackBelow`.
 class ResponsiveRow : public QWidget {
@@ -104,25 +101,14 @@ QPixmap readLogoFile(const QString& path, int width, qreal dpr)
     return pixmap;
 }
 
-const char* kFormStyle = "QLineEdit, QPlainTextEdit { border: 1px solid #BDBDBD; border-radius: 4px;"
-                         " background: white; selection-background-color: #00AB84; }"
-                         "QLineEdit { padding: 6px 8px; }"
-                         "QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid #00AB84; }"
-                         "QLineEdit[checkFailed=\"true\"], QPlainTextEdit[checkFailed=\"true\"]"
-                         " { border: 1px solid #D32F2F; }"
-                         "QPushButton#deleteLogo { background: white; color: #222222; border: 1px solid #BDBDBD;"
-                         " border-radius: 4px; padding: 6px 16px; }"
-                         "QPushButton#deleteLogo:hover { background: #F4F4F4; }"
-                         "QPushButton#deleteLogo:pressed { background: #E6E6E6; }";
-
 } // namespace
 
 ServiceCompanyPage::ServiceCompanyPage(AppContext& ctx, QWidget* parent)
     : ScaffoldPage(ctx, "/ServiceCompany", "/ServiceCompany", parent)
-    , m_logoPath(StorageManager::getLogoPath())
+    , m_logoPath(ctx.states.data.storage().getLogoPath())
 {
     setObjectName("serviceCompanyPage");
-    connect(&ctx.states.serviceCompanyState, &Notifier::changed, this, &ServiceCompanyPage::rebuildBody);
+    connect(&ctx.states.serviceCompanyState, &Notifier::changed, this, &ServiceCompanyPage::companyChanged);
 }
 
 CompanyForm ServiceCompanyPage::shownForm() const
@@ -137,77 +123,27 @@ CompanyForm ServiceCompanyPage::shownForm() const
 
 QWidget* ServiceCompanyPage::buildContent()
 {
-    if (coveredByAnotherRoute({ "/ServiceCompany" })) {
-        m_showsNoRefresh = true;
-        m_scroll = nullptr;
-        return noRefreshWidget();
-    }
     auto* scroll = new QScrollArea;
     scroll->setObjectName("serviceCompanyScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // The light theme's own thumb is hard to see on white; this one can be found and dragged.
-    scroll->verticalScrollBar()->setStyleSheet(
-        "QScrollBar:vertical { background: transparent; width: 12px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #BDBDBD; border-radius: 4px; min-height: 32px; margin: 2px; }"
-        "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed { background: #8E8E8E; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
-    // After a rebuild the body grows in steps (the form may fall back to one column only once it
-    // has its width), so the old position is set again at each step until it can be reached.
-    QScrollBar* bar = scroll->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
-        if (!m_restoringScroll)
-            return;
-        bar->setValue(m_scrollValue);
-        if (max >= m_scrollValue)
-            m_restoringScroll = false;
-    });
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        // While restoring, only a change that is not the range cutting the old position counts.
-        if (m_restoringScroll && (bar->maximum() < m_scrollValue || value == m_scrollValue))
-            return;
-        m_restoringScroll = false;
-        m_scrollValue = value;
-    });
-    // Whatever the user does with the bar ends the restoring.
-    connect(bar, &QScrollBar::actionTriggered, this, [this] { m_restoringScroll = false; });
     m_scroll = scroll;
-    rebuildBody();
-    return scroll;
-}
 
-void ServiceCompanyPage::rebuildBody()
-{
-    if (!m_scroll)
-        return;
-    // Where the user had scrolled to survives the rebuild.
-    m_restoringScroll = true;
-    if (QWidget* old = m_scroll->takeWidget()) {
-        // A button of the old body may be the one whose click got us here.
-        old->hide();
-        old->deleteLater();
-    }
-    m_scroll->setWidget(buildBody());
-}
-
-QWidget* ServiceCompanyPage::buildBody()
-{
-    const AppLocalizations& tr = m_ctx.tr();
     const CompanyForm form = shownForm();
-
     auto* body = new QWidget;
     body->setObjectName("myServiceCompanyPage");
-    body->setStyleSheet(kFormStyle);
+    body->setStyleSheet(Theme::fieldStyle());
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(12);
 
-    column->addWidget(textLabel(tr.serviceCompany(), 22, true, "pageTitle"));
+    m_title = textLabel(QString(), 22, true, "pageTitle");
+    column->addWidget(m_title);
     column->addWidget(divider());
-    column->addWidget(textLabel(tr.companyInfo(), 18, true, "companyInfoHeading"));
+    m_infoHeading = textLabel(QString(), 18, true, "companyInfoHeading");
+    column->addWidget(m_infoHeading);
 
     auto* columns = new ResponsiveRow(kTwoColumnWidth, 24);
     columns->setObjectName("companyForm");
@@ -224,103 +160,159 @@ QWidget* ServiceCompanyPage::buildBody()
         side->addStretch(1);
     column->addWidget(columns);
 
-    auto* save = new QPushButton(tr.save());
-    save->setObjectName("saveCompany");
-    save->setStyleSheet(Theme::accentButtonStyle());
-    save->setCursor(Qt::PointingHandCursor);
-    connect(save, &QPushButton::clicked, this, &ServiceCompanyPage::save);
-    column->addWidget(save, 0, Qt::AlignLeft);
+    m_save = new QPushButton;
+    m_save->setObjectName("saveCompany");
+    m_save->setStyleSheet(Theme::accentButtonStyle());
+    m_save->setCursor(Qt::PointingHandCursor);
+    connect(m_save, &QPushButton::clicked, this, &ServiceCompanyPage::save);
+    column->addWidget(m_save, 0, Qt::AlignLeft);
 
     column->addSpacing(8);
     column->addWidget(divider());
-    column->addWidget(textLabel(tr.companyLogo(), 18, true, "companyLogoHeading"));
+    m_logoHeading = textLabel(QString(), 18, true, "companyLogoHeading");
+    column->addWidget(m_logoHeading);
     column->addWidget(buildLogoArea());
     column->addStretch(1);
-    return body;
+    scroll->setWidget(body);
+    retranslateUi();
+    return scroll;
+}
+
+void ServiceCompanyPage::retranslateUi()
+{
+    if (!m_title)
+        return;
+    const AppLocalizations& tr = m_ctx.tr();
+    m_title->setText(tr.serviceCompany());
+    m_infoHeading->setText(tr.companyInfo());
+    m_logoHeading->setText(tr.companyLogo());
+    m_save->setText(tr.save());
+    m_delete->setText(tr.delete_());
+    m_upload->setText(tr.upload());
+    m_logoHint->setText(tr.pleaseAddCompanyLogo());
+    m_logoRule->setText(tr.logoFileRule());
+    for (const CompanyFieldInfo& info : companyFields()) {
+        m_fields[static_cast<std::size_t>(info.field)].label->setText(companyFieldLabel(info.field, tr));
+        showCheck(info.field);
+    }
+}
+
+void ServiceCompanyPage::companyChanged()
+{
+    if (!m_title)
+        return;
+    const CompanyForm form = shownForm();
+    for (const CompanyFieldInfo& info : companyFields()) {
+        const auto i = static_cast<std::size_t>(info.field);
+        if (!m_edited[i])
+            setEditorText(info.field, form[i]);
+    }
+}
+
+void ServiceCompanyPage::setEditorText(CompanyField field, const QString& text)
+{
+    QWidget* editor = m_fields[static_cast<std::size_t>(field)].editor;
+    const QSignalBlocker block(editor);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        if (line->text() != text) {
+            line->setText(text);
+            line->setCursorPosition(0);
+        }
+    } else if (auto* multi = qobject_cast<QPlainTextEdit*>(editor)) {
+        if (multi->toPlainText() != text)
+            multi->setPlainText(text);
+    }
+    showCount(field, text);
+}
+
+void ServiceCompanyPage::showCount(CompanyField field, const QString& text)
+{
+    const int max = companyField(field).maxLength;
+    QLabel* counter = m_fields[static_cast<std::size_t>(field)].counter;
+    counter->setText(QString("%1/%2").arg(text.size()).arg(max));
+    QPalette p = counter->palette();
+    p.setColor(QPalette::WindowText, text.size() > max ? Theme::error : Theme::counterText);
+    counter->setPalette(p);
+}
+
+// The message of a failed check, in the current language, until the field is edited or saved.
+void ServiceCompanyPage::showCheck(CompanyField field)
+{
+    const auto i = static_cast<std::size_t>(field);
+    FieldWidgets& w = m_fields[i];
+    const QString message = m_checkFailed[i] ? checkCompanyField(field, shownForm()[i], m_ctx.tr()) : QString();
+    w.message->setText(message);
+    w.message->setVisible(!message.isEmpty());
+    if (w.editor->property("checkFailed").toBool() != m_checkFailed[i]) {
+        w.editor->setProperty("checkFailed", m_checkFailed[i]);
+        w.editor->style()->unpolish(w.editor);
+        w.editor->style()->polish(w.editor);
+    }
 }
 
 QWidget* ServiceCompanyPage::buildField(const CompanyFieldInfo& info, const QString& text)
 {
     const auto index = static_cast<std::size_t>(info.field);
+    FieldWidgets& w = m_fields[index];
     const QString key = QString::fromLatin1(info.key);
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
-    auto* label = textLabel(companyFieldLabel(info.field, m_ctx.tr()), 13, false, "label:" + key);
-    QPalette labelPalette = label->palette();
-    labelPalette.setColor(QPalette::WindowText, QColor(0x55, 0x55, 0x55));
-    label->setPalette(labelPalette);
-    column->addWidget(label);
+    w.label = textLabel(QString(), 13, false, "label:" + key);
+    QPalette labelPalette = w.label->palette();
+    labelPalette.setColor(QPalette::WindowText, Theme::secondaryText);
+    w.label->setPalette(labelPalette);
+    column->addWidget(w.label);
 
-    QWidget* editor = nullptr;
     auto* line = info.lines == 1 ? new QLineEdit(text) : nullptr;
     auto* multi = info.lines == 1 ? nullptr : new QPlainTextEdit(text);
     if (line) {
-        editor = line;
+        w.editor = line;
         line->setCursorPosition(0);
     } else {
-        editor = multi;
+        w.editor = multi;
         multi->setTabChangesFocus(true);
         multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         multi->document()->setDocumentMargin(6);
         const int height = multi->fontMetrics().lineSpacing() * info.lines + 2 * 6 + 2 * multi->frameWidth() + 4;
         multi->setFixedHeight(height);
     }
-    editor->setObjectName("field:" + key);
-    editor->setProperty("checkFailed", m_checkFailed[index]);
-    column->addWidget(editor);
+    w.label->setBuddy(w.editor);
+    w.editor->setObjectName("field:" + key);
+    w.editor->setProperty("checkFailed", false);
+    column->addWidget(w.editor);
 
     auto* under = new QHBoxLayout;
     under->setContentsMargins(0, 0, 0, 0);
-    auto* message = textLabel(QString(), 12, false, "check:" + key);
-    QPalette errorPalette = message->palette();
-    errorPalette.setColor(QPalette::WindowText, kErrorColor);
-    message->setPalette(errorPalette);
-    if (m_checkFailed[index])
-        message->setText(checkCompanyField(info.field, text, m_ctx.tr()));
-    message->setVisible(!message->text().isEmpty());
-    under->addWidget(message, 1);
-    auto* counter = textLabel(QString(), 12, false, "counter:" + key);
-    counter->setWordWrap(false);
-    counter->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    under->addWidget(counter, 0, Qt::AlignRight | Qt::AlignTop);
+    w.message = textLabel(QString(), 12, false, "check:" + key);
+    QPalette errorPalette = w.message->palette();
+    errorPalette.setColor(QPalette::WindowText, Theme::error);
+    w.message->setPalette(errorPalette);
+    w.message->hide();
+    under->addWidget(w.message, 1);
+    w.counter = textLabel(QString(), 12, false, "counter:" + key);
+    w.counter->setWordWrap(false);
+    w.counter->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    under->addWidget(w.counter, 0, Qt::AlignRight | Qt::AlignTop);
     column->addLayout(under);
+    showCount(info.field, text);
 
     const int max = info.maxLength;
     const CompanyField field = info.field;
-    const auto showCount = [counter, max](const QString& t) {
-        counter->setText(QString("%1/%2").arg(t.size()).arg(max));
-        QPalette p = counter->palette();
-        p.setColor(QPalette::WindowText, t.size() > max ? kErrorColor : QColor(0x75, 0x75, 0x75));
-        counter->setPalette(p);
-    };
-    showCount(text);
-    // Editing a field that failed its check takes the message away until the next "Save".
-    const auto afterEdit = [this, field, editor, message, showCount](const QString& t) {
-        showCount(t);
-        if (editor->property("checkFailed").toBool()) {
-            editor->setProperty("checkFailed", false);
-            editor->style()->unpolish(editor);
-            editor->style()->polish(editor);
-            message->clear();
-            message->hide();
-        }
-        edited(field, t);
-    };
     if (line) {
-        connect(line, &QLineEdit::textEdited, this, [this, line, index, max, afterEdit](const QString& now) {
+        connect(line, &QLineEdit::textEdited, this, [this, line, index, max, field](const QString& now) {
             int cursor = line->cursorPosition();
             const QString kept = limitInsertion(shownForm()[index], now, cursor, max);
             if (kept != now) {
                 line->setText(kept);
                 line->setCursorPosition(cursor);
             }
-            afterEdit(kept);
+            edited(field, kept);
         });
     } else {
-        connect(multi, &QPlainTextEdit::textChanged, this, [this, multi, index, max, afterEdit] {
+        connect(multi, &QPlainTextEdit::textChanged, this, [this, multi, index, max, field] {
             const QString now = multi->toPlainText();
             const QString before = shownForm()[index];
             if (now == before)
@@ -334,43 +326,47 @@ QWidget* ServiceCompanyPage::buildField(const CompanyFieldInfo& info, const QStr
                 c.setPosition(cursor);
                 multi->setTextCursor(c);
             }
-            afterEdit(kept);
+            edited(field, kept);
         });
     }
     return box;
 }
 
+// Editing a field that failed its check takes the message away until the next "Save".
 void ServiceCompanyPage::edited(CompanyField field, const QString& text)
 {
     const auto i = static_cast<std::size_t>(field);
     m_typed[i] = text;
     m_edited[i] = true;
     m_checkFailed[i] = false;
+    showCount(field, text);
+    showCheck(field);
 }
 
 QWidget* ServiceCompanyPage::buildLogoArea()
 {
-    const AppLocalizations& tr = m_ctx.tr();
     auto* area = new ResponsiveRow(2 * kLogoWidth + 40, 24);
     area->setObjectName("logoArea");
 
     auto* left = new QVBoxLayout;
     left->setSpacing(10);
-    left->addWidget(textLabel(tr.pleaseAddCompanyLogo(), 14, false, "logoHint"));
+    m_logoHint = textLabel(QString(), 14, false, "logoHint");
+    left->addWidget(m_logoHint);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto* remove = new QPushButton(tr.delete_());
-    remove->setObjectName("deleteLogo");
-    remove->setCursor(Qt::PointingHandCursor);
-    connect(remove, &QPushButton::clicked, this, &ServiceCompanyPage::deleteLogo);
-    buttons->addWidget(remove);
-    auto* upload = new QPushButton(tr.upload());
-    upload->setObjectName("uploadLogo");
-    upload->setStyleSheet(Theme::accentButtonStyle());
-    upload->setCursor(Qt::PointingHandCursor);
-    connect(upload, &QPushButton::clicked, this, &ServiceCompanyPage::upload);
-    buttons->addWidget(upload);
+    m_delete = new QPushButton;
+    m_delete->setObjectName("deleteLogo");
+    m_delete->setStyleSheet(Theme::outlineButtonStyle());
+    m_delete->setCursor(Qt::PointingHandCursor);
+    connect(m_delete, &QPushButton::clicked, this, &ServiceCompanyPage::deleteLogo);
+    buttons->addWidget(m_delete);
+    m_upload = new QPushButton;
+    m_upload->setObjectName("uploadLogo");
+    m_upload->setStyleSheet(Theme::accentButtonStyle());
+    m_upload->setCursor(Qt::PointingHandCursor);
+    connect(m_upload, &QPushButton::clicked, this, &ServiceCompanyPage::upload);
+    buttons->addWidget(m_upload);
     buttons->addStretch(1);
     left->addLayout(buttons);
 
@@ -378,11 +374,11 @@ QWidget* ServiceCompanyPage::buildLogoArea()
     rule->setSpacing(6);
     auto* warning = new QLabel;
     warning->setObjectName("logoRuleIcon");
-    warning->setPixmap(Icons::icon("warning", QColor(0xF5, 0x7C, 0x00), 20).pixmap(20, 20));
+    warning->setPixmap(Icons::icon("warning", Theme::warning, 20).pixmap(20, 20));
     warning->setFixedSize(20, 20);
     rule->addWidget(warning, 0, Qt::AlignTop);
-    auto* ruleText = textLabel(tr.logoFileRule(), 13, false, "logoRule");
-    rule->addWidget(ruleText, 1);
+    m_logoRule = textLabel(QString(), 13, false, "logoRule");
+    rule->addWidget(m_logoRule, 1);
     left->addLayout(rule);
     left->addStretch(1);
     area->row()->addLayout(left, 1);
@@ -403,7 +399,6 @@ void ServiceCompanyPage::showLogo()
         return;
     QPixmap shown;
     if (!m_updateImage) {
-        // Read on every build: the file may have been replaced since the last one.
         shown = readLogoFile(m_logoPath, kLogoWidth, devicePixelRatioF());
     } else if (!m_logo.isNull()) {
         shown = m_logo.width() > kLogoWidth ? m_logo.scaledToWidth(kLogoWidth, Qt::SmoothTransformation) : m_logo;
@@ -416,16 +411,16 @@ void ServiceCompanyPage::save()
 {
     const SaveCompanyResult result
         = saveServiceCompany(m_ctx.states.serviceCompanyState, m_ctx.dialogs, m_ctx.tr(), shownForm());
-    for (std::size_t i = 0; i < m_checkFailed.size(); ++i)
+    for (const CompanyFieldInfo& info : companyFields()) {
+        const auto i = static_cast<std::size_t>(info.field);
         m_checkFailed[i] = !result.checkMessages[i].isEmpty();
-    // A successful write has rebuilt the body through the holder's notification already.
-    if (!result.checksPassed)
-        rebuildBody();
+        showCheck(info.field);
+    }
 }
 
 void ServiceCompanyPage::upload()
 {
-    const LogoUpload result = uploadLogo(m_ctx.dialogs, m_ctx.tr());
+    const LogoUpload result = uploadLogo(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr());
     // An unreadable file after a successful copy leaves the picture as it was.
     if (!result.bytes)
         return;
@@ -437,7 +432,7 @@ void ServiceCompanyPage::upload()
 
 void ServiceCompanyPage::deleteLogo()
 {
-    if (!deleteLogoFile(m_ctx.dialogs, m_ctx.tr()))
+    if (deleteLogoFile(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr()) != Outcome::Done)
         return;
     m_updateImage = true;
     m_logo = QPixmap();

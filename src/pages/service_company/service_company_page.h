@@ -9,11 +9,13 @@
 #include "my_app/page.h"
 
 class QLabel;
+class QPushButton;
 class QScrollArea;
 
 // The service company's profile and logo. What the user typed, the check messages and the logo
-// shown after an upload or a delete belong to the screen and survive every rebuild; they are
-// dropped when the screen is closed.
+// shown after an upload or a delete belong to the screen; they are dropped when the screen is
+// closed. The form is made once: a notification of the holder refreshes the fields the user has
+// not edited, a language change retranslates the texts.
 class ServiceCompanyPage : public ScaffoldPage {
     Q_OBJECT
 public:
@@ -34,25 +36,42 @@ public:
 
 protected:
     QWidget* buildContent() override;
+    void retranslateUi() override;
 
 private:
-    // The scrolled element, made anew when the service company holder notifies.
-    QWidget* buildBody();
+    struct FieldWidgets {
+        QLabel* label = nullptr;
+        QWidget* editor = nullptr;
+        QLabel* message = nullptr;
+        QLabel* counter = nullptr;
+    };
+
     QWidget* buildField(const CompanyFieldInfo& info, const QString& text);
     QWidget* buildLogoArea();
     void showLogo();
-    void rebuildBody();
+    // The stored record changed: fields the user has not edited show its values.
+    void companyChanged();
+    void setEditorText(CompanyField field, const QString& text);
+    void showCount(CompanyField field, const QString& text);
+    void showCheck(CompanyField field);
     void edited(CompanyField field, const QString& text);
 
     CompanyForm m_typed;
     std::array<bool, kCompanyFieldCount> m_edited {};
     std::array<bool, kCompanyFieldCount> m_checkFailed {};
+    std::array<FieldWidgets, kCompanyFieldCount> m_fields {};
     const QString m_logoPath;
     // Once a logo was uploaded or deleted here, the screen shows m_logo instead of the file.
     bool m_updateImage = false;
     QPixmap m_logo;
-    int m_scrollValue = 0;
-    bool m_restoringScroll = false;
     QPointer<QScrollArea> m_scroll;
     QPointer<QLabel> m_logoLabel;
+    QPointer<QLabel> m_title;
+    QPointer<QLabel> m_infoHeading;
+    QPointer<QLabel> m_logoHeading;
+    QPointer<QLabel> m_logoHint;
+    QPointer<QLabel> m_logoRule;
+    QPointer<QPushButton> m_save;
+    QPointer<QPushButton> m_delete;
+    QPointer<QPushButton> m_upload;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include "data/db_manager.h"
+#include "data/storage_manager.h"
+
+// The application's folders and its database: one object made by main() (window and command line
+// alike) and handed to the state holders and commands. Tests make their own on a folder of theirs.
+class AppData {
+public:
+    // `documentsFolder` replaces the documents folder (--data-dir); empty for the usual lookup.
+    explicit AppData(const QString& documentsFolder = QString())
+        : m_storage(documentsFolder)
+        , m_db(m_storage)
+    {
+    }
+    AppData(const AppData&) = delete;
+    AppData& operator=(const AppData&) = delete;
+
+    StorageManager& storage() { return m_storage; }
+    const StorageManager& storage() const { return m_storage; }
+    DBManager& db() { return m_db; }
+
+private:
+    StorageManager m_storage;
+    DBManager m_db;
+};

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/database.h"
+#include "data/db_manager.h"
+
+// Moving values between a statement's columns and a record's fields. A value that does not fit the
+// field fails with the same TypeError (and text) as reading the record's map form would.
+namespace column {
+
+void read(const Statement& stmt, int col, const char* key, std::string& out);
+void read(const Statement& stmt, int col, const char* key, std::optional<std::string>& out);
+void read(const Statement& stmt, int col, const char* key, double& out);
+void read(const Statement& stmt, int col, const char* key, std::optional<double>& out);
+void read(const Statement& stmt, int col, const char* key, std::int64_t& out);
+void read(const Statement& stmt, int col, const char* key, std::optional<std::int64_t>& out);
+
+inline void bind(Statement& stmt, int index, const std::string& value) { stmt.bind(index, std::string_view(value)); }
+inline void bind(Statement& stmt, int index, double value) { stmt.bind(index, value); }
+inline void bind(Statement& stmt, int index, std::int64_t value) { stmt.bind(index, value); }
+template <class T>
+void bind(Statement& stmt, int index, const std::optional<T>& value)
+{
+    if (value)
+        bind(stmt, index, *value);
+    else
+        stmt.bindNull(index);
+}
+
+// The position of each of the record's fields among the statement's columns, -1 where a column
+// of that name is missing (the field then reads as null).
+std::vector<int> positions(const Statement& stmt, const std::vector<std::string>& keys);
+
+} // namespace column
+
+// One table of the database, described by its record's field list: the columns are the record's
+// keys in order, declared with the field's column type, `id` first and the primary key. Rows are
+// read straight into records and records bound straight into statements.
+template <class Record>
+class Table {
+public:
+    using Ptr = std::shared_ptr<Record>;
+
+    explicit Table(DBManager& db)
+        : m_db(db)
+    {
+    }
+
+    static const char* name() { return Record::kName; }
+
+    static const std::vector<std::string>& keys()
+    {
+        static const std::vector<std::string> list = [] {
+            std::vector<std::string> k;
+            Record::fields([&](const char* key, auto, ColumnType) { k.emplace_back(key); });
+            return k;
+        }();
+        return list;
+    }
+
+    // "CREATE TABLE leak(id TEXT PRIMARY KEY, project_id TEXT, ...)"; nothing but the key is
+    // constrained.
+    static std::string createStatement()
+    {
+        std::string sql = std::string("CREATE TABLE ") + name() + "(";
+        bool first = true;
+        Record::fields([&](const char* key, auto, ColumnType type) {
+            if (!first)
+                sql += ", ";
+            sql += std::string(key) + " " + columnTypeName(type) + (first ? " PRIMARY KEY" : "");
+            first = false;
+        });
+        return sql + ")";
+    }
+
+    // Every row, in the table's natural order. A row that does not fit its record fails the whole
+    // read. Columns are matched by name, so a table of another shape fails on the fields it lacks.
+    std::vector<Ptr> getAll()
+    {
+        Statement stmt = m_db.database().prepare(std::string("SELECT * FROM ") + name());
+        const std::vector<int> at = column::positions(stmt, keys());
+        std::vector<Ptr> records;
+        while (stmt.step()) {
+            auto record = std::make_shared<Record>();
+            std::size_t i = 0;
+            Record::fields([&](const char* key, auto member, ColumnType) {
+                column::read(stmt, at[i++], key, (*record).*member);
+            });
+            records.push_back(std::move(record));
+        }
+        return records;
+    }
+
+    // A plain insert: an id that is stored already fails with the database's constraint error.
+    void create(const Record& record) { write(insertStatement(), record); }
+    // Every column of the row with the record's id; no such row is no error.
+    void update(const Record& record) { write(updateStatement(), record); }
+    void remove(const Record& record)
+    {
+        Statement stmt = m_db.database().prepare(std::string("DELETE FROM ") + name() + " WHERE id = ?");
+        stmt.bind(1, std::string_view(record.id));
+        stmt.run();
+    }
+
+private:
+    void write(const std::string& sql, const Record& record)
+    {
+        Statement stmt = m_db.database().prepare(sql);
+        int index = 1;
+        Record::fields([&](const char*, auto member, ColumnType) { column::bind(stmt, index++, record.*member); });
+        stmt.run();
+    }
+
+    static const std::string& insertStatement()
+    {
+        static const std::string sql = [] {
+            std::string columns;
+            std::string marks;
+            for (const std::string& key : keys()) {
+                columns += (columns.empty() ? "" : ", ") + key;
+                marks += marks.empty() ? "?" : ", ?";
+            }
+            return std::string("INSERT INTO ") + name() + " (" + columns + ") VALUES (" + marks + ")";
+        }();
+        return sql;
+    }
+
+    // Numbered parameters, so the record binds in field order as for the insert: ?1 is the id.
+    static const std::string& updateStatement()
+    {
+        static const std::string sql = [] {
+            std::string sets;
+            for (std::size_t i = 1; i < keys().size(); ++i)
+                sets += (sets.empty() ? "" : ", ") + keys()[i] + " = ?" + std::to_string(i + 1);
+            return std::string("UPDATE ") + name() + " SET " + sets + " WHERE id = ?1";
+        }();
+        return sql;
+    }
+
+    DBManager& m_db;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// A time stamp that is not a whole number of seconds.
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace Utils {
+
+// Seconds since 1970 as decimal text -> "YYYY-MM-DD HH:MM:SS.000" in the local time zone (TZ is
+// honoured). The empty text is 0. Throws FormatError.
+std::string formatDateFromSecondFromEpoch(const std::string& seconds);
+
+// A signed whole number in decimal digits (a leading "+" allowed), as time stamps are compared.
+// Throws FormatError for anything else or a number beyond 64 bits.
+std::int64_t parseWholeNumber(const std::string& text);
+
+// The first 10 characters of the date text, or an empty text when the stamp is unreadable.
+std::string dateOnly(const std::string& seconds);
+
+} // namespace Utils
