@@ -2,7 +2,10 @@
 // two WAV memos per leak. Every file differs from every other (a comment in each JPEG, a tone of
 // its own in each WAV), so nothing below the import can take a short cut on equal content.
 //
-//   generate_export <folder> [--leaks N] [--photo-kb K] [--memo-seconds S] [--project-id ID]
+//   generate_export <folder> [--leaks N] [--photo-kb K] [--memo-seconds S] [--project-id ID] [--sparse]
+//
+// --sparse: as a detector writes when not every leak got all its media: every leak has its first
+// photo, two in three a second photo and a first memo, one in three a second memo.
 
 #include <cmath>
 #include <cstdio>
@@ -107,7 +110,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 int usage()
 {
     std::fprintf(
-        stderr, "usage: generate_export <folder> [--leaks N] [--photo-kb K] [--memo-seconds S] [--project-id ID]\n");
+        stderr, "usage: generate_export <folder> [--leaks N] [--photo-kb K] [--memo-seconds S] [--project-id ID] "
+                "[--sparse]\n");
     return 2;
 }
 
@@ -122,8 +126,13 @@ int main(int argc, char** argv)
     double memoSeconds = 3;
     QString projectId = "BENCH";
     QString folder;
+    bool sparse = false;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
+        if (arg == "--sparse") {
+            sparse = true;
+            continue;
+        }
         if (arg.startsWith("--") && args.isEmpty())
             return usage();
         bool ok = true;
@@ -181,14 +190,18 @@ int main(int argc, char** argv)
         leak.calculate_costs = leak.calculate_loss * 13.14;
         for (int n = 1; n <= 2; ++n) {
             const std::string stem = leak.id + "_" + std::to_string(n);
-            const std::string image = "images/" + stem + ".jpg";
-            const std::string voice = "voices/" + stem + ".wav";
+            const bool withImage = !sparse || n == 1 || i % 3 != 2;
+            const bool withVoice = !sparse || (n == 1 ? i % 3 != 2 : i % 3 == 0);
+            const std::string image = withImage ? "images/" + stem + ".jpg" : "";
+            const std::string voice = withVoice ? "voices/" + stem + ".wav" : "";
             (n == 1 ? leak.image1_url : leak.image2_url) = image;
             (n == 1 ? leak.voice1_url : leak.voice2_url) = voice;
             const QString base = folder + "/";
-            if (!writeFile(
-                    base + QString::fromStdString(image), withComment(jpeg, QByteArray::fromStdString("leak " + stem)))
-                || !writeFile(base + QString::fromStdString(voice), makeWav(memoSeconds, 300 + (2 * i + n) % 900))) {
+            if ((withImage
+                    && !writeFile(base + QString::fromStdString(image),
+                        withComment(jpeg, QByteArray::fromStdString("leak " + stem))))
+                || (withVoice
+                    && !writeFile(base + QString::fromStdString(voice), makeWav(memoSeconds, 300 + (2 * i + n) % 900)))) {
                 std::fprintf(stderr, "cannot write the media of leak %d\n", i + 1);
                 return 1;
             }

@@ -36,15 +36,14 @@ protected:
         List loaded = m_table.getAll();
         m_list = std::move(loaded);
         m_byId.clear();
-        m_byId.reserve(m_list.size());
-        for (const Ptr& r : m_list)
-            m_byId.emplace(r->id, r);
+        m_indexed = false;
     }
 
     void createRecord(Ptr record)
     {
         m_table.create(*record);
-        m_byId.emplace(record->id, record);
+        if (m_indexed)
+            m_byId.emplace(record->id, record);
         m_list.push_back(std::move(record));
     }
 
@@ -68,6 +67,8 @@ protected:
         if (it == m_list.end())
             return;
         m_list.erase(it);
+        if (!m_indexed)
+            return;
         const auto indexed = m_byId.find(record->id);
         if (indexed != m_byId.end() && indexed->second == record) {
             // A table made by other means may hold an id twice; the next entry then takes its place.
@@ -81,9 +82,17 @@ protected:
     }
 
     // The first record in the list with this id. Looked up in an index: an import looks up
-    // every leak it reads among all stored leaks.
+    // every leak it reads among all stored leaks. The index is made on the first look-up, so a
+    // load that nobody searches (the project list, `quor list`) costs neither its time nor its
+    // memory.
     Ptr findById(const std::string& id) const
     {
+        if (!m_indexed) {
+            m_byId.reserve(m_list.size());
+            for (const Ptr& r : m_list)
+                m_byId.emplace(r->id, r);
+            m_indexed = true;
+        }
         const auto it = m_byId.find(id);
         return it == m_byId.end() ? nullptr : it->second;
     }
@@ -92,5 +101,6 @@ protected:
 
 private:
     Table<Record> m_table;
-    std::unordered_map<std::string, Ptr> m_byId;
+    mutable std::unordered_map<std::string, Ptr> m_byId;
+    mutable bool m_indexed = false;
 };

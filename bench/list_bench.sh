@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Loading a large database: `quor list` against `sqlite3 quor.db .dump` of the same file, the peak
+# memory of `quor list`, and the time the window takes to show the project list.
+#
+#   bench/list_bench.sh [scratch-folder]
+#
+# Environment: QUOR_BUILD_DIR (default build/), BENCH_PROJECTS (200), BENCH_LEAKS (100000),
+# BENCH_RUNS (5). The two commands alternate which goes first; the median of each counts.
+# Targets: list at most 1.5 times the dump, peak RSS at most 120 MB, the list painted at most
+# 1 s after the window's program started.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${QUOR_BUILD_DIR:-$root/build}
+projects=${BENCH_PROJECTS:-200}
+leaks=${BENCH_LEAKS:-100000}
+runs=${BENCH_RUNS:-5}
+
+if [ ! -f "$build_dir/build.ninja" ]; then
+  QUOR_BUILD_DIR=$build_dir "$root/scripts/dev.sh" build
+fi
+cmake --build "$build_dir" --target quor generate_db window_start --parallel 2 >/dev/null
+
+scratch=${1:-}
+if [ -z "$scratch" ]; then
+  scratch=$(mktemp -d "${TMPDIR:-/var/tmp}/quor-bench.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+fi
+data=$scratch/data
+if [ ! -f "$data/quor/quor.db" ]; then
+  "$build_dir/bench/generate_db" "$data" --projects "$projects" --leaks "$leaks"
+fi
+echo "database: $(du -h "$data/quor/quor.db" | cut -f1), $projects projects, $leaks leaks"
+
+now() { date +%s%N; }
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+ms() { awk -v ns="$1" 'BEGIN { printf "%.0f", ns / 1e6 }'; }
+
+time_dump() {
+  local start
+  start=$(now)
+  sqlite3 "$data/quor/quor.db" .dump >/dev/null
+  echo $(( $(now) - start )) >>"$scratch/dump.ns"
+}
+time_list() {
+  local start
+  start=$(now)
+  /usr/bin/time -f %M -o "$scratch/list.kb.1" "$build_dir/quor" --data-dir "$data" list >/dev/null
+  echo $(( $(now) - start )) >>"$scratch/list.ns"
+  cat "$scratch/list.kb.1" >>"$scratch/list.kb"
+}
+rm -f "$scratch"/*.ns "$scratch"/*.kb "$scratch/window.ms"
+time_dump # warms the page cache
+rm -f "$scratch/dump.ns"
+for run in $(seq "$runs"); do
+  if [ $((run % 2)) -eq 1 ]; then time_dump; time_list; else time_list; time_dump; fi
+done
+# The program leaves as soon as the rows are painted, so its whole run, library loading included,
+# is the time from start to the list on screen.
+for run in $(seq "$runs"); do
+  start=$(now)
+  QT_QPA_PLATFORM=offscreen "$build_dir/bench/window_start" "$data" >/dev/null 2>&1
+  ms $(( $(now) - start )) >>"$scratch/window.ms"
+  echo >>"$scratch/window.ms"
+done
+
+dump=$(median <"$scratch/dump.ns")
+list=$(median <"$scratch/list.ns")
+echo "median of $runs: sqlite3 .dump $(ms "$dump") ms, quor list $(ms "$list") ms," \
+  "ratio $(awk -v a="$list" -v b="$dump" 'BEGIN { printf "%.2f", a / b }')"
+echo "quor list peak RSS: $(median <"$scratch/list.kb" | awk '{ printf "%.0f", $1 / 1024 }') MB (median)," \
+  "largest $(sort -n "$scratch/list.kb" | tail -1 | awk '{ printf "%.0f", $1 / 1024 }') MB"
+echo "window: project list painted $(median <"$scratch/window.ms") ms after start (median of $runs)"
