@@ -63,10 +63,10 @@ install_fonts() {
 
 build() {
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-  if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQUOR_WERROR="${CI:+ON}"
-  fi
+  # The presets are in CMakePresets.json; CI builds with warnings as errors.
+  local preset=dev
+  if [ -n "${CI:-}" ]; then preset=ci; fi
+  (cd "$root" && cmake --preset "$preset" -B "$build_dir" >/dev/null)
   cmake --build "$build_dir" --parallel "$(nproc)"
 }
 

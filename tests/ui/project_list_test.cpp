@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolTip>
 
 #include "export_folder.h"
 #include "pages/project/frozen_column_table_view.h"
@@ -165,4 +169,124 @@ TEST(ProjectList, CoveredScreenIsRetranslatedInPlace)
     EXPECT_EQ(f.scaffold()->content(), content) << "nothing was rebuilt";
     EXPECT_EQ(countLine(f), "Alle Projekte: 1");
     EXPECT_EQ(listPage(f)->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Nr.");
+}
+
+// A deletion in the middle of a long list, and an import, leave the list where the user had it:
+// same scroll position, the selection on the row that took the deleted one's place.
+TEST(ProjectList, KeepsScrollPositionAndSelectionAcrossDeletionAndImport)
+{
+    AppFixture f;
+    for (int i = 1; i <= 300; ++i)
+        f.states->projectState.createProject(makeProject("P" + std::to_string(i), "Project " + std::to_string(i)));
+    FrozenColumnTableView* table = listPage(f)->table();
+    ASSERT_EQ(listPage(f)->model()->rowCount(), 300);
+    ASSERT_TRUE(waitUntil([&] { return table->verticalScrollBar()->maximum() > 0; }));
+    table->scrollTo(listPage(f)->model()->index(160, ProjectTableModel::Name), QAbstractItemView::PositionAtTop);
+    const int scrolled = table->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    table->setFocus();
+    EXPECT_EQ(table->verticalScrollBar()->value(), scrolled) << "the focus does not move the list";
+    EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 160) << "the first row in view";
+    table->selectionModel()->setCurrentIndex(listPage(f)->model()->index(165, ProjectTableModel::Name),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_EQ(table->verticalScrollBar()->value(), scrolled) << "the selected row is in view";
+
+    f.dialogs.buttonAnswers.push_back("yes");
+    QTest::keyClick(table, Qt::Key_Delete);
+    ASSERT_EQ(listPage(f)->model()->rowCount(), 299);
+    EXPECT_FALSE(f.states->projectState.findProjectByID("P166"));
+    EXPECT_EQ(table->verticalScrollBar()->value(), scrolled);
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), 165);
+    EXPECT_EQ(rowTexts(f, 165).mid(0, 2), (QStringList { "166", "Project 167" }));
+
+    ExportFolder folder("NEW");
+    folder.write();
+    f.dialogs.folderAnswers.push_back(folder.path());
+    listPage(f)->importProject();
+    ASSERT_EQ(listPage(f)->model()->rowCount(), 300);
+    EXPECT_EQ(table->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 165);
+}
+
+// Without a mouse: Tab reaches the table, which selects its first row; Enter opens the selected
+// project, Delete asks to delete it with "Cancel" as the default.
+TEST(ProjectList, RowsOpenAndDeleteFromTheKeyboard)
+{
+    AppFixture f;
+    f.states->projectState.createProject(makeProject("P1", "North"));
+    f.states->projectState.createProject(makeProject("P2", "South"));
+    FrozenColumnTableView* table = listPage(f)->table();
+    f.app->activateWindow();
+    table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return !table->selectionModel()->selectedRows().isEmpty(); }));
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 1);
+
+    f.dialogs.buttonAnswers.push_back("Cancel");
+    QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_TRUE(f.dialogs.events.contains("message|Delete Project: South|Are you sure to delete ? |yes,Cancel"));
+    EXPECT_EQ(f.dialogs.defaultButtons, QStringList { "Cancel" });
+    EXPECT_EQ(listPage(f)->model()->rowCount(), 2);
+
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_EQ(f.app->navigator().pages().size(), 2);
+}
+
+TEST(ProjectList, EmptyListSaysHowToStartInEveryLanguage)
+{
+    struct Case {
+        const char* language;
+        QString hint;
+    } cases[] = {
+        { "en_US", "No projects yet. Press “Import Project” and choose a folder exported by the leak detector." },
+        { "de_DE", "Noch keine Projekte. Wählen Sie „Projekt Import“ und dann einen Ordner, den der Leckdetektor "
+                   "exportiert hat." },
+        { "zh_CH", "还没有项目。请点击“导入项目”，然后选择检测仪导出的文件夹。" },
+    };
+    AppFixture f;
+    auto hint = [&] { return f.scaffold()->content()->findChild<QLabel*>("emptyListHint"); };
+    for (const Case& c : cases) {
+        f.pickLanguage(c.language);
+        ASSERT_NE(hint(), nullptr);
+        EXPECT_TRUE(hint()->isVisibleTo(f.top()));
+        EXPECT_EQ(hint()->text(), c.hint);
+    }
+    f.states->projectState.createProject(makeProject("P1"));
+    EXPECT_FALSE(hint()->isVisibleTo(f.top())) << "gone with the first project";
+}
+
+// F5 reads the tables again: a project that another program stored meanwhile shows up.
+TEST(ProjectList, RefreshReadsWhatAnotherProgramStored)
+{
+    AppFixture f;
+    {
+        AppData other(f.dir.documents());
+        ProjectState projects(other.db());
+        projects.createProject(makeProject("P9", "Stored by quor import"));
+    }
+    EXPECT_EQ(listPage(f)->model()->rowCount(), 0);
+    QTest::keyClick(f.app.get(), Qt::Key_F5);
+    ASSERT_EQ(listPage(f)->model()->rowCount(), 1);
+    EXPECT_EQ(rowTexts(f, 0)[1], "Stored by quor import");
+    EXPECT_EQ(countLine(f), "Total Projects: 1");
+}
+
+// Only a cell whose text is cut shows the whole text as a tool tip.
+TEST(ProjectList, CutNamesShowWholeAsToolTip)
+{
+    AppFixture f;
+    const QString longName = QString("Compressed air survey of the north plant, halls 1 to 12, with the paint shop");
+    f.states->projectState.createProject(makeProject("P1", longName.toStdString()));
+    f.states->projectState.createProject(makeProject("P2", "Short"));
+    FrozenColumnTableView* table = listPage(f)->table();
+    auto toolTipAt = [&](int row) {
+        const QRect cell = table->visualRect(listPage(f)->model()->index(row, ProjectTableModel::Name));
+        QHelpEvent event(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(toolTipAt(1), "");
+    EXPECT_EQ(toolTipAt(0), longName);
 }

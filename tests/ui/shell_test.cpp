@@ -155,3 +155,60 @@ TEST(WindowDialogs, ButtonGivesItsLabelAndAClickOutsideCloses)
     QTest::qWait(1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+
+// Enter in a question about deleting presses the button that keeps the data; a long name without
+// blanks in the title wraps inside the dialog instead of being cut.
+TEST(WindowDialogs, EnterKeepsTheDataAndLongTitlesWrap)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    WidgetDialogs dialogs(&window);
+    const QString longName = QString("Druckluftleckage-Ortung_Werk-Nord_Halle-1-bis-12_Lackiererei_2026-12-15");
+    QString seenTitle;
+    int titleHeightNeeded = 0;
+    int titleHeightGiven = 0;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || d->objectName() != "messageDialog" || !d->isVisible())
+                continue;
+            auto* title = d->findChild<QLabel*>("dialogTitle");
+            seenTitle = title->text().remove(QChar(0x200B));
+            titleHeightNeeded = title->heightForWidth(title->width());
+            titleHeightGiven = title->height();
+            EXPECT_LE(d->frameGeometry().width(), 700);
+            EXPECT_TRUE(d->findChild<QPushButton*>("dialogButton:Cancel")->hasFocus());
+            QTest::keyClick(d, Qt::Key_Return);
+        }
+    });
+    EXPECT_EQ(dialogs.confirm("Delete Project: " + longName, "Are you sure to delete ? ", { "yes", "Cancel" }, "Cancel"),
+        "Cancel");
+    EXPECT_EQ(seenTitle, "Delete Project: " + longName);
+    EXPECT_GT(titleHeightNeeded, 0);
+    EXPECT_GE(titleHeightGiven, titleHeightNeeded) << "the whole wrapped title is shown";
+}
+
+// The side bar and the drawer work from the keyboard: Tab reaches the entries, Enter picks one,
+// Escape closes the drawer.
+TEST(Frame, SideBarAndDrawerFromTheKeyboard)
+{
+    AppFixture f(QSize(700, 700));
+    ASSERT_TRUE(waitUntil([&] { return f.scaffold()->width() == 700; }));
+    auto* menu = f.scaffold()->findChild<QToolButton*>("menuButton");
+    f.app->activateWindow();
+    menu->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menu, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return f.scaffold()->isSideBarShown(); }));
+    auto* help = f.scaffold()->findChild<SideBarEntry*>("sideBar:/Help");
+    EXPECT_EQ(help->focusPolicy(), Qt::TabFocus);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !f.scaffold()->isSideBarShown(); }));
+
+    QTest::keyClick(menu, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return f.scaffold()->isSideBarShown(); }));
+    help->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(help, Qt::Key_Return);
+    EXPECT_EQ(f.app->navigator().pages().size(), 2);
+    EXPECT_EQ(f.states->pageState.page(), "/Help");
+}

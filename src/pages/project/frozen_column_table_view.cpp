@@ -15,6 +15,9 @@ FrozenColumnTableView::FrozenColumnTableView(QWidget* parent)
     m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozen->setVerticalScrollMode(ScrollPerPixel);
     m_frozen->setFrameShape(QFrame::NoFrame);
+    // The table itself brings its current row into view; the column following it on its own
+    // would scroll both by its own idea of the row's place.
+    m_frozen->setAutoScroll(false);
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerPixel);
     viewport()->stackUnder(m_frozen);

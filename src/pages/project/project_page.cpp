@@ -177,10 +177,11 @@ QWidget* MyProjectPage::buildContent()
     m_table->setMinimumHeight(36);
     m_table->installEventFilter(new RowKeys(
         m_table, [this] { openProjectAt(selectedRow()); }, [this] { deleteProjectAt(selectedRow()); }));
-    // Tabbing into the list lands on a row, so Enter and Delete have one to act on.
+    // Tabbing into the list lands on the first row in view, so Enter and Delete have one to act
+    // on and the list does not jump.
     connect(m_table, &FrozenColumnTableView::focusEntered, this, [this] {
         if (selectedRow() < 0 && m_model->rowCount() > 0)
-            selectRow(0);
+            selectRow(std::max(0, m_table->rowAt(0)));
     });
     column->addWidget(m_table, 1);
 
