@@ -81,7 +81,7 @@ QByteArray makeWav(double seconds, double frequency)
     constexpr quint32 rate = 16000;
     const auto samples = static_cast<quint32>(seconds * rate);
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(44 + samples * 2));
+    out.reserve(44 + static_cast<qsizetype>(samples) * 2);
     out.append("RIFF");
     putLe(out, 36 + samples * 2, 4);
     out.append("WAVEfmt ");

@@ -324,7 +324,7 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
         dialogs.message(l10n.selectImportFolder(), l10n.cancel() + " !", { l10n.ok() });
         return Outcome::Cancelled;
     }
-    const QString folder = *chosen;
+    const QString& folder = *chosen;
     const QString importFile = folder + "/project_leaks.json";
     if (!QFileInfo::exists(importFile)) {
         Log::line("File " + folder.toStdString() + "/project_leaks.json not exists");

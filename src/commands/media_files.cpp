@@ -73,7 +73,7 @@ void checkMediaUrl(const std::string& where, const std::string& url)
 
 QString storageRoot(const StorageManager& storage)
 {
-    const QString app = storage.appPath();
+    const QString& app = storage.appPath();
     if (app.isEmpty())
         throw std::runtime_error("the application folder is unknown, because the documents folder could not be found");
     return app + "/storage";

@@ -19,7 +19,7 @@ QString ScriptedDialogs::showMessage(
     defaultButtons << defaultButton;
     if (buttonAnswers.empty())
         return buttons.value(0);
-    const QString answer = buttonAnswers.front();
+    QString answer = buttonAnswers.front();
     buttonAnswers.pop_front();
     return answer;
 }

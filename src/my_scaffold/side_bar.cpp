@@ -11,7 +11,7 @@
 #include "my_app/theme.h"
 #include "my_scaffold/icons.h"
 
-SideBarEntry::SideBarEntry(QString route, QString iconName, bool highlighted, QWidget* parent)
+SideBarEntry::SideBarEntry(QString route, const QString& iconName, bool highlighted, QWidget* parent)
     : QWidget(parent)
     , m_route(std::move(route))
     , m_highlighted(highlighted)

@@ -11,7 +11,7 @@ class QLabel;
 class SideBarEntry : public QWidget {
     Q_OBJECT
 public:
-    SideBarEntry(QString route, QString iconName, bool highlighted, QWidget* parent = nullptr);
+    SideBarEntry(QString route, const QString& iconName, bool highlighted, QWidget* parent = nullptr);
     void setTitle(const QString& title);
     QString title() const;
     const QString& route() const { return m_route; }

@@ -93,8 +93,8 @@ std::string realToString(double value)
         if (n <= exponent + 1) {
             out = digits + std::string(static_cast<std::size_t>(exponent + 1 - n), '0') + ".0";
         } else {
-            out = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "."
-                + digits.substr(static_cast<std::size_t>(exponent + 1));
+            const auto whole = static_cast<std::size_t>(exponent) + 1;
+            out = digits.substr(0, whole) + "." + digits.substr(whole);
         }
     } else {
         out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;

@@ -154,7 +154,7 @@ TEST(Records, ResponseSaysWhereItFailed)
         EXPECT_STREQ(e.what(), "leaks[1]: leakage_grade: expected an integer, found 2.0");
     }
 
-    const auto refused = [](Json f) -> std::string {
+    const auto refused = [](const Json& f) -> std::string {
         try {
             ProjectLeakResponse::fromJson(f);
             return "";

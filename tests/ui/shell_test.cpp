@@ -129,7 +129,7 @@ TEST(WindowDialogs, ButtonGivesItsLabelAndAClickOutsideCloses)
     window.show();
     WidgetDialogs dialogs(&window);
 
-    auto clickLater = [&](std::function<void(QDialog*)> act) {
+    auto clickLater = [&](const std::function<void(QDialog*)>& act) {
         QTimer::singleShot(50, [act] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "messageDialog" && d->isVisible())

@@ -4,6 +4,6 @@
 
 Page* makeProjectDetailPage(AppContext& ctx, const std::shared_ptr<Project>& project)
 {
-    const QString name = QString::fromStdString(project->name);
+    QString name = QString::fromStdString(project->name);
     return new PlaceholderPage(ctx, "/Leak", "/Leak", [name] { return name; });
 }
