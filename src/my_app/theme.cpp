@@ -109,14 +109,15 @@ QString flatButtonStyle()
         .arg(css(accent), css(accentTint), css(focus));
 }
 
-QString barButtonStyle()
+QString barButtonStyle(int radius)
 {
-    return QString("QToolButton { border: 2px solid transparent; border-radius: 24px; background: transparent; }"
+    return QString("QToolButton { border: 2px solid transparent; border-radius: %2px; background: transparent; }"
                    "QToolButton:hover { background: rgba(0, 0, 0, 18); }"
                    "QToolButton:pressed { background: rgba(0, 0, 0, 36); }"
                    "QToolButton:focus { border-color: %1; }"
                    "QToolButton::menu-indicator { image: none; width: 0; }")
-        .arg(css(focus));
+        .arg(css(focus))
+        .arg(radius);
 }
 
 QString fieldStyle()

@@ -51,7 +51,7 @@ QString accentButtonStyle();  // white text on the accent colour
 QString yellowButtonStyle();  // dark bold text on yellow
 QString outlineButtonStyle(); // dark text on white with a grey frame
 QString flatButtonStyle();    // bold accent text, no frame (dialog buttons)
-QString barButtonStyle();     // round icon buttons on the app bar
+QString barButtonStyle(int radius = 24); // round icon buttons (on the app bar: 48 wide)
 // Line and text fields, with the frame of a failed check (property checkFailed).
 QString fieldStyle();
 

@@ -20,8 +20,9 @@
 
 namespace {
 
-// Long words (a project name without blanks, a path) may break anywhere: U+200B after each of
-// their characters lets the label wrap them instead of growing past the dialog's edge.
+// Long words (a project name without blanks, a path) must still wrap inside the dialog: a U+200B
+// (an invisible break opportunity) goes after every "_" and "/", and into any run of characters
+// that is still too long without one.
 QString breakable(const QString& text)
 {
     constexpr int kLongWord = 24;
@@ -29,9 +30,15 @@ QString breakable(const QString& text)
     int run = 0;
     for (const QChar c : text) {
         out += c;
-        run = c.isSpace() ? 0 : run + 1;
-        if (run >= kLongWord && !c.isHighSurrogate())
+        if (c.isSpace() || c == '-') {
+            run = 0;
+        } else if (c == '_' || c == '/' || c == '\\') {
             out += QChar(0x200B);
+            run = 0;
+        } else if (++run >= kLongWord && !c.isHighSurrogate()) {
+            out += QChar(0x200B);
+            run = 0;
+        }
     }
     return out;
 }
@@ -97,6 +104,17 @@ public:
         column->addLayout(row);
     }
     const QString& chosen() const { return m_chosen; }
+
+    // A top-level window takes the height its layout asks for at its preferred width, which for
+    // wrapped labels is too little; it gets the height the wrapped texts need at its real width.
+    void fitToText()
+    {
+        layout()->activate();
+        const int width = std::clamp(sizeHint().width(), minimumWidth(), maximumWidth());
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+        setMinimumHeight(height);
+        resize(width, height);
+    }
 
 protected:
     void showEvent(QShowEvent* event) override
@@ -234,6 +252,7 @@ QString WidgetDialogs::showMessage(
     qApp->installEventFilter(&closer);
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.fitToText();
     dialog.show();
     dialog.raise();
     dialog.activateWindow();

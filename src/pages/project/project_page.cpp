@@ -133,7 +133,7 @@ QWidget* MyProjectPage::buildContent()
     m_refresh = new QToolButton;
     m_refresh->setObjectName("refreshButton");
     m_refresh->setIcon(Icons::icon("refresh", Theme::sideBarText, 18));
-    m_refresh->setStyleSheet(Theme::barButtonStyle());
+    m_refresh->setStyleSheet(Theme::barButtonStyle(16));
     m_refresh->setFixedSize(32, 32);
     m_refresh->setFocusPolicy(Qt::TabFocus);
     m_refresh->setCursor(Qt::PointingHandCursor);
@@ -258,6 +258,7 @@ void MyProjectPage::updateEmptyState()
     column->setStretchFactor(m_table, empty ? 0 : 1);
     column->setStretch(column->count() - 1, empty ? 1 : 0);
     m_table->setMaximumHeight(empty ? m_table->horizontalHeader()->height() + 2 : QWIDGETSIZE_MAX);
+    m_table->setHorizontalScrollBarPolicy(empty ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
 int MyProjectPage::selectedRow() const

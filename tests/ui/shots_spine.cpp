@@ -1,0 +1,125 @@
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include "fixtures.h"
+#include "my_app/widget_dialogs.h"
+#include "my_scaffold/side_bar.h"
+#include "pages/project/frozen_column_table_view.h"
+#include "pages/project/project_page.h"
+#include "pages/project/project_table_model.h"
+#include "shots.h"
+#include "ui_support.h"
+
+namespace {
+
+const QStringList kLanguages { "en_US", "de_DE", "zh_CH" };
+
+MyProjectPage* listOf(AppFixture& f)
+{
+    return qobject_cast<MyProjectPage*>(f.top());
+}
+
+void addProjects(AppFixture& f, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "P" + std::to_string(i + 1);
+        auto project = makeProject(id, "Werk Nord – Halle " + std::to_string(i + 1));
+        project->create_at = std::to_string(1652345678 + i * 86400);
+        f.states->projectState.createProject(project);
+    }
+}
+
+} // namespace
+
+// The list after a deletion in the middle of 300 rows: where it was, the next row selected.
+static RegisterShots keptPosition("list_after_delete", [](const QString& out) {
+    for (const QString& lang : kLanguages) {
+        AppFixture f(QSize(1024, 768));
+        f.pickLanguage(lang);
+        addProjects(f, 300);
+        FrozenColumnTableView* table = listOf(f)->table();
+        waitUntil([&] { return table->verticalScrollBar()->maximum() > 0; });
+        table->scrollTo(listOf(f)->model()->index(140, 1), QAbstractItemView::PositionAtTop);
+        f.app->activateWindow();
+        table->setFocus(Qt::TabFocusReason);
+        table->selectionModel()->setCurrentIndex(
+            listOf(f)->model()->index(145, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        saveShot(f.app.get(), QString("%1/list_before_delete_%2.png").arg(out, lang));
+        f.dialogs.buttonAnswers.push_back("yes");
+        QTest::keyClick(table, Qt::Key_Delete);
+        saveShot(f.app.get(), QString("%1/list_after_delete_%2.png").arg(out, lang));
+    }
+});
+
+static RegisterShots emptyList("empty_list", [](const QString& out) {
+    for (const QString& lang : kLanguages) {
+        for (const QSize size : { QSize(1024, 768), QSize(700, 700) }) {
+            AppFixture f(size);
+            f.pickLanguage(lang);
+            saveShot(f.app.get(), QString("%1/empty_list_%2_%3.png").arg(out, lang).arg(size.width()));
+        }
+    }
+});
+
+// Every kind of control with the keyboard focus, as Tab moves it through the window.
+static RegisterShots focusFrames("focus", [](const QString& out) {
+    AppFixture f(QSize(1024, 768));
+    addProjects(f, 5);
+    f.app->activateWindow();
+    const struct {
+        const char* name;
+        std::function<QWidget*()> widget;
+    } steps[] = {
+        { "menu", [&] { return f.scaffold()->findChild<QToolButton*>("menuButton"); } },
+        { "language", [&] { return f.scaffold()->findChild<QToolButton*>("languageButton"); } },
+        { "sidebar", [&] { return static_cast<QWidget*>(f.scaffold()->findChild<SideBarEntry*>("sideBar:/Help")); } },
+        { "import", [&] { return static_cast<QWidget*>(f.top()->findChild<QPushButton*>("importButton")); } },
+        { "refresh", [&] { return static_cast<QWidget*>(f.top()->findChild<QToolButton*>("refreshButton")); } },
+        { "table", [&] { return static_cast<QWidget*>(listOf(f)->table()); } },
+    };
+    for (const auto& step : steps) {
+        QWidget* w = step.widget();
+        if (!w)
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        saveShot(f.app.get(), QString("%1/focus_%2.png").arg(out, step.name));
+    }
+    f.app->navigator().pushNamed(QStringLiteral("/ServiceCompany"));
+    QTest::qWait(50);
+    for (const char* name : { "field:name", "saveCompany", "uploadLogo", "deleteLogo" }) {
+        if (QWidget* w = f.top()->findChild<QWidget*>(name)) {
+            w->setFocus(Qt::TabFocusReason);
+            saveShot(f.app.get(), QString("%1/focus_company_%2.png").arg(out, QString(name).replace(':', '_')));
+        }
+    }
+});
+
+// The delete confirmation of a project with a long name; a window of its own, so run this on a
+// display (QT_QPA_PLATFORM=xcb under Xvfb).
+static RegisterShots longConfirmation("long_confirmation", [](const QString& out) {
+    for (const QString& lang : kLanguages) {
+        AppFixture f(QSize(1024, 768));
+        f.app->move(0, 0);
+        f.pickLanguage(lang);
+        const AppLocalizations& t = f.app->localizations();
+        WidgetDialogs dialogs(f.app.get());
+        QTimer::singleShot(300, [&] {
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0)
+                .copy(QRect(QPoint(0, 0), f.app->frameSize()))
+                .save(QString("%1/confirm_long_%2.png").arg(out, lang));
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "messageDialog" && w->isVisible())
+                    QTest::keyClick(w, Qt::Key_Escape);
+        });
+        dialogs.confirm(t.deleteProject()
+                + ": Druckluftleckage-Ortung_Werk-Nord_Halle-1-bis-12_Lackiererei_und_Kompressorstation_2026-12-15 "
+                  "(Nachmessung nach Reparatur der Ringleitung)",
+            t.areYouSureToDelete(), { "yes", t.cancel() }, t.cancel());
+    }
+});
