@@ -180,7 +180,8 @@ TEST(ProjectList, KeepsScrollPositionAndSelectionAcrossDeletionAndImport)
         f.states->projectState.createProject(makeProject("P" + std::to_string(i), "Project " + std::to_string(i)));
     FrozenColumnTableView* table = listPage(f)->table();
     ASSERT_EQ(listPage(f)->model()->rowCount(), 300);
-    ASSERT_TRUE(waitUntil([&] { return table->verticalScrollBar()->maximum() > 0; }));
+    // The list grows from its empty form (the header alone) to the window's height first.
+    ASSERT_TRUE(waitUntil([&] { return table->height() > 300 && table->verticalScrollBar()->maximum() > 5000; }));
     table->scrollTo(listPage(f)->model()->index(160, ProjectTableModel::Name), QAbstractItemView::PositionAtTop);
     const int scrolled = table->verticalScrollBar()->value();
     ASSERT_GT(scrolled, 0);
