@@ -22,6 +22,16 @@ void LeakState::countOut(const std::string& projectId)
         it->second = std::max<std::int64_t>(0, it->second - 1);
 }
 
+LeakState::List LeakState::leaksOfProject(const std::string& projectId) const
+{
+    List leaks;
+    for (const Ptr& leak : m_list) {
+        if (leak->project_id == projectId)
+            leaks.push_back(leak);
+    }
+    return leaks;
+}
+
 void LeakState::loadLeaks()
 {
     loadList();

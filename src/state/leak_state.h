@@ -27,6 +27,8 @@ public:
     void createLeakNoNotify(Ptr leak);
     void updateLeakNoNotify(Ptr leak);
     void deleteLeakNoNotify(const Ptr& leak);
+    // The leaks of one project, in list order.
+    List leaksOfProject(const std::string& projectId) const;
     void notify() { notifyListeners(); }
 
     Ptr findLeakByID(const std::string& id) const { return findById(id); }

@@ -59,6 +59,17 @@ protected:
         m_byId[record->id] = std::move(record);
     }
 
+    // Puts `record` back in the place of the entry with its id, without writing anything: for a
+    // batch whose writes were rolled back, so memory shows again what the database holds.
+    void restoreRecord(Ptr record)
+    {
+        const Ptr current = findById(record->id);
+        if (!current)
+            return;
+        *std::find(m_list.begin(), m_list.end(), current) = record;
+        m_byId[record->id] = std::move(record);
+    }
+
     // The row goes; from the list only this very object is removed, an equal copy leaves it as it is.
     void deleteRecord(const Ptr& record)
     {

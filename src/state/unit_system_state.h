@@ -16,4 +16,8 @@ public:
     Ptr findUnitSystem() const { return findById("0"); }
     // True unless the record "0" exists and names another system than "Metric".
     bool isMetricSystem() const;
+
+    // Stores the record "0" with `system` ("Metric" or "Imperial"), creating it when there is
+    // none, then notifies. Both time stamps are the local date and time of the change.
+    void saveUnitSystem(const std::string& system);
 };

@@ -1,6 +1,7 @@
 #include "utils/dates.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -53,6 +54,32 @@ std::string dateOnly(const std::string& seconds)
     } catch (const FormatError&) {
         return {};
     }
+}
+
+std::string nowSeconds()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
+
+std::string localDateTimeNow()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+    const std::time_t t = static_cast<std::time_t>(micros / 1000000);
+    const int fraction = static_cast<int>(micros % 1000000);
+    std::tm tm {};
+    tzset();
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+        tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, fraction / 1000);
+    std::string text = buf;
+    if (fraction % 1000 != 0) {
+        std::snprintf(buf, sizeof buf, "%03d", fraction % 1000);
+        text += buf;
+    }
+    return text;
 }
 
 } // namespace Utils

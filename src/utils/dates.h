@@ -23,4 +23,11 @@ std::int64_t parseWholeNumber(const std::string& text);
 // The first 10 characters of the date text, or an empty text when the stamp is unreadable.
 std::string dateOnly(const std::string& seconds);
 
+// The current time as whole seconds since 1970 in decimal digits, as saves stamp `update_at`.
+std::string nowSeconds();
+
+// The current local date and time as records made by the application carry it:
+// "2021-06-01 14:05:09.123", followed by three more digits of microseconds when they are not 0.
+std::string localDateTimeNow();
+
 } // namespace Utils

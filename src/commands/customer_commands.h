@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include <QString>
+
+#include "commands/outcome.h"
+#include "models/customer.h"
+
+class AppLocalizations;
+class CustomerState;
+class Dialogs;
+
+// The customer panel of the project screen: its fields, checks and "Save".
+
+// The fields in layout order: the left column (name to zip), then city, country and note.
+enum class CustomerField { Name, Address1, Address2, Zip, City, Country, Note };
+inline constexpr int kCustomerFieldCount = 7;
+
+struct CustomerFieldInfo {
+    CustomerField field;
+    const char* key; // the record key, also the field's object name
+    std::string Customer::*member;
+    int maxLength;
+    int lines;
+};
+const std::array<CustomerFieldInfo, kCustomerFieldCount>& customerFields();
+
+// The texts of the seven fields, indexed like customerFields().
+using CustomerForm = std::array<QString, kCustomerFieldCount>;
+CustomerForm customerFormOf(const Customer& customer);
+
+// "Customer name *", "Address1 *", then the plain labels.
+QString customerFieldLabel(CustomerField field, const AppLocalizations& l10n);
+// The message shown under a field that fails its check: "Name is Required" (the same English text
+// in every language) and "Address1 is required" in the current language; otherwise empty.
+QString checkCustomerField(CustomerField field, const QString& text, const AppLocalizations& l10n);
+
+struct SaveCustomerResult {
+    std::array<QString, kCustomerFieldCount> checkMessages;
+    bool checksPassed = false;
+    Outcome outcome = Outcome::Failed;
+    std::shared_ptr<Customer> saved; // the record written, which the panel holds from then on
+};
+
+// Checks the form; when it passes, writes a new record with the held record's id and creation
+// time, `update_at` now, and the form's texts; says "Done" only after the write went through,
+// otherwise shows "Save Customer Info error" and memory keeps the held record.
+SaveCustomerResult saveCustomer(CustomerState& state, Dialogs& dialogs, const AppLocalizations& l10n,
+    const Customer& held, const CustomerForm& form);

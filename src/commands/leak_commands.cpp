@@ -1,0 +1,67 @@
+#include "commands/leak_commands.h"
+
+#include "commands/dialogs.h"
+#include "l10n/app_localizations.h"
+#include "state/leak_state.h"
+#include "utils/dates.h"
+#include "utils/log.h"
+
+const std::array<LeakFieldInfo, kLeakFieldCount>& leakFields()
+{
+    static const std::array<LeakFieldInfo, kLeakFieldCount> fields { {
+        { LeakField::Location, "location", &Leak::location, 34, 1 },
+        { LeakField::Group, "grp", &Leak::grp, 34, 1 },
+        { LeakField::Note, "note", &Leak::note, 100, 2 },
+    } };
+    return fields;
+}
+
+QString leakFieldLabel(LeakField field, const AppLocalizations& l10n)
+{
+    switch (field) {
+    case LeakField::Location:
+        return l10n.location();
+    case LeakField::Group:
+        return l10n.group();
+    case LeakField::Note:
+        return l10n.note();
+    }
+    return {};
+}
+
+Outcome saveLeak(LeakState& state, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Leak>& leak,
+    const QString& location, const QString& group, const QString& note)
+{
+    const Leak before = *leak;
+    try {
+        leak->location = location.toStdString();
+        leak->grp = group.toStdString();
+        leak->note = note.toStdString();
+        leak->update_at = Utils::nowSeconds();
+        state.updateLeak(leak);
+    } catch (const std::exception& e) {
+        *leak = before; // the record is the list's own: it must not show what was not stored
+        Log::line(std::string("Save leak exception: ") + e.what());
+        dialogs.message(l10n.saveLeakError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
+        return Outcome::Failed;
+    }
+    dialogs.message(l10n.saveLeak(), l10n.done() + " !", { l10n.ok() });
+    return Outcome::Done;
+}
+
+Outcome deleteLeak(LeakState& state, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Leak>& leak)
+{
+    const QString answer = dialogs.confirm(l10n.deleteLeak() + ": " + QString::fromStdString(leak->tag),
+        l10n.areYouSureToDelete(), { "yes", l10n.cancel() }, l10n.cancel());
+    if (answer != "yes")
+        return Outcome::Cancelled;
+    try {
+        state.deleteLeak(leak);
+    } catch (const std::exception& e) {
+        Log::line(std::string("Delete leak exception: ") + e.what());
+        dialogs.message(l10n.deleteLeakError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
+        return Outcome::Failed;
+    }
+    dialogs.message(l10n.deleteLeak(), l10n.done() + " !", { l10n.ok() });
+    return Outcome::Done;
+}

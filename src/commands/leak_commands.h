@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include <QString>
+
+#include "commands/outcome.h"
+#include "models/leak.h"
+
+class AppLocalizations;
+class Dialogs;
+class LeakState;
+
+// The leak editor of the project screen: its three text fields, "Save" and "Delete".
+
+enum class LeakField { Location, Group, Note };
+inline constexpr int kLeakFieldCount = 3;
+
+struct LeakFieldInfo {
+    LeakField field;
+    const char* key; // also the field's object name
+    std::string Leak::*member;
+    int maxLength;
+    int lines;
+};
+const std::array<LeakFieldInfo, kLeakFieldCount>& leakFields();
+QString leakFieldLabel(LeakField field, const AppLocalizations& l10n);
+
+// Writes the three texts into the leak, stamps `update_at` now and stores it, waiting for the
+// write; "Done" only after it went through. When it fails the leak in memory keeps its old values
+// and "Save leak error" shows the failure. Nothing is computed.
+Outcome saveLeak(LeakState& state, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Leak>& leak,
+    const QString& location, const QString& group, const QString& note);
+
+// Asks first ("Cancel" is the default), then deletes the leak's record; its media files stay.
+Outcome deleteLeak(LeakState& state, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Leak>& leak);

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QString>
+
+#include "models/customer.h"
+#include "models/leak.h"
+#include "models/project.h"
+#include "models/project_summary.h"
+#include "models/service_company.h"
+
+struct AppStates;
+
+// What the project screen keeps while it is open, shared by its panels and the report command.
+// Nothing of it is stored; reopening a project starts again from these initial values.
+struct ProjectDetailState {
+    std::string projectId;
+    // The application folder, read once when the screen opens; the project's media lie below it.
+    QString workingPath;
+
+    // The report's selection: the select-all box and each leak's box, by leak id.
+    bool printAllLeaks = true;
+    std::unordered_map<std::string, bool> printSelection;
+
+    // Units chosen in the settings panel; once chosen they win over the project's stored units for
+    // as long as the screen lives.
+    std::optional<std::string> selectedFlowUnit;
+    std::optional<std::string> selectedPressureUnit;
+    std::optional<std::string> selectedVolumeUnit;
+
+    // What the user typed into a leak's Location, Group and Note and has not lost: by leak id, only
+    // for the fields edited. It lives here, not in the leak's panel, because panels are made only
+    // for the leaks in view and are reused for others.
+    struct LeakForm {
+        std::optional<QString> location;
+        std::optional<QString> group;
+        std::optional<QString> note;
+    };
+    std::unordered_map<std::string, LeakForm> leakForms;
+};
+
+// Everything the panels show, assembled anew from the state holders each time the screen updates.
+struct ProjectDetailData {
+    std::shared_ptr<Project> project; // none: the project is gone ("Can not get the project error")
+    std::vector<std::shared_ptr<Leak>> leaks;
+    ProjectSummary summary;
+    std::shared_ptr<ServiceCompany> serviceCompany;
+    std::shared_ptr<Customer> customer;
+    QString mediaFolder; // "<application folder>/storage/<project id>/"
+    bool metric = true;
+};
+
+// A new screen state for the project.
+ProjectDetailState openProjectDetail(const AppStates& states, const std::string& projectId);
+
+// The screen's loading sequence: the stored project, its leaks in list order, their totals, the
+// service company "0" and the project's customer, both created (with empty fields) when missing;
+// a create that fails is printed and the empty record is used this time, so the next update tries
+// again. Every leak without a print entry takes the select-all value.
+ProjectDetailData loadProjectDetail(AppStates& states, ProjectDetailState& detail);
+
+// The totals of a list of leaks, summed in list order.
+ProjectSummary summarize(const std::shared_ptr<Project>& project, const std::vector<std::shared_ptr<Leak>>& leaks);
+
+// The select-all box: its value goes to every leak of the list.
+void setPrintAll(ProjectDetailState& detail, bool print, const std::vector<std::shared_ptr<Leak>>& leaks);
+// The leaks the report's leak section holds: those ticked, in list order.
+std::vector<std::shared_ptr<Leak>> selectedLeaks(
+    const ProjectDetailState& detail, const std::vector<std::shared_ptr<Leak>>& leaks);
+
+// The file of a media url: the media folder followed directly by the url (an empty url gives the
+// folder itself, which is no file).
+QString mediaPath(const QString& mediaFolder, const std::string& url);

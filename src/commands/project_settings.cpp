@@ -1,0 +1,272 @@
+#include "commands/project_settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "commands/dialogs.h"
+#include "commands/project_detail.h"
+#include "data/database.h"
+#include "l10n/app_localizations.h"
+#include "state/app_states.h"
+#include "utils/dates.h"
+#include "utils/log.h"
+#include "utils/number_format.h"
+#include "utils/units.h"
+
+const std::array<SettingsFieldInfo, kSettingsFieldCount>& settingsFields()
+{
+    using F = SettingsField;
+    static const std::array<SettingsFieldInfo, kSettingsFieldCount> fields { {
+        { F::Name, "project_name", 28, 1, false },
+        { F::Cost, "cost_per_unit", 10, 1, false },
+        { F::Currency, "currency", 3, 1, false },
+        { F::Hours, "operating_hours", 4, 1, true },
+        { F::Note, "project_note", 500, 5, false },
+    } };
+    return fields;
+}
+
+const SettingsFieldInfo& settingsField(SettingsField field)
+{
+    return settingsFields()[static_cast<std::size_t>(field)];
+}
+
+std::string shownFlowUnit(const ProjectDetailState& detail, const Project& project)
+{
+    return detail.selectedFlowUnit.value_or(project.flow_unit);
+}
+
+std::string shownPressureUnit(const ProjectDetailState& detail, const Project& project)
+{
+    return detail.selectedPressureUnit.value_or(project.pressure_unit);
+}
+
+std::string shownVolumeUnit(const ProjectDetailState& detail, const Project& project)
+{
+    return detail.selectedVolumeUnit.value_or(project.volume_unit);
+}
+
+QStringList flowUnitChoices(bool metric, const std::string& shown)
+{
+    if (!metric)
+        return { unitText(FlowUnit::CFM) };
+    if (shown == unitText(FlowUnit::CFM))
+        return {};
+    return { unitText(FlowUnit::L_PER_MIN), unitText(FlowUnit::M3_PER_H) };
+}
+
+QStringList pressureUnitChoices(bool metric, const std::string& shown)
+{
+    if (!metric)
+        return { unitText(PressureUnit::PSI) };
+    if (shown == unitText(PressureUnit::PSI))
+        return {};
+    return { unitText(PressureUnit::MPA), unitText(PressureUnit::BAR) };
+}
+
+void chooseFlowUnit(ProjectDetailState& detail, const std::string& unit)
+{
+    detail.selectedFlowUnit = unit;
+    detail.selectedVolumeUnit = unit == unitText(FlowUnit::CFM) ? "1000cf" : "1000m3";
+}
+
+void choosePressureUnit(ProjectDetailState& detail, const std::string& unit)
+{
+    detail.selectedPressureUnit = unit;
+}
+
+QString settingsFieldLabel(SettingsField field, const AppLocalizations& l10n, const std::string& volumeUnit)
+{
+    switch (field) {
+    case SettingsField::Name:
+        return l10n.projectName() + " *";
+    case SettingsField::Cost:
+        return l10n.cost() + "/" + QString::fromStdString(volumeUnit) + " *";
+    case SettingsField::Currency:
+        return l10n.currency() + " *";
+    case SettingsField::Hours:
+        return l10n.operatingHoursPerYear() + " *";
+    case SettingsField::Note:
+        return l10n.noteAdditionalSurveyInfo();
+    }
+    return {};
+}
+
+QString checkSettingsField(
+    SettingsField field, const QString& text, const AppLocalizations& l10n, const std::string& volumeUnit)
+{
+    const QString required = " " + l10n.isRequired();
+    switch (field) {
+    case SettingsField::Name:
+        return text.isEmpty() ? l10n.name() + required : QString();
+    case SettingsField::Cost:
+        return text.isEmpty() ? l10n.cost() + "/" + QString::fromStdString(volumeUnit) + required : QString();
+    case SettingsField::Currency:
+        return text.isEmpty() ? l10n.currency() + required : QString();
+    case SettingsField::Hours: {
+        if (text.isEmpty())
+            return l10n.operatingHoursPerYear() + required;
+        bool whole = false;
+        const int hours = text.toInt(&whole);
+        if (!whole)
+            return l10n.digitsOnly();
+        if (hours >= kMaxOperatingHours)
+            return l10n.hoursTooLarge();
+        return {};
+    }
+    case SettingsField::Note:
+        return {};
+    }
+    return {};
+}
+
+SettingsForm settingsFormOf(const Project& project)
+{
+    SettingsForm form;
+    form[static_cast<std::size_t>(SettingsField::Name)] = QString::fromStdString(project.name);
+    form[static_cast<std::size_t>(SettingsField::Cost)] = QString::fromStdString(Utils::realToString(project.cost_per_unit));
+    form[static_cast<std::size_t>(SettingsField::Currency)] = QString::fromStdString(project.currency_unit);
+    form[static_cast<std::size_t>(SettingsField::Hours)] = QString::number(project.operating_hour_per_year);
+    form[static_cast<std::size_t>(SettingsField::Note)] = QString::fromStdString(project.note);
+    return form;
+}
+
+std::optional<double> readCost(const QString& text)
+{
+    const std::string trimmed = text.trimmed().toStdString();
+    const char* begin = trimmed.data();
+    const char* end = begin + trimmed.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+    if (begin == end || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+bool needUpdateLeak(const Project& newProject, const Project& oldProject)
+{
+    // NaN never equals anything, itself included: a cost that is not a number counts as changed.
+    return !(newProject.cost_per_unit == oldProject.cost_per_unit) || newProject.distance_unit != oldProject.distance_unit
+        || newProject.currency_unit != oldProject.currency_unit || newProject.flow_unit != oldProject.flow_unit
+        || newProject.pressure_unit != oldProject.pressure_unit || newProject.volume_unit != oldProject.volume_unit
+        || newProject.operating_hour_per_year != oldProject.operating_hour_per_year;
+}
+
+Leak& convertLeak(Leak& leak, const Project& project)
+{
+    if (leak.pressure_unit && *leak.pressure_unit != project.pressure_unit) {
+        leak.pressure = Utils::convertPressure(leak.pressure, *leak.pressure_unit, project.pressure_unit);
+        leak.pressure_unit = project.pressure_unit;
+    }
+    if (leak.flow_unit && *leak.flow_unit != project.flow_unit) {
+        leak.calculate_loss = Utils::convertFlow(leak.calculate_loss, *leak.flow_unit, project.flow_unit);
+        leak.flow_unit = project.flow_unit;
+    }
+    if (leak.distance_unit && *leak.distance_unit != project.distance_unit) {
+        leak.distance = Utils::convertDistance(leak.distance, *leak.distance_unit, project.distance_unit);
+        leak.distance_unit = project.distance_unit;
+    }
+    if (leak.volume_unit && leak.cost_per_unit && *leak.volume_unit != project.volume_unit) {
+        leak.cost_per_unit = Utils::convertCostPerUnit(*leak.cost_per_unit, *leak.volume_unit, project.volume_unit);
+        leak.volume_unit = project.volume_unit;
+    }
+    if (!leak.flow_unit || !leak.cost_per_unit || !leak.operating_hour_per_year)
+        return leak;
+    if (*leak.flow_unit == project.flow_unit && *leak.cost_per_unit == project.cost_per_unit
+        && *leak.operating_hour_per_year == project.operating_hour_per_year)
+        return leak;
+    leak.calculate_costs = Utils::calculateCost(
+        project.flow_unit, leak.calculate_loss, project.operating_hour_per_year, project.cost_per_unit);
+    leak.flow_unit = project.flow_unit;
+    leak.cost_per_unit = project.cost_per_unit;
+    leak.operating_hour_per_year = project.operating_hour_per_year;
+    return leak;
+}
+
+SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
+    ProjectDetailState& detail, const std::shared_ptr<Project>& project, const std::vector<std::shared_ptr<Leak>>& leaks,
+    const SettingsForm& form)
+{
+    SaveSettingsResult result;
+    const std::string volumeUnit = shownVolumeUnit(detail, *project);
+    result.checksPassed = true;
+    for (const SettingsFieldInfo& info : settingsFields()) {
+        const auto i = static_cast<std::size_t>(info.field);
+        result.checkMessages[i] = checkSettingsField(info.field, form[i], l10n, volumeUnit);
+        if (!result.checkMessages[i].isEmpty())
+            result.checksPassed = false;
+    }
+    if (!result.checksPassed)
+        return result;
+
+    // The unit choices not made on the screen are the project's.
+    if (!detail.selectedFlowUnit)
+        detail.selectedFlowUnit = project->flow_unit;
+    if (!detail.selectedPressureUnit)
+        detail.selectedPressureUnit = project->pressure_unit;
+    if (!detail.selectedVolumeUnit)
+        detail.selectedVolumeUnit = project->volume_unit;
+
+    // What memory held before, to put back when the save does not go through.
+    std::vector<std::pair<std::shared_ptr<Leak>, Leak>> before;
+    std::optional<ScopedTransaction> transaction;
+    try {
+        const QString costText = form[static_cast<std::size_t>(SettingsField::Cost)];
+        const std::optional<double> cost = readCost(costText);
+        if (!cost)
+            throw std::invalid_argument("the cost \"" + costText.toStdString() + "\" is not a number");
+        auto updated = std::make_shared<Project>();
+        updated->id = project->id;
+        updated->create_at = project->create_at;
+        updated->update_at = Utils::nowSeconds();
+        updated->name = form[static_cast<std::size_t>(SettingsField::Name)].toStdString();
+        updated->note = form[static_cast<std::size_t>(SettingsField::Note)].toStdString();
+        updated->distance_unit = project->distance_unit;
+        updated->currency_unit = form[static_cast<std::size_t>(SettingsField::Currency)].toStdString();
+        updated->flow_unit = *detail.selectedFlowUnit;
+        updated->pressure_unit = *detail.selectedPressureUnit;
+        updated->volume_unit = *detail.selectedVolumeUnit;
+        updated->cost_per_unit = *cost;
+        updated->operating_hour_per_year = form[static_cast<std::size_t>(SettingsField::Hours)].toLongLong();
+
+        // The project and its leaks go to the database together or not at all; the lists are
+        // told only once the transaction went through.
+        transaction.emplace(states.data.db().database());
+        if (needUpdateLeak(*updated, *project)) {
+            before.reserve(leaks.size());
+            for (const auto& leak : leaks) {
+                before.emplace_back(leak, *leak);
+                convertLeak(*leak, *updated);
+                leak->update_at = updated->update_at;
+                states.leakState.updateLeakNoNotify(leak);
+            }
+        }
+        states.projectState.updateProjectNoNotify(updated);
+        transaction->commit();
+        transaction.reset();
+    } catch (const std::exception& e) {
+        if (transaction) {
+            try {
+                transaction->rollback();
+            } catch (const std::exception& rollback) {
+                Log::line(std::string("exception ") + rollback.what());
+            }
+            transaction.reset();
+        }
+        for (auto& [leak, values] : before)
+            *leak = values;
+        if (states.projectState.findProjectByID(project->id) != project)
+            states.projectState.restoreProject(project);
+        Log::line(std::string("update project exception: ") + e.what());
+        dialogs.message(l10n.updateProjectError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
+        return result;
+    }
+    states.leakState.notify();
+    states.projectState.notify();
+    result.outcome = Outcome::Done;
+    dialogs.message(l10n.saveProject(), l10n.done() + " !", { l10n.ok() });
+    return result;
+}

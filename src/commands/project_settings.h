@@ -1,0 +1,92 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "commands/outcome.h"
+#include "models/leak.h"
+#include "models/project.h"
+
+class AppLocalizations;
+class Dialogs;
+struct AppStates;
+struct ProjectDetailState;
+
+// The project settings panel: everything it does that is not layout, so the window, the command
+// line (`quor set-project`) and the tests run the same rules.
+
+// The text fields, in layout order: the left column (name, cost, currency, hours), then the note.
+enum class SettingsField { Name, Cost, Currency, Hours, Note };
+inline constexpr int kSettingsFieldCount = 5;
+
+struct SettingsFieldInfo {
+    SettingsField field;
+    const char* key; // also the field's object name
+    int maxLength;
+    int lines;
+    bool digitsOnly; // other characters are refused while typing
+};
+const std::array<SettingsFieldInfo, kSettingsFieldCount>& settingsFields();
+const SettingsFieldInfo& settingsField(SettingsField field);
+
+// The texts of the five fields, indexed like settingsFields().
+using SettingsForm = std::array<QString, kSettingsFieldCount>;
+
+// Operating hours per year must stay below this (24 × 366).
+inline constexpr int kMaxOperatingHours = 8784;
+
+// The units the panel shows: the ones chosen on the screen, else the project's.
+std::string shownFlowUnit(const ProjectDetailState& detail, const Project& project);
+std::string shownPressureUnit(const ProjectDetailState& detail, const Project& project);
+std::string shownVolumeUnit(const ProjectDetailState& detail, const Project& project);
+
+// What a unit menu offers. A metric application offers l/min and m3/h (MPa and bar), and no menu
+// at all (an empty list) while the unit shown is cfm (psi); an imperial one only cfm (psi).
+QStringList flowUnitChoices(bool metric, const std::string& shown);
+QStringList pressureUnitChoices(bool metric, const std::string& shown);
+// Choosing a flow unit also chooses its volume unit: 1000m3 for l/min and m3/h, 1000cf for cfm.
+void chooseFlowUnit(ProjectDetailState& detail, const std::string& unit);
+void choosePressureUnit(ProjectDetailState& detail, const std::string& unit);
+
+// "Project Name *", "Cost/1000m3 *", "Currency *", "Operating hours/year *", "Note/Additional
+// survey info".
+QString settingsFieldLabel(SettingsField field, const AppLocalizations& l10n, const std::string& volumeUnit);
+// The message shown under a field that fails its check, or an empty text.
+QString checkSettingsField(
+    SettingsField field, const QString& text, const AppLocalizations& l10n, const std::string& volumeUnit);
+
+// The texts the fields start with: the project's values; the cost as the shortest decimal text
+// ("0.12", "120.0").
+SettingsForm settingsFormOf(const Project& project);
+
+// A cost as typed read as a number: a plain decimal number (a sign, digits, one ".", an exponent),
+// blanks around it allowed. A decimal comma does not read.
+std::optional<double> readCost(const QString& text);
+
+// Whether the leaks must follow a change of the project: a unit, the currency, the cost or the
+// hours differ (a cost that is not a number counts as different). Name and note do not count.
+bool needUpdateLeak(const Project& newProject, const Project& oldProject);
+
+// Brings the leak onto the project's settings, in place: pressure, flow and distance converted
+// into the project's units, the cost per unit into its volume unit, and the yearly cost computed
+// again unless flow unit, cost per unit and hours already are the project's. Gives the leak.
+Leak& convertLeak(Leak& leak, const Project& project);
+
+struct SaveSettingsResult {
+    std::array<QString, kSettingsFieldCount> checkMessages; // empty where the check passed
+    bool checksPassed = false;
+    Outcome outcome = Outcome::Failed;
+};
+
+// "Save" of the panel. Checks the form; when every check passes, writes the project and every
+// converted leak in one transaction and says "Done" only after it went through. When anything
+// fails, nothing is stored, the project and every leak in memory are as they were before, and
+// "Update Project Error" shows the failure.
+SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
+    ProjectDetailState& detail, const std::shared_ptr<Project>& project, const std::vector<std::shared_ptr<Leak>>& leaks,
+    const SettingsForm& form);
