@@ -1,25 +1,89 @@
 #include "commands/cli.h"
 
 #include <iostream>
+#include <map>
+#include <set>
+
+#include <QRegularExpression>
 
 #include "commands/console_dialogs.h"
 #include "commands/delete_project.h"
 #include "commands/import_project.h"
 #include "commands/list_command.h"
+#include "commands/project_detail.h"
+#include "commands/project_settings.h"
 #include "data/app_data.h"
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
+#include "utils/leak_format.h"
+#include "utils/number_format.h"
 
 namespace {
 
 int usage()
 {
-    std::cerr << "usage: quor [--data-dir <dir>] <command>\n"
-                 "  list                                       projects: id, name, leaks, start, end\n"
-                 "  import <export-folder> [--lang en|de|zh]   import a detector export folder\n"
-                 "  delete <project-id> --yes [--lang en|de|zh]\n"
-                 "                                             delete a project with its leaks, customer and media\n";
+    std::cerr
+        << "usage: quor [--data-dir <dir>] <command>\n"
+           "  list                                       projects: id, name, leaks, start, end\n"
+           "  import <export-folder> [--lang en|de|zh]   import a detector export folder\n"
+           "  delete <project-id> --yes [--lang en|de|zh]\n"
+           "                                             delete a project with its leaks, customer and media\n"
+           "  show <project-id> [--lang en|de|zh]        a project's settings, totals and leaks\n"
+           "  set-project <project-id> [--name T] [--note T] [--currency T] [--cost X] [--hours N]\n"
+           "              [--flow-unit U] [--pressure-unit U] [--lang en|de|zh]\n"
+           "                                             save a project's settings, converting its leaks\n"
+           "  unit-system [metric|imperial]              show or set the units the application offers\n";
     return 2;
+}
+
+// The arguments after the verb: operands, and options that take a value or stand alone.
+struct VerbArguments {
+    QStringList operands;
+    std::map<QString, QString> values;
+    std::set<QString> flags;
+
+    QString value(const QString& option) const
+    {
+        const auto it = values.find(option);
+        return it == values.end() ? QString() : it->second;
+    }
+};
+
+// nothing when an option is unknown, given twice or lacks its value, or --lang names no catalogue.
+std::optional<VerbArguments> parseVerbArguments(
+    QStringList args, const QStringList& valueOptions, const QStringList& flagOptions = {})
+{
+    VerbArguments parsed;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (valueOptions.contains(arg)) {
+            if (args.isEmpty() || parsed.values.count(arg))
+                return std::nullopt;
+            parsed.values[arg] = args.takeFirst();
+        } else if (flagOptions.contains(arg)) {
+            parsed.flags.insert(arg);
+        } else if (arg.startsWith("--")) {
+            return std::nullopt;
+        } else {
+            parsed.operands << arg;
+        }
+    }
+    if (parsed.values.count("--lang") && !supportedLanguageCodes().contains(parsed.values["--lang"]))
+        return std::nullopt;
+    return parsed;
+}
+
+// One operand that is not empty.
+bool oneOperand(const VerbArguments& args)
+{
+    return args.operands.size() == 1 && !args.operands.first().isEmpty();
+}
+
+const AppLocalizations& localizationsFor(const QString& language)
+{
+    if (!language.isEmpty())
+        return lookupAppLocalizations(AppLocale { language, QString() });
+    return lookupAppLocalizations(resolveLocale(std::nullopt, systemPreferredLocales()));
 }
 
 int runList(AppStates& states)
@@ -36,69 +100,166 @@ int runList(AppStates& states)
     return 0;
 }
 
-// The arguments after the verb: one operand, --lang <code> and, for delete, --yes.
-struct VerbArguments {
-    QString operand;
-    QString language;
-    bool yes = false;
-};
-
-std::optional<VerbArguments> parseVerbArguments(QStringList args, bool allowYes)
-{
-    VerbArguments parsed;
-    QStringList operands;
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        if (arg == "--lang") {
-            if (args.isEmpty() || !parsed.language.isEmpty())
-                return std::nullopt;
-            parsed.language = args.takeFirst();
-            if (!supportedLanguageCodes().contains(parsed.language))
-                return std::nullopt;
-        } else if (arg == "--yes" && allowYes) {
-            parsed.yes = true;
-        } else if (arg.startsWith("--")) {
-            return std::nullopt;
-        } else {
-            operands << arg;
-        }
-    }
-    if (operands.size() != 1 || operands.first().isEmpty())
-        return std::nullopt;
-    parsed.operand = operands.first();
-    return parsed;
-}
-
-const AppLocalizations& localizationsFor(const QString& language)
-{
-    if (!language.isEmpty())
-        return lookupAppLocalizations(AppLocale { language, QString() });
-    return lookupAppLocalizations(resolveLocale(std::nullopt, systemPreferredLocales()));
-}
-
 int runImport(AppStates& states, const VerbArguments& args)
 {
     states.loadAll();
     ConsoleDialogs dialogs;
-    dialogs.folder = args.operand;
-    return exitCodeOf(runImportProject(states, dialogs, localizationsFor(args.language)));
+    dialogs.folder = args.operands.first();
+    return exitCodeOf(runImportProject(states, dialogs, localizationsFor(args.value("--lang"))));
+}
+
+std::shared_ptr<Project> findProject(AppStates& states, const QString& id)
+{
+    auto project = states.projectState.findProjectByID(id.toStdString());
+    if (!project)
+        std::cerr << "quor: no project with id \"" << id.toStdString() << "\"" << std::endl;
+    return project;
 }
 
 int runDelete(AppStates& states, const VerbArguments& args)
 {
     states.loadAll();
-    const auto project = states.projectState.findProjectByID(args.operand.toStdString());
-    if (!project) {
-        std::cerr << "quor: no project with id \"" << args.operand.toStdString() << "\"" << std::endl;
+    const auto project = findProject(states, args.operands.first());
+    if (!project)
         return 1;
+    ConsoleDialogs dialogs;
+    const bool yes = args.flags.count("--yes") > 0;
+    if (yes)
+        dialogs.confirmingButtons = QStringList { "yes" };
+    const Outcome outcome = runDeleteProject(states, dialogs, localizationsFor(args.value("--lang")), project);
+    if (outcome == Outcome::Cancelled)
+        std::cerr << "quor: nothing deleted" << (yes ? "" : " (confirm with --yes)") << std::endl;
+    return exitCodeOf(outcome);
+}
+
+// Tabs and line breaks would split a line of the output: they become spaces.
+std::string oneLine(std::string text)
+{
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+int runShow(AppStates& states, const VerbArguments& args)
+{
+    if (!states.loadAll())
+        return 1;
+    const auto project = findProject(states, args.operands.first());
+    if (!project)
+        return 1;
+    const AppLocalizations& t = localizationsFor(args.value("--lang"));
+    const auto leaks = states.leakState.leaksOfProject(project->id);
+    const ProjectSummary summary = summarize(project, leaks);
+    const auto line = [](const QString& label, const std::string& value) {
+        std::cout << label.toStdString() << ": " << oneLine(value) << "\n";
+    };
+    line(t.projectName(), project->name);
+    line(t.noteAdditionalSurveyInfo(), project->note);
+    line(t.flowUnit(), project->flow_unit);
+    line(t.pressureUnit(), project->pressure_unit);
+    line(t.distance(), project->distance_unit);
+    line(t.currency(), project->currency_unit);
+    line(t.cost() + "/" + QString::fromStdString(project->volume_unit), Utils::realToString(project->cost_per_unit));
+    line(t.operatingHoursPerYear(), std::to_string(project->operating_hour_per_year));
+    line(t.totalNumberOfLeaks(), std::to_string(summary.total_leak_num));
+    line(t.totalEstimateLossesPerYear(), LeakFormat::loss(summary.total_leak_loss, project->flow_unit));
+    line(t.totalEstimateCostsPerYear(), LeakFormat::cost(summary.total_leak_cost, project->currency_unit));
+    line(t.projectStartTime(), LeakFormat::date(project->create_at));
+    line(t.projectEndTime(), LeakFormat::date(project->update_at));
+    // One line per leak, its figures as the leak's panel shows them.
+    std::cout << "\n";
+    const std::string year = t.year().toStdString();
+    for (const auto& leak : leaks) {
+        const std::string cells[] = { leak->id, leak->tag, leak->location, leak->grp,
+            LeakFormat::distance(leak->distance, project->distance_unit),
+            LeakFormat::pressure(leak->pressure, project->pressure_unit), LeakFormat::soundLevel(leak->sound_level),
+            std::to_string(leak->leakage_grade), LeakFormat::loss(leak->calculate_loss, project->flow_unit),
+            LeakFormat::costPerYear(leak->calculate_costs, project->currency_unit, year),
+            LeakFormat::dateTime(leak->create_at), LeakFormat::dateTime(leak->update_at) };
+        std::string text;
+        for (const std::string& cell : cells)
+            text += (text.empty() ? "" : "\t") + oneLine(cell);
+        std::cout << text << "\n";
+    }
+    return 0;
+}
+
+int runSetProject(AppStates& states, const VerbArguments& args)
+{
+    if (!states.loadAll())
+        return 1;
+    const auto project = findProject(states, args.operands.first());
+    if (!project)
+        return 1;
+    const AppLocalizations& t = localizationsFor(args.value("--lang"));
+    ProjectDetailState detail = openProjectDetail(states, project->id);
+    const bool metric = states.unitSystemState.isMetricSystem();
+    // A unit is taken only where the settings panel's menu offers it.
+    for (const bool flow : { true, false }) {
+        const QString option = flow ? "--flow-unit" : "--pressure-unit";
+        if (!args.values.count(option))
+            continue;
+        const QString unit = args.value(option);
+        const std::string shown = flow ? project->flow_unit : project->pressure_unit;
+        const QStringList offered = flow ? flowUnitChoices(metric, shown) : pressureUnitChoices(metric, shown);
+        if (unit.toStdString() == shown)
+            continue;
+        if (!offered.contains(unit)) {
+            std::cerr << "quor: " << option.mid(2).toStdString() << " \"" << unit.toStdString() << "\" is not offered"
+                      << (offered.isEmpty() ? std::string(" here") : " (choose from " + offered.join(", ").toStdString() + ")")
+                      << std::endl;
+            return 2;
+        }
+        if (flow)
+            chooseFlowUnit(detail, unit.toStdString());
+        else
+            choosePressureUnit(detail, unit.toStdString());
+    }
+    SettingsForm form = settingsFormOf(*project);
+    const std::pair<const char*, SettingsField> options[] = { { "--name", SettingsField::Name },
+        { "--note", SettingsField::Note }, { "--currency", SettingsField::Currency }, { "--cost", SettingsField::Cost },
+        { "--hours", SettingsField::Hours } };
+    for (const auto& [option, field] : options) {
+        if (args.values.count(option)) {
+            // What the field would let through: its maximum length and, for the hours, digits only.
+            const SettingsFieldInfo& info = settingsField(field);
+            QString text = args.value(option);
+            if (info.digitsOnly && text.contains(QRegularExpression("[^0-9]")))
+                text = QString(text).remove(QRegularExpression("[^0-9]"));
+            form[static_cast<std::size_t>(field)] = text.left(info.maxLength);
+        }
     }
     ConsoleDialogs dialogs;
-    if (args.yes)
-        dialogs.confirmingButtons = QStringList { "yes" };
-    const Outcome outcome = runDeleteProject(states, dialogs, localizationsFor(args.language), project);
-    if (outcome == Outcome::Cancelled)
-        std::cerr << "quor: nothing deleted" << (args.yes ? "" : " (confirm with --yes)") << std::endl;
-    return exitCodeOf(outcome);
+    const auto leaks = states.leakState.leaksOfProject(project->id);
+    const SaveSettingsResult result = saveProjectSettings(states, dialogs, t, detail, project, leaks, form);
+    const std::string volume = shownVolumeUnit(detail, *project);
+    for (const SettingsFieldInfo& info : settingsFields()) {
+        const QString& message = result.checkMessages[static_cast<std::size_t>(info.field)];
+        if (!message.isEmpty())
+            std::cerr << settingsFieldLabel(info.field, t, volume).toStdString() << ": " << message.toStdString()
+                      << std::endl;
+    }
+    return exitCodeOf(result.outcome);
+}
+
+int runUnitSystem(AppStates& states, const VerbArguments& args)
+{
+    if (args.operands.size() > 1)
+        return usage();
+    try {
+        states.unitSystemState.loadUnitSystems();
+        if (args.operands.isEmpty()) {
+            std::cout << (states.unitSystemState.isMetricSystem() ? "metric" : "imperial") << std::endl;
+            return 0;
+        }
+        const QString system = args.operands.first();
+        if (system != "metric" && system != "imperial")
+            return usage();
+        states.unitSystemState.saveUnitSystem(system == "metric" ? "Metric" : "Imperial");
+    } catch (const std::exception& e) {
+        std::cerr << "exception: " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -126,11 +287,29 @@ int runCommandLine(const QStringList& arguments)
     const QString verb = args.takeFirst();
     if (verb == "list" && args.isEmpty())
         return runList(states);
-    if (verb == "import" || verb == "delete") {
-        const auto parsed = parseVerbArguments(args, verb == "delete");
-        if (!parsed)
+    struct Verb {
+        const char* name;
+        QStringList valueOptions;
+        QStringList flagOptions;
+        bool needsOperand;
+        int (*run)(AppStates&, const VerbArguments&);
+    };
+    const Verb verbs[] = {
+        { "import", { "--lang" }, {}, true, runImport },
+        { "delete", { "--lang" }, { "--yes" }, true, runDelete },
+        { "show", { "--lang" }, {}, true, runShow },
+        { "set-project",
+            { "--lang", "--name", "--note", "--currency", "--cost", "--hours", "--flow-unit", "--pressure-unit" }, {},
+            true, runSetProject },
+        { "unit-system", {}, {}, false, runUnitSystem },
+    };
+    for (const Verb& v : verbs) {
+        if (verb != v.name)
+            continue;
+        const auto parsed = parseVerbArguments(args, v.valueOptions, v.flagOptions);
+        if (!parsed || (v.needsOperand && !oneOperand(*parsed)))
             return usage();
-        return verb == "import" ? runImport(states, *parsed) : runDelete(states, *parsed);
+        return v.run(states, *parsed);
     }
     return usage();
 }

@@ -17,6 +17,7 @@
 #include "my_scaffold/icons.h"
 #include "my_scaffold/side_bar.h"
 #include "utils/assets.h"
+#include "utils/log.h"
 
 // The dimmed layer that carries the side bar as a drawer on narrow windows.
 class DrawerOverlay : public QWidget {
@@ -174,15 +175,37 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
     bar->addWidget(logo);
     bar->addStretch(1);
 
+    const QString menuStyle
+        = QString("QMenu { background: white; padding: 4px 0; border: 1px solid %1; border-radius: 4px; }"
+                  "QMenu::item { font-size: 14px; padding: 13px 32px 13px 12px; color: %2; }"
+                  "QMenu::item:selected { background: %3; }"
+                  "QMenu::icon { padding-left: 12px; }")
+              .arg(Theme::css(Theme::border), Theme::css(Theme::text), Theme::css(Theme::sideBarBackground));
+
+    // The unit system of the application: which units the project screens offer.
+    m_unitButton = makeToolButton("unitSystemButton", "ruler");
+    m_unitMenu = new QMenu(m_unitButton);
+    m_unitMenu->setObjectName("unitSystemMenu");
+    m_unitMenu->setStyleSheet(menuStyle);
+    for (const char* system : { "Metric", "Imperial" }) {
+        QAction* action = m_unitMenu->addAction(QString());
+        action->setObjectName(QString("unitSystem:") + system);
+        action->setCheckable(true);
+        const std::string value = system;
+        connect(action, &QAction::triggered, this, [this, value] { chooseUnitSystem(value); });
+    }
+    connect(m_unitMenu, &QMenu::aboutToShow, this, [this] {
+        const bool metric = m_ctx.states.unitSystemState.isMetricSystem();
+        m_unitMenu->actions()[0]->setChecked(metric);
+        m_unitMenu->actions()[1]->setChecked(!metric);
+    });
+    connect(m_unitButton, &QToolButton::clicked, this, [this] { popUnder(m_unitButton, m_unitMenu); });
+    bar->addWidget(m_unitButton);
+
     m_languageButton = makeToolButton("languageButton", "globe");
     m_languageMenu = new QMenu(m_languageButton);
     m_languageMenu->setObjectName("languageMenu");
-    m_languageMenu->setStyleSheet(
-        QString("QMenu { background: white; padding: 4px 0; border: 1px solid %1; border-radius: 4px; }"
-                "QMenu::item { font-size: 14px; padding: 13px 32px 13px 12px; color: %2; }"
-                "QMenu::item:selected { background: %3; }"
-                "QMenu::icon { padding-left: 12px; }")
-            .arg(Theme::css(Theme::border), Theme::css(Theme::text), Theme::css(Theme::sideBarBackground)));
+    m_languageMenu->setStyleSheet(menuStyle);
     const struct {
         const char* code;
         AppLocale locale;
@@ -251,10 +274,25 @@ void MyScaffold::setContent(QWidget* content)
 
 void MyScaffold::showLanguageMenu()
 {
-    // Right-aligned under the globe, so the menu stays inside the window.
-    const QSize size = m_languageMenu->sizeHint();
-    m_languageMenu->popup(
-        m_languageButton->mapToGlobal(QPoint(m_languageButton->width() - size.width(), m_languageButton->height())));
+    popUnder(m_languageButton, m_languageMenu);
+}
+
+void MyScaffold::popUnder(QToolButton* button, QMenu* menu)
+{
+    // Right-aligned under its button, so the menu stays inside the window.
+    const QSize size = menu->sizeHint();
+    menu->popup(button->mapToGlobal(QPoint(button->width() - size.width(), button->height())));
+}
+
+void MyScaffold::chooseUnitSystem(const std::string& system)
+{
+    try {
+        m_ctx.states.unitSystemState.saveUnitSystem(system);
+    } catch (const std::exception& e) {
+        Log::line(std::string("exception ") + e.what());
+        m_ctx.dialogs.message(m_ctx.tr().error(), m_ctx.tr().exception() + ": " + QString::fromUtf8(e.what()),
+            { m_ctx.tr().ok() });
+    }
 }
 
 void MyScaffold::retranslate()
@@ -262,6 +300,9 @@ void MyScaffold::retranslate()
     const AppLocalizations& l10n = m_ctx.tr();
     m_sideBar->retranslate(l10n);
     m_languageButton->setToolTip(l10n.languageSettings());
+    m_unitButton->setToolTip(l10n.unitSystemSettings());
+    m_unitMenu->actions()[0]->setText(l10n.metricUnits());
+    m_unitMenu->actions()[1]->setText(l10n.imperialUnits());
     const QString titles[] = { l10n.english(), l10n.simplifyChinese(), l10n.german() };
     const auto actions = m_languageMenu->actions();
     for (int i = 0; i < actions.size() && i < 3; ++i)

@@ -39,6 +39,9 @@ public:
 
     SideBar* sideBar() const { return m_sideBar; }
     QMenu* languageMenu() const { return m_languageMenu; }
+    QMenu* unitSystemMenu() const { return m_unitMenu; }
+    // Stores the application's unit system ("Metric" or "Imperial"); a failure is shown.
+    void chooseUnitSystem(const std::string& system);
     const QString& highlightRoute() const { return m_highlightRoute; }
 
 protected:
@@ -50,6 +53,7 @@ private:
     // Texts of the frame in the current language.
     void retranslate();
     void applyLayoutMode();
+    void popUnder(QToolButton* button, QMenu* menu);
     void updateBackButton();
 
     AppContext& m_ctx;
@@ -65,4 +69,6 @@ private:
     QToolButton* m_backButton;
     QToolButton* m_languageButton;
     QMenu* m_languageMenu;
+    QToolButton* m_unitButton;
+    QMenu* m_unitMenu;
 };

@@ -1,9 +1,162 @@
-#include "models/project.h"
-#include "pages/placeholder_page.h"
+#include "pages/project_detail/project_detail_page.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "pages/project_detail/customer_panel.h"
+#include "pages/project_detail/detail_widgets.h"
+#include "pages/project_detail/leak_list_view.h"
+#include "pages/project_detail/media/thumbnail_cache.h"
+#include "pages/project_detail/settings_panel.h"
+#include "pages/project_detail/summary_panel.h"
 #include "pages/routes.h"
+
+ProjectDetailPage::ProjectDetailPage(AppContext& ctx, const std::shared_ptr<Project>& project, QWidget* parent)
+    : ScaffoldPage(ctx, "/Leak", "/Leak", parent)
+    , m_detail(openProjectDetail(ctx.states, project->id))
+    , m_thumbnails(std::make_unique<ThumbnailCache>())
+{
+    setObjectName("projectDetailPage");
+    for (Notifier* holder : std::initializer_list<Notifier*> { &ctx.states.projectState, &ctx.states.leakState,
+             &ctx.states.customerState, &ctx.states.serviceCompanyState, &ctx.states.unitSystemState })
+        connect(holder, &Notifier::changed, this, &ProjectDetailPage::refresh);
+}
+
+ProjectDetailPage::~ProjectDetailPage() = default;
+
+QWidget* ProjectDetailPage::buildContent()
+{
+    m_stack = new QStackedWidget;
+    m_stack->setObjectName("projectDetail");
+
+    m_notFound = new QLabel;
+    m_notFound->setObjectName("projectNotFound");
+    m_notFound->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_notFound->setContentsMargins(24, 16, 24, 16);
+    m_stack->addWidget(m_notFound);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName("projectDetailScroll");
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    auto* body = new QWidget;
+    body->setObjectName("projectDetailBody");
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 16, 24, 24);
+    column->setSpacing(12);
+
+    m_title = DetailWidgets::header("pageTitle");
+    column->addWidget(m_title);
+    // The place of the screen's report button.
+    auto* reportPlace = new QWidget;
+    reportPlace->setObjectName("reportButtonPlace");
+    column->addWidget(reportPlace);
+    column->addWidget(DetailWidgets::divider());
+
+    m_infoHeading = DetailWidgets::subHeader("projectInfoHeading");
+    column->addWidget(m_infoHeading);
+    m_settings = new SettingsPanel(m_ctx, m_detail);
+    connect(m_settings, &SettingsPanel::unitsChosen, this, &ProjectDetailPage::refresh);
+    column->addWidget(m_settings);
+    column->addWidget(DetailWidgets::divider());
+
+    m_summaryHeading = DetailWidgets::subHeader("projectSummaryHeading");
+    column->addWidget(m_summaryHeading);
+    m_summary = new SummaryPanel(m_ctx);
+    column->addWidget(m_summary);
+    column->addWidget(DetailWidgets::divider());
+
+    m_customerHeading = DetailWidgets::subHeader("customerInfoHeading");
+    column->addWidget(m_customerHeading);
+    m_customer = new CustomerPanel(m_ctx);
+    column->addWidget(m_customer);
+    column->addWidget(DetailWidgets::divider());
+
+    m_leaksHeading = DetailWidgets::subHeader("leakListHeading");
+    column->addWidget(m_leaksHeading);
+    m_printAll = new QCheckBox;
+    m_printAll->setObjectName("printAll");
+    m_printAll->setChecked(m_detail.printAllLeaks);
+    connect(m_printAll, &QCheckBox::clicked, this, &ProjectDetailPage::setPrintAll);
+    column->addWidget(m_printAll);
+    m_leakList = new LeakListView(m_ctx, m_detail, *m_thumbnails, m_scroll);
+    column->addWidget(m_leakList);
+    column->addStretch(1);
+    m_scroll->setWidget(body);
+    m_stack->addWidget(m_scroll);
+
+    retranslateUi();
+    refresh();
+    return m_stack;
+}
+
+void ProjectDetailPage::retranslateUi()
+{
+    if (!m_stack)
+        return;
+    const AppLocalizations& t = m_ctx.tr();
+    m_notFound->setText(t.cannotGetProjectError());
+    m_title->setText(t.leakDetail());
+    m_infoHeading->setText(t.projectInfo());
+    m_summaryHeading->setText(t.projectSummary());
+    m_customerHeading->setText(t.customerInfo());
+    m_leaksHeading->setText(t.leakList());
+    m_printAll->setText(t.selectToPrintAllLeaks());
+    m_settings->retranslate();
+    m_summary->retranslate();
+    m_customer->retranslate();
+    m_leakList->retranslate();
+}
+
+void ProjectDetailPage::becameTop()
+{
+    // Media may have been imported while another screen was on top.
+    m_thumbnails->clear();
+    refresh();
+}
+
+void ProjectDetailPage::refresh()
+{
+    if (!m_stack)
+        return;
+    // Creating a missing customer notifies, which asks for another update: it follows this one.
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
+    do {
+        m_refreshAgain = false;
+        m_data = loadProjectDetail(m_ctx.states, m_detail);
+        showData();
+    } while (m_refreshAgain);
+    m_refreshing = false;
+}
+
+void ProjectDetailPage::showData()
+{
+    if (!m_data.project) {
+        m_stack->setCurrentWidget(m_notFound);
+        return;
+    }
+    m_stack->setCurrentWidget(m_scroll);
+    m_settings->showData(m_data);
+    m_summary->showData(m_data);
+    m_customer->showCustomer(m_data.customer);
+    m_printAll->setChecked(m_detail.printAllLeaks);
+    m_leakList->setLeaks(m_data.leaks, m_data.project, m_data.mediaFolder);
+}
+
+void ProjectDetailPage::setPrintAll(bool print)
+{
+    ::setPrintAll(m_detail, print, m_data.leaks);
+    m_leakList->setLeaks(m_data.leaks, m_data.project, m_data.mediaFolder);
+}
 
 Page* makeProjectDetailPage(AppContext& ctx, const std::shared_ptr<Project>& project)
 {
-    QString name = QString::fromStdString(project->name);
-    return new PlaceholderPage(ctx, "/Leak", "/Leak", [name] { return name; });
+    return new ProjectDetailPage(ctx, project);
 }

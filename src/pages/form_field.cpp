@@ -1,0 +1,195 @@
+#include "pages/form_field.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "my_app/theme.h"
+
+namespace {
+
+QLabel* smallLabel(const QString& name, int pixelSize, const QColor& color)
+{
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+// Of an insertion that would take the text past `max` characters only what fits stays; deleting
+// is always possible, also in a stored text that is longer than the field allows.
+QString limitInsertion(const QString& before, const QString& now, int& cursor, int max)
+{
+    if (now.size() <= max || now.size() <= before.size())
+        return now;
+    const qsizetype inserted = now.size() - before.size();
+    const qsizetype fits = std::max<qsizetype>(0, max - before.size());
+    const qsizetype drop = inserted - fits;
+    // The inserted text ends at the cursor; its tail is what does not fit.
+    const qsizetype from = std::clamp<qsizetype>(cursor - drop, 0, now.size() - drop);
+    cursor = int(from);
+    return QString(now).remove(from, drop);
+}
+
+} // namespace
+
+FormField::FormField(const QString& key, int maxLength, int lines, QWidget* parent)
+    : QWidget(parent)
+    , m_maxLength(maxLength)
+{
+    setObjectName("formField:" + key);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    m_label = smallLabel("label:" + key, 13, Theme::secondaryText);
+    m_label->setWordWrap(true);
+    column->addWidget(m_label);
+
+    QWidget* editor = nullptr;
+    if (lines == 1) {
+        m_line = new QLineEdit;
+        editor = m_line;
+        connect(m_line, &QLineEdit::textEdited, this, &FormField::userChanged);
+    } else {
+        m_multi = new QPlainTextEdit;
+        editor = m_multi;
+        m_multi->setTabChangesFocus(true);
+        m_multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        m_multi->document()->setDocumentMargin(6);
+        m_multi->setFixedHeight(m_multi->fontMetrics().lineSpacing() * lines + 2 * 6 + 2 * m_multi->frameWidth() + 4);
+        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] { userChanged(m_multi->toPlainText()); });
+    }
+    editor->setObjectName("field:" + key);
+    editor->setProperty("checkFailed", false);
+    editor->setStyleSheet(Theme::fieldStyle());
+    m_label->setBuddy(editor);
+    column->addWidget(editor);
+
+    auto* under = new QHBoxLayout;
+    under->setContentsMargins(0, 0, 0, 0);
+    m_message = smallLabel("check:" + key, 12, Theme::error);
+    m_message->setWordWrap(true);
+    m_message->hide();
+    under->addWidget(m_message, 1);
+    m_counter = smallLabel("counter:" + key, 12, Theme::counterText);
+    m_counter->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    under->addWidget(m_counter, 0, Qt::AlignRight | Qt::AlignTop);
+    column->addLayout(under);
+    showCount(QString());
+}
+
+void FormField::setLabel(const QString& label)
+{
+    m_label->setText(label);
+}
+
+void FormField::setText(const QString& text)
+{
+    m_text = text;
+    if (m_line) {
+        if (m_line->text() != text) {
+            m_line->setText(text);
+            m_line->setCursorPosition(0);
+        }
+    } else if (m_multi->toPlainText() != text) {
+        const QSignalBlocker block(m_multi);
+        m_multi->setPlainText(text);
+    }
+    showCount(text);
+}
+
+QString FormField::text() const
+{
+    return m_text;
+}
+
+void FormField::setMessage(const QString& message)
+{
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
+    QWidget* w = editor();
+    const bool failed = !message.isEmpty();
+    if (w->property("checkFailed").toBool() != failed) {
+        w->setProperty("checkFailed", failed);
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
+}
+
+QString FormField::message() const
+{
+    return m_message->text();
+}
+
+void FormField::setDigitsOnly(bool digitsOnly)
+{
+    m_digitsOnly = digitsOnly;
+    if (m_line)
+        m_line->setInputMethodHints(digitsOnly ? Qt::ImhDigitsOnly : Qt::ImhNone);
+}
+
+QWidget* FormField::editor() const
+{
+    return m_line ? static_cast<QWidget*>(m_line) : static_cast<QWidget*>(m_multi);
+}
+
+void FormField::showCount(const QString& text)
+{
+    m_counter->setText(QString("%1/%2").arg(text.size()).arg(m_maxLength));
+    QPalette p = m_counter->palette();
+    p.setColor(QPalette::WindowText, text.size() > m_maxLength ? Theme::error : Theme::counterText);
+    m_counter->setPalette(p);
+}
+
+void FormField::userChanged(const QString& now)
+{
+    if (now == m_text)
+        return;
+    int cursor = m_line ? m_line->cursorPosition() : m_multi->textCursor().position();
+    QString kept = now;
+    if (m_digitsOnly) {
+        // Refused characters are taken out where they were typed; the cursor stays after the digits.
+        QString digits;
+        int cursorAfter = 0;
+        for (int i = 0; i < kept.size(); ++i) {
+            if (kept[i].isDigit() && kept[i].unicode() < 128)
+                digits += kept[i];
+            if (i + 1 == cursor)
+                cursorAfter = int(digits.size());
+        }
+        if (cursor == 0)
+            cursorAfter = 0;
+        kept = digits;
+        cursor = cursorAfter;
+    }
+    kept = limitInsertion(m_text, kept, cursor, m_maxLength);
+    if (kept != now) {
+        if (m_line) {
+            m_line->setText(kept);
+            m_line->setCursorPosition(cursor);
+        } else {
+            const QSignalBlocker block(m_multi);
+            m_multi->setPlainText(kept);
+            QTextCursor c = m_multi->textCursor();
+            c.setPosition(cursor);
+            m_multi->setTextCursor(c);
+        }
+    }
+    m_text = kept;
+    showCount(kept);
+    // Editing a field that failed its check takes the message away until the next check.
+    setMessage(QString());
+    emit edited(kept);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include <QWidget>
+
+#include "commands/customer_commands.h"
+#include "my_app/app_context.h"
+
+class FormField;
+class QPushButton;
+
+// "Customer Info": the project's customer in seven fields and "Save". A field keeps what the user
+// typed for as long as the screen lives; fields not edited follow the stored customer.
+class CustomerPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit CustomerPanel(AppContext& ctx, QWidget* parent = nullptr);
+    void showCustomer(const std::shared_ptr<Customer>& customer);
+    void retranslate();
+    CustomerForm shownForm() const;
+    void save();
+
+private:
+    AppContext& m_ctx;
+    std::shared_ptr<Customer> m_customer;
+    std::array<FormField*, kCustomerFieldCount> m_fields {};
+    std::array<bool, kCustomerFieldCount> m_edited {};
+    QPushButton* m_save = nullptr;
+};

@@ -1,0 +1,173 @@
+#include "pages/project_detail/leak_list_view.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "my_app/theme.h"
+#include "pages/project_detail/leak_panel.h"
+#include "pages/project_detail/media/thumbnail_cache.h"
+
+LeakListView::LeakListView(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache& thumbnails,
+    QScrollArea* scroll, QWidget* parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_detail(detail)
+    , m_thumbnails(thumbnails)
+    , m_scroll(scroll)
+{
+    setObjectName("leakList");
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LeakListView::updatePanels);
+    scroll->viewport()->installEventFilter(this);
+    connect(&thumbnails, &ThumbnailCache::ready, this, [this](const QString& path, QSize box, bool failed) {
+        for (const auto& [index, panel] : m_shown)
+            panel->thumbnailReady(path, box, failed);
+    });
+    measure();
+}
+
+LeakPanel* LeakListView::takePanel()
+{
+    if (!m_spare.empty()) {
+        LeakPanel* panel = m_spare.back();
+        m_spare.pop_back();
+        return panel;
+    }
+    auto* panel = new LeakPanel(m_ctx, m_detail, m_thumbnails, this);
+    panel->setWide(m_wide);
+    connect(panel, &LeakPanel::printChanged, this, &LeakListView::printChanged);
+    return panel;
+}
+
+void LeakListView::measure()
+{
+    // Every panel has the height of this one: a panel's content is the same for every leak.
+    LeakPanel* probe = takePanel();
+    probe->setWide(m_wide);
+    probe->resize(std::max(width(), 320), 100);
+    probe->layout()->activate();
+    m_rowHeight = std::max(1, probe->sizeHint().height() + 1);
+    probe->hide();
+    m_spare.push_back(probe);
+    setFixedHeight(m_rowHeight * count());
+}
+
+void LeakListView::setLeaks(const std::vector<std::shared_ptr<Leak>>& leaks, const std::shared_ptr<Project>& project,
+    const QString& mediaFolder)
+{
+    m_leaks = leaks;
+    m_project = project;
+    m_mediaFolder = mediaFolder;
+    setFixedHeight(m_rowHeight * count());
+    // Panels in view are bound anew in place (their leak may have changed, moved or gone), so
+    // the keyboard focus stays where it was.
+    for (auto it = m_shown.begin(); it != m_shown.end();) {
+        if (it->first < count()) {
+            it->second->bind(m_leaks[static_cast<std::size_t>(it->first)], m_project, m_mediaFolder);
+            ++it;
+        } else {
+            it->second->hide();
+            m_spare.push_back(it->second);
+            it = m_shown.erase(it);
+        }
+    }
+    updatePanels();
+}
+
+void LeakListView::retranslate()
+{
+    for (const auto& [index, panel] : m_shown)
+        panel->retranslate();
+    for (LeakPanel* panel : m_spare)
+        panel->retranslate();
+    measure();
+    for (auto& [index, panel] : m_shown)
+        panel->setGeometry(0, rowTop(index), width(), m_rowHeight - 1);
+    updatePanels();
+}
+
+void LeakListView::updatePanels()
+{
+    if (!m_scroll || !m_project)
+        return;
+    QWidget* viewport = m_scroll->viewport();
+    const int top = mapFrom(viewport, QPoint(0, 0)).y();
+    const int bottom = top + viewport->height();
+    const int first = std::max(0, top / m_rowHeight - 1);
+    const int last = std::min(count() - 1, bottom / m_rowHeight + 1);
+
+    // Panels that left the view go back to the spares, unless the keyboard focus is in one.
+    QWidget* focus = QApplication::focusWidget();
+    for (auto it = m_shown.begin(); it != m_shown.end();) {
+        const bool away = it->first < first || it->first > last || it->first >= count();
+        if (away && !(focus && it->second->isAncestorOf(focus) && it->first < count())) {
+            it->second->hide();
+            m_spare.push_back(it->second);
+            it = m_shown.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Photos asked for earlier but now out of view are not decoded.
+    m_thumbnails.forgetPending();
+    for (int index = first; index <= last; ++index) {
+        if (m_shown.count(index))
+            continue;
+        LeakPanel* panel = takePanel();
+        panel->bind(m_leaks[static_cast<std::size_t>(index)], m_project, m_mediaFolder);
+        panel->setGeometry(0, rowTop(index), width(), m_rowHeight - 1);
+        panel->show();
+        m_shown[index] = panel;
+    }
+    // Tab goes from leak to leak in the list's order.
+    QWidget* previous = nullptr;
+    for (const auto& [index, panel] : m_shown) {
+        if (previous)
+            QWidget::setTabOrder(previous, panel);
+        previous = panel;
+    }
+}
+
+LeakPanel* LeakListView::panelAt(int index) const
+{
+    const auto it = m_shown.find(index);
+    return it == m_shown.end() ? nullptr : it->second;
+}
+
+void LeakListView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= kWideWidth;
+    if (wide != m_wide) {
+        m_wide = wide;
+        for (const auto& [index, panel] : m_shown)
+            panel->setWide(wide);
+        for (LeakPanel* panel : m_spare)
+            panel->setWide(wide);
+        measure();
+    }
+    for (const auto& [index, panel] : m_shown)
+        panel->setGeometry(0, rowTop(index), width(), m_rowHeight - 1);
+    updatePanels();
+}
+
+void LeakListView::paintEvent(QPaintEvent*)
+{
+    // The line under each leak's panel.
+    QPainter painter(this);
+    painter.setPen(Theme::separator);
+    for (const auto& [index, panel] : m_shown) {
+        const int y = rowTop(index) + m_rowHeight - 1;
+        painter.drawLine(0, y, width(), y);
+    }
+}
+
+bool LeakListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        updatePanels();
+    return QWidget::eventFilter(watched, event);
+}

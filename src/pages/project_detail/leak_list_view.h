@@ -1,0 +1,68 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+#include "my_app/app_context.h"
+#include "models/leak.h"
+#include "models/project.h"
+
+class LeakPanel;
+class ThumbnailCache;
+struct ProjectDetailState;
+
+// The leak list: one panel per leak, all of the same height, in the list's order. Only the panels
+// in view (and one row around them) exist; scrolling binds them to other leaks, so a project of
+// thousands of leaks costs what a few panels cost.
+class LeakListView : public QWidget {
+    Q_OBJECT
+public:
+    // Panels side by side down to this width; below it the photos go under the form.
+    static constexpr int kWideWidth = 900;
+
+    LeakListView(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache& thumbnails, QScrollArea* scroll,
+        QWidget* parent = nullptr);
+
+    // The leaks of this update; panels in view show them at once.
+    void setLeaks(const std::vector<std::shared_ptr<Leak>>& leaks, const std::shared_ptr<Project>& project,
+        const QString& mediaFolder);
+    void retranslate();
+    // Shows the panels the scroll area shows now.
+    void updatePanels();
+
+    int rowHeight() const { return m_rowHeight; }
+    int count() const { return static_cast<int>(m_leaks.size()); }
+    // The panel showing leak `index`, when it is in view (tests).
+    LeakPanel* panelAt(int index) const;
+    // The y position of leak `index` in this widget.
+    int rowTop(int index) const { return index * m_rowHeight; }
+
+signals:
+    void printChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    LeakPanel* takePanel();
+    void measure();
+
+    AppContext& m_ctx;
+    ProjectDetailState& m_detail;
+    ThumbnailCache& m_thumbnails;
+    QPointer<QScrollArea> m_scroll;
+    std::vector<std::shared_ptr<Leak>> m_leaks;
+    std::shared_ptr<Project> m_project;
+    QString m_mediaFolder;
+    std::map<int, LeakPanel*> m_shown; // by leak index
+    std::vector<LeakPanel*> m_spare;
+    int m_rowHeight = 1;
+    bool m_wide = true;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+
+#include <QPointer>
+#include <QScrollArea>
+
+#include "commands/project_detail.h"
+#include "my_app/page.h"
+
+class CustomerPanel;
+class LeakListView;
+class QCheckBox;
+class QLabel;
+class QStackedWidget;
+class SettingsPanel;
+class SummaryPanel;
+class ThumbnailCache;
+
+// The screen of one project, opened from a row of the project list: its settings, totals,
+// customer and every leak, on one scrolling page. Its widgets are made once; every notification
+// of a state holder runs the loading sequence again and updates the panels in place, so scroll
+// position, focus and typed texts stay.
+class ProjectDetailPage : public ScaffoldPage {
+    Q_OBJECT
+public:
+    ProjectDetailPage(AppContext& ctx, const std::shared_ptr<Project>& project, QWidget* parent = nullptr);
+    ~ProjectDetailPage() override;
+
+    const ProjectDetailState& detailState() const { return m_detail; }
+    const ProjectDetailData& data() const { return m_data; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    LeakListView* leakList() const { return m_leakList; }
+    SettingsPanel* settingsPanel() const { return m_settings; }
+    CustomerPanel* customerPanel() const { return m_customer; }
+
+    // Runs the loading sequence and shows what it found.
+    void refresh();
+    // The select-all box.
+    void setPrintAll(bool print);
+
+protected:
+    QWidget* buildContent() override;
+    void retranslateUi() override;
+    void becameTop() override;
+
+private:
+    void showData();
+
+    ProjectDetailState m_detail;
+    ProjectDetailData m_data;
+    std::unique_ptr<ThumbnailCache> m_thumbnails;
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;
+
+    QStackedWidget* m_stack = nullptr;
+    QLabel* m_notFound = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_infoHeading = nullptr;
+    QLabel* m_summaryHeading = nullptr;
+    QLabel* m_customerHeading = nullptr;
+    QLabel* m_leaksHeading = nullptr;
+    QCheckBox* m_printAll = nullptr;
+    SettingsPanel* m_settings = nullptr;
+    SummaryPanel* m_summary = nullptr;
+    CustomerPanel* m_customer = nullptr;
+    LeakListView* m_leakList = nullptr;
+};

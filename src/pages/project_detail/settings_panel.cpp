@@ -1,0 +1,187 @@
+#include "pages/project_detail/settings_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "commands/project_detail.h"
+#include "my_app/theme.h"
+#include "my_scaffold/icons.h"
+#include "pages/form_field.h"
+#include "pages/project_detail/detail_widgets.h"
+
+SettingsPanel::SettingsPanel(AppContext& ctx, ProjectDetailState& detail, QWidget* parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_detail(detail)
+{
+    setObjectName("settingsPanel");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* columns = new ResponsiveColumns(DetailWidgets::kTwoColumnWidth, 24);
+    QVBoxLayout* left = columns->left();
+    QVBoxLayout* right = columns->right();
+
+    for (const SettingsFieldInfo& info : settingsFields()) {
+        auto* field = new FormField(QString::fromLatin1(info.key), info.maxLength, info.lines);
+        field->setDigitsOnly(info.digitsOnly);
+        const auto i = static_cast<std::size_t>(info.field);
+        m_fields[i] = field;
+        connect(field, &FormField::edited, this, [this, i] { m_edited[i] = true; });
+        if (info.field == SettingsField::Note) {
+            right->addWidget(unitRow(true));
+            right->addWidget(unitRow(false));
+            right->addWidget(field);
+        } else {
+            left->addWidget(field);
+        }
+    }
+    left->addStretch(1);
+    right->addStretch(1);
+    column->addWidget(columns);
+
+    m_save = new QPushButton;
+    m_save->setObjectName("saveProject");
+    m_save->setStyleSheet(Theme::accentButtonStyle());
+    m_save->setCursor(Qt::PointingHandCursor);
+    connect(m_save, &QPushButton::clicked, this, &SettingsPanel::save);
+    column->addWidget(m_save, 0, Qt::AlignHCenter);
+}
+
+QWidget* SettingsPanel::unitRow(bool flow)
+{
+    auto* row = new QWidget;
+    row->setObjectName(flow ? "flowUnitRow" : "pressureUnitRow");
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(8);
+    auto* label = new QLabel;
+    label->setObjectName(flow ? "flowUnitLabel" : "pressureUnitLabel");
+    auto* unit = new QLabel;
+    unit->setObjectName(flow ? "flowUnit" : "pressureUnit");
+    QFont bold = unit->font();
+    bold.setBold(true);
+    unit->setFont(bold);
+    auto* menuButton = new QToolButton;
+    menuButton->setObjectName(flow ? "flowUnitMenu" : "pressureUnitMenu");
+    menuButton->setIcon(Icons::icon("expand", Theme::sideBarText, 18));
+    menuButton->setStyleSheet(Theme::barButtonStyle(14));
+    menuButton->setFixedSize(28, 28);
+    menuButton->setFocusPolicy(Qt::TabFocus);
+    menuButton->setCursor(Qt::PointingHandCursor);
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setMenu(new QMenu(menuButton));
+    layout->addWidget(label);
+    layout->addWidget(unit);
+    layout->addWidget(menuButton);
+    layout->addStretch(1);
+    (flow ? m_flowLabel : m_pressureLabel) = label;
+    (flow ? m_flowUnit : m_pressureUnit) = unit;
+    (flow ? m_flowMenu : m_pressureMenu) = menuButton;
+    return row;
+}
+
+void SettingsPanel::showData(const ProjectDetailData& data)
+{
+    m_project = data.project;
+    m_leaks = data.leaks;
+    m_metric = data.metric;
+    SettingsForm stored = settingsFormOf(*m_project);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (!m_edited[i])
+            m_fields[i]->setText(stored[i]);
+    }
+    showUnits();
+    showLabels();
+}
+
+void SettingsPanel::retranslate()
+{
+    m_save->setText(m_ctx.tr().save());
+    if (!m_project)
+        return;
+    showUnits();
+    showLabels();
+}
+
+void SettingsPanel::showLabels()
+{
+    const std::string volume = shownVolumeUnit(m_detail, *m_project);
+    for (const SettingsFieldInfo& info : settingsFields()) {
+        FormField* field = m_fields[static_cast<std::size_t>(info.field)];
+        field->setLabel(settingsFieldLabel(info.field, m_ctx.tr(), volume));
+        // A message already shown follows the language and the volume unit.
+        if (!field->message().isEmpty())
+            field->setMessage(checkSettingsField(info.field, field->text(), m_ctx.tr(), volume));
+    }
+    m_save->setText(m_ctx.tr().save());
+}
+
+void SettingsPanel::showUnits()
+{
+    const struct {
+        bool flow;
+        QLabel* label;
+        QLabel* unit;
+        QToolButton* menu;
+    } rows[] = { { true, m_flowLabel, m_flowUnit, m_flowMenu }, { false, m_pressureLabel, m_pressureUnit, m_pressureMenu } };
+    for (const auto& row : rows) {
+        const std::string shown = row.flow ? shownFlowUnit(m_detail, *m_project) : shownPressureUnit(m_detail, *m_project);
+        const QString title = row.flow ? m_ctx.tr().flowUnit() : m_ctx.tr().pressureUnit();
+        const QStringList choices = row.flow ? flowUnitChoices(m_metric, shown) : pressureUnitChoices(m_metric, shown);
+        // A metric application shows label and unit apart; an imperial one in one text.
+        if (m_metric) {
+            row.label->setText(title + ":");
+            row.unit->setText(QString::fromStdString(shown));
+            row.unit->show();
+        } else {
+            row.label->setText(title + ": " + QString::fromStdString(shown));
+            row.unit->hide();
+        }
+        row.menu->setVisible(!choices.isEmpty());
+        row.menu->setToolTip(title);
+        QMenu* menu = row.menu->menu();
+        menu->clear();
+        for (const QString& choice : choices) {
+            QAction* action = menu->addAction(choice);
+            action->setObjectName("unit:" + choice);
+            action->setCheckable(true);
+            action->setChecked(choice.toStdString() == shown);
+            const bool flow = row.flow;
+            connect(action, &QAction::triggered, this, [this, flow, choice] {
+                if (flow)
+                    chooseFlowUnit(m_detail, choice.toStdString());
+                else
+                    choosePressureUnit(m_detail, choice.toStdString());
+                showUnits();
+                showLabels();
+                emit unitsChosen();
+            });
+        }
+    }
+}
+
+SettingsForm SettingsPanel::shownForm() const
+{
+    SettingsForm form;
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        form[i] = m_fields[i]->text();
+    return form;
+}
+
+void SettingsPanel::save()
+{
+    if (!m_project)
+        return;
+    // Copies: the save's notification replaces this panel's project and leaks while it runs.
+    const auto project = m_project;
+    const auto leaks = m_leaks;
+    const SaveSettingsResult result
+        = saveProjectSettings(m_ctx.states, m_ctx.dialogs, m_ctx.tr(), m_detail, project, leaks, shownForm());
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        m_fields[i]->setMessage(result.checkMessages[i]);
+}

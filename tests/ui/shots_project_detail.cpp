@@ -1,0 +1,133 @@
+#include <QDir>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "fixtures.h"
+#include "pages/project/project_page.h"
+#include "pages/project_detail/leak_list_view.h"
+#include "pages/project_detail/project_detail_page.h"
+#include "shots.h"
+#include "ui_support.h"
+
+namespace {
+
+// A photo-like picture with the leak's name on it, as the detector would have taken it.
+void writePhoto(const QString& path, const QString& text, QSize size, QColor tint)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, tint.lighter(150));
+    gradient.setColorAt(1, tint.darker(180));
+    p.fillRect(image.rect(), gradient);
+    p.setPen(Qt::white);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(size.height() / 8);
+    p.setFont(font);
+    p.drawText(image.rect(), Qt::AlignCenter, text);
+    p.end();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    image.save(path, "JPEG", 85);
+}
+
+// A project "P1" with `count` leaks whose photos exist (every third leak misses its second one).
+void seedProject(AppFixture& f, int count, bool imperial)
+{
+    auto project = makeProject("P1", "Werk Nord – Druckluftstation");
+    if (imperial) {
+        project->distance_unit = "ft";
+        project->flow_unit = "cfm";
+        project->pressure_unit = "psi";
+        project->volume_unit = "1000cf";
+        project->currency_unit = "USD";
+        project->cost_per_unit = 0.7;
+        f.states->unitSystemState.saveUnitSystem("Imperial");
+    }
+    f.states->projectState.createProject(project);
+    const QString media = f.dir.appFolder() + "/storage/P1/";
+    const QColor tints[] = { QColor(0x3a, 0x6e, 0xa5), QColor(0x8a, 0x5a, 0x2b), QColor(0x2e, 0x7d, 0x32) };
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "L" + std::to_string(i + 1);
+        auto leak = makeLeak(id, "P1");
+        leak->tag = "T-" + std::to_string(100 + i);
+        leak->location = "Halle " + std::to_string(i % 4 + 1);
+        leak->grp = "Linie " + std::string(1, char('A' + i % 3));
+        leak->note = i % 2 ? "Kupplung undicht" : "";
+        leak->distance = imperial ? 3.26 : 152.6;
+        leak->pressure = imperial ? 94.3 : 6.5;
+        leak->sound_level = 35 + i % 10;
+        leak->calculate_loss = 12.3 + i;
+        leak->calculate_costs = 812.4 + i * 10;
+        leak->image2_url = i % 3 == 2 ? "" : "images/" + id + "_2.jpg";
+        leak->voice1_url = "voices/" + id + "_1.wav";
+        f.states->leakState.createLeakNoNotify(leak);
+        if (i < 12) {
+            writePhoto(media + QString::fromStdString(leak->image1_url), QString::fromStdString(leak->tag),
+                QSize(640, 480), tints[i % 3]);
+            if (!leak->image2_url.empty())
+                writePhoto(media + QString::fromStdString(leak->image2_url), "Detail", QSize(480, 640), tints[(i + 1) % 3]);
+        }
+    }
+    f.states->leakState.notify();
+}
+
+ProjectDetailPage* openDetail(AppFixture& f)
+{
+    qobject_cast<MyProjectPage*>(f.top())->openProjectAt(0);
+    auto* page = qobject_cast<ProjectDetailPage*>(f.top());
+    QTest::qWait(50);
+    return page;
+}
+
+void scrollTo(ProjectDetailPage* page, int y)
+{
+    page->scrollArea()->verticalScrollBar()->setValue(y);
+    QTest::qWait(400); // the photos in view are decoded
+}
+
+} // namespace
+
+static RegisterShots projectDetail("project_detail", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        for (const QSize size : { QSize(1280, 800), QSize(700, 800) }) {
+            AppFixture f(size);
+            f.pickLanguage(lang);
+            seedProject(f, 3, false);
+            ProjectDetailPage* page = openDetail(f);
+            const QString name = QString("%1/detail_%2_%3").arg(out, lang).arg(size.width());
+            saveShot(f.app.get(), name + "_top.png");
+            scrollTo(page, page->leakList()->y() - 60);
+            saveShot(f.app.get(), name + "_leaks.png");
+        }
+    }
+    {
+        AppFixture f(QSize(1280, 800));
+        seedProject(f, 2, true);
+        ProjectDetailPage* page = openDetail(f);
+        saveShot(f.app.get(), out + "/detail_imperial_top.png");
+        scrollTo(page, page->leakList()->y() - 60);
+        saveShot(f.app.get(), out + "/detail_imperial_leaks.png");
+    }
+    {
+        AppFixture f(QSize(1280, 800));
+        seedProject(f, 1, false);
+        f.states->unitSystemState.saveUnitSystem("Metric");
+        auto project = std::make_shared<Project>(*f.states->projectState.findProjectByID("P1"));
+        project->flow_unit = "cfm";
+        project->pressure_unit = "psi";
+        f.states->projectState.updateProject(project);
+        openDetail(f);
+        saveShot(f.app.get(), out + "/detail_metric_app_cfm_project.png");
+    }
+    {
+        AppFixture f(QSize(1280, 800));
+        seedProject(f, 2000, false);
+        ProjectDetailPage* page = openDetail(f);
+        LeakListView* list = page->leakList();
+        for (const auto& [where, index] : { std::pair { "top", 0 }, { "middle", 1000 }, { "end", 1999 } }) {
+            scrollTo(page, list->y() + list->rowTop(index) - 20);
+            saveShot(f.app.get(), QString("%1/detail_2000_%2.png").arg(out, where));
+        }
+    }
+});
