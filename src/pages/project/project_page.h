@@ -44,13 +44,13 @@ private:
     void selectRow(int row);
 
     bool m_showLeakHint;
-    QPointer<ProjectTableModel> m_model;
-    QPointer<FrozenColumnTableView> m_table;
-    QPointer<QLabel> m_title;
-    QPointer<QLabel> m_hint;
-    QPointer<QTimer> m_hintTimer;
-    QPointer<QPushButton> m_import;
-    QPointer<QLabel> m_count;
-    QPointer<QToolButton> m_refresh;
-    QPointer<QLabel> m_emptyHint;
+    ProjectTableModel* m_model = nullptr;
+    FrozenColumnTableView* m_table = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_hint = nullptr;
+    QTimer* m_hintTimer = nullptr;
+    QPushButton* m_import = nullptr;
+    QLabel* m_count = nullptr;
+    QToolButton* m_refresh = nullptr;
+    QLabel* m_emptyHint = nullptr;
 };
