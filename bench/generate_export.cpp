@@ -4,6 +4,7 @@
 //
 //   generate_export <folder> [--leaks N] [--photo-kb K] [--memo-seconds S] [--project-id ID] [--sparse]
 //
+// --photo-size WxH: photos of exactly that size (as a phone camera's 4000x3000), whatever --photo-kb.
 // --sparse: as a detector writes when not every leak got all its media: every leak has its first
 // photo, two in three a second photo and a first memo, one in three a second memo.
 
@@ -24,7 +25,7 @@
 namespace {
 
 // A photo-like picture (smooth shading with sensor noise) whose JPEG is close to `targetBytes`.
-QByteArray makeJpeg(qint64 targetBytes)
+QByteArray makeJpeg(qint64 targetBytes, QSize fixedSize = QSize())
 {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> noise(-24, 24);
@@ -44,6 +45,8 @@ QByteArray makeJpeg(qint64 targetBytes)
         image.save(&buffer, "JPEG", 90);
         return bytes;
     };
+    if (fixedSize.isValid())
+        return encode(fixedSize.width(), fixedSize.height());
     int width = 640;
     int height = 480;
     QByteArray jpeg = encode(width, height);
@@ -111,7 +114,7 @@ int usage()
 {
     std::fprintf(
         stderr, "usage: generate_export <folder> [--leaks N] [--photo-kb K] [--memo-seconds S] [--project-id ID] "
-                "[--sparse]\n");
+                "[--sparse] [--photo-size WxH]\n");
     return 2;
 }
 
@@ -127,6 +130,7 @@ int main(int argc, char** argv)
     QString projectId = "BENCH";
     QString folder;
     bool sparse = false;
+    QSize photoSize;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         if (arg == "--sparse") {
@@ -144,6 +148,11 @@ int main(int argc, char** argv)
             memoSeconds = args.takeFirst().toDouble(&ok);
         else if (arg == "--project-id")
             projectId = args.takeFirst();
+        else if (arg == "--photo-size") {
+            const QStringList wh = args.takeFirst().split('x');
+            photoSize = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+            ok = photoSize.isValid() && !photoSize.isEmpty();
+        }
         else if (!arg.startsWith("--") && folder.isEmpty())
             folder = arg;
         else
@@ -172,7 +181,7 @@ int main(int argc, char** argv)
     project.cost_per_unit = 25;
     project.operating_hour_per_year = 8760;
 
-    const QByteArray jpeg = makeJpeg(static_cast<qint64>(photoKb) * 1024);
+    const QByteArray jpeg = makeJpeg(static_cast<qint64>(photoKb) * 1024, photoSize);
     for (int i = 0; i < leaks; ++i) {
         Leak leak;
         leak.id = std::to_string(i + 1);

@@ -1,5 +1,6 @@
 #include "commands/project_detail.h"
 
+#include "commands/service_company_commands.h"
 #include "state/app_states.h"
 #include "utils/dates.h"
 #include "utils/log.h"
@@ -35,11 +36,12 @@ ProjectDetailData loadProjectDetail(AppStates& states, ProjectDetailState& detai
     data.leaks = states.leakState.leaksOfProject(detail.projectId);
     data.summary = summarize(data.project, data.leaks);
 
-    data.serviceCompany = states.serviceCompanyState.findServiceCompanyByID("0");
+    data.serviceCompany = states.serviceCompanyState.findServiceCompanyByID(kServiceCompanyId);
     if (!data.serviceCompany) {
         auto company = std::make_shared<ServiceCompany>();
-        company->id = "0";
-        company->create_at = company->update_at = Utils::localDateTimeNow();
+        company->id = std::string(kServiceCompanyId);
+        company->create_at = Utils::localDateTimeNow();
+        company->update_at = company->create_at;
         data.serviceCompany = company;
         try {
             states.serviceCompanyState.createServiceCompany(company);
@@ -51,7 +53,8 @@ ProjectDetailData loadProjectDetail(AppStates& states, ProjectDetailState& detai
     if (!data.customer) {
         auto customer = std::make_shared<Customer>();
         customer->id = data.project->id;
-        customer->create_at = customer->update_at = Utils::localDateTimeNow();
+        customer->create_at = Utils::localDateTimeNow();
+        customer->update_at = customer->create_at;
         data.customer = customer;
         try {
             states.customerState.createCustomer(customer);

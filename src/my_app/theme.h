@@ -34,6 +34,7 @@ inline const QColor focus { 0x1A, 0x23, 0x7E };
 inline const QColor scrollTrack { 0xF0, 0xF0, 0xF0 };
 inline const QColor scrollThumb { 0x9E, 0x9E, 0x9E };
 inline const QColor scrollThumbActive { 0x61, 0x61, 0x61 };
+inline const QColor photoBackdrop { 0x20, 0x20, 0x20 }; // around a photo shown large
 
 // The family of the bundled fonts; the same on every system so Chinese looks alike everywhere.
 inline const QString fontFamily = QStringLiteral("Noto Sans SC");

@@ -111,11 +111,14 @@ void LeakListView::updatePanels()
             ++it;
         }
     }
-    // Photos asked for earlier but now out of view are not decoded.
+    // Photos asked for earlier but now out of view are not decoded; those still in view are
+    // asked for again.
     m_thumbnails.forgetPending();
     for (int index = first; index <= last; ++index) {
-        if (m_shown.count(index))
+        if (const auto shown = m_shown.find(index); shown != m_shown.end()) {
+            shown->second->showPhotos();
             continue;
+        }
         LeakPanel* panel = takePanel();
         panel->bind(m_leaks[static_cast<std::size_t>(index)], m_project, m_mediaFolder);
         panel->setGeometry(0, rowTop(index), width(), m_rowHeight - 1);

@@ -300,6 +300,12 @@ void LeakPanel::showPhoto(PhotoSlot& slot)
     slot.photo->setPixmap(picture);
 }
 
+void LeakPanel::showPhotos()
+{
+    for (PhotoSlot& slot : m_slots)
+        showPhoto(slot);
+}
+
 void LeakPanel::thumbnailReady(const QString& path, QSize, bool)
 {
     for (PhotoSlot& slot : m_slots) {

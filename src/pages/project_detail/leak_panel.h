@@ -40,6 +40,8 @@ public:
     void retranslate();
     // A photo was decoded (or failed): shown if it is one of this panel's.
     void thumbnailReady(const QString& path, QSize box, bool failed);
+    // Shows the photos again, asking for those not decoded yet.
+    void showPhotos();
 
     void save();
     void remove();

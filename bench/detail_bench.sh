@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The project screen with many leaks (see detail_bench.cpp):
+#   - a project of 2,000 leaks (4,000 photos of 640x480, 4,000 memos) against one of 5: from
+#     "Open Project" to the first painted screen; target ratio <= 3;
+#   - scrolling it top to bottom and back: longest UI stall <= 100 ms, peak RSS <= 400 MB; the
+#     same with 200 leaks whose photos are 4000x3000;
+#   - saving one leak of the 2,000: longest stall <= 100 ms; a settings save with a unit change
+#     (2,000 leaks converted) <= 2 times the same row updates made directly with SQLite.
+#
+#   bench/detail_bench.sh [scratch-folder]
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${QUOR_BUILD_DIR:-$root/build}
+if [ ! -f "$build_dir/build.ninja" ]; then
+  QUOR_BUILD_DIR=$build_dir "$root/scripts/dev.sh" build
+fi
+cmake --build "$build_dir" --target quor generate_export detail_bench --parallel 2 >/dev/null
+
+scratch=${1:-}
+if [ -z "$scratch" ]; then
+  scratch=$(mktemp -d "${TMPDIR:-/var/tmp}/quor-bench.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+fi
+export QT_QPA_PLATFORM=offscreen
+gen() { # folder leaks project-id options...
+  local folder=$1 leaks=$2 id=$3
+  shift 3
+  [ -f "$folder/project_leaks.json" ] || "$build_dir/bench/generate_export" "$folder" --leaks "$leaks" \
+    --project-id "$id" --memo-seconds 1 "$@" >/dev/null
+}
+gen "$scratch/export-large" 2000 LARGE --photo-size 640x480
+gen "$scratch/export-small" 5 SMALL --photo-size 640x480
+gen "$scratch/export-big" 200 BIG --photo-size 4000x3000
+
+data=$scratch/data
+if [ ! -f "$data/quor/quor.db" ]; then
+  for e in large small big; do
+    "$build_dir/quor" --data-dir "$data" import "$scratch/export-$e" --lang en >/dev/null 2>&1
+  done
+fi
+run() { "$build_dir/bench/detail_bench" "$@" 2>/dev/null | grep -v "^preferred locales"; }
+run open "$data" LARGE SMALL
+echo "2,000 leaks of 640x480 photos:"
+run scroll "$data" LARGE
+echo "200 leaks of 4000x3000 photos:"
+run scroll "$data" BIG
+run save "$data" LARGE

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+
+// A photo shown large in a window of its own that fits the screen (at most 90 % of the available
+// area, the photo scaled down to fit, never up), closed with Escape, a click or its close button.
+// The photo is decoded at the size it is shown.
+class PhotoViewer : public QDialog {
+    Q_OBJECT
+public:
+    PhotoViewer(const QString& path, const QString& title, QWidget* parent = nullptr);
+
+    // Opens the viewer modally for `path` (a missing or unreadable file shows the neutral
+    // placeholder picture instead of the photo).
+    static void show(const QString& path, const QString& title, QWidget* parent);
+
+    // The size of the photo as shown (tests).
+    QSize shownSize() const;
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QLabel* m_picture;
+};

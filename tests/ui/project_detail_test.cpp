@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "fixtures.h"
+#include "pages/form_field.h"
+#include "pages/project_detail/customer_panel.h"
+#include "pages/project_detail/settings_panel.h"
+#include "pages/project/project_page.h"
+#include "pages/project_detail/leak_list_view.h"
+#include "pages/project_detail/leak_panel.h"
+#include "pages/project_detail/project_detail_page.h"
+#include "ui_support.h"
+
+namespace {
+
+// The window with project P1 (and `leaks` leaks L1, L2, ...) opened from the list.
+struct DetailScreen {
+    AppFixture& f;
+    ProjectDetailPage* page = nullptr;
+
+    DetailScreen(AppFixture& fixture, int leaks)
+        : f(fixture)
+    {
+        f.states->projectState.createProject(makeProject("P1", "North"));
+        for (int i = 1; i <= leaks; ++i) {
+            auto leak = makeLeak("L" + std::to_string(i), "P1");
+            leak->tag = "T-" + std::to_string(i);
+            f.states->leakState.createLeakNoNotify(leak);
+        }
+        f.states->leakState.notify();
+        qobject_cast<MyProjectPage*>(f.top())->openProjectAt(0);
+        page = qobject_cast<ProjectDetailPage*>(f.top());
+        QTest::qWait(1);
+    }
+
+    LeakListView* list() const { return page->leakList(); }
+    // The panel of leak `index`, scrolled into view first.
+    LeakPanel* panel(int index) const
+    {
+        page->scrollArea()->verticalScrollBar()->setValue(list()->y() + list()->rowTop(index));
+        QTest::qWait(1);
+        return list()->panelAt(index);
+    }
+    QString label(QWidget* in, const QString& name) const
+    {
+        auto* l = in->findChild<QLabel*>(name);
+        return l ? l->text() : "<none>";
+    }
+    void type(QWidget* in, const QString& key, const QString& text) const
+    {
+        QWidget* editor = in->findChild<QWidget*>("field:" + key);
+        editor->setFocus();
+        // Typing goes after what is there.
+        QTest::keyClick(editor, Qt::Key_End, qobject_cast<QLineEdit*>(editor) ? Qt::NoModifier : Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+    }
+    QString text(QWidget* in, const QString& key) const
+    {
+        QWidget* editor = in->findChild<QWidget*>("field:" + key);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            return line->text();
+        if (auto* multi = qobject_cast<QPlainTextEdit*>(editor))
+            return multi->toPlainText();
+        return "<none>";
+    }
+    void click(QWidget* in, const QString& name) const
+    {
+        QTest::mouseClick(in->findChild<QPushButton*>(name), Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+TEST(ProjectDetail, OpensFromTheListAndMakesTheCustomerOnce)
+{
+    AppFixture f;
+    DetailScreen s(f, 2);
+    ASSERT_NE(s.page, nullptr);
+    EXPECT_EQ(f.scaffold()->highlightRoute(), "/Leak");
+    EXPECT_EQ(s.label(s.page, "pageTitle"), "Leak Detail");
+    EXPECT_EQ(s.label(s.page, "summary:leaks"), "2");
+    EXPECT_EQ(s.label(s.page, "summary:loss"), "20.00 l/min");
+    EXPECT_TRUE(f.states->customerState.findCustomerByID("P1"));
+    EXPECT_TRUE(f.states->serviceCompanyState.findServiceCompanyByID("0"));
+    EXPECT_EQ(f.dir.stored<Customer>().size(), 1u);
+
+    f.app->navigator().pop();
+    qobject_cast<MyProjectPage*>(f.top())->openProjectAt(0);
+    EXPECT_EQ(f.dir.stored<Customer>().size(), 1u) << "found the second time, not made again";
+
+    f.states->projectState.deleteProject(f.states->projectState.findProjectByID("P1"));
+    auto* page = qobject_cast<ProjectDetailPage*>(f.top());
+    EXPECT_EQ(s.label(page, "projectNotFound"), "Can not get the project error");
+    EXPECT_TRUE(page->findChild<QLabel*>("projectNotFound")->isVisibleTo(page));
+}
+
+// Text typed into a leak and not saved survives a save of another leak, scrolling it out of view
+// and back, and a change of language.
+TEST(ProjectDetail, TypedTextSurvivesOtherSavesScrollingAndLanguage)
+{
+    AppFixture f(QSize(1280, 800));
+    DetailScreen s(f, 40);
+    LeakPanel* first = s.panel(0);
+    ASSERT_NE(first, nullptr);
+    s.type(first, "note", "Fitting loose");
+    s.type(first, "location", " east");
+
+    LeakPanel* other = s.panel(30);
+    ASSERT_NE(other, nullptr);
+    s.type(other, "grp", "-9");
+    s.click(other, "saveLeak");
+    EXPECT_EQ(f.dialogs.messages().value(0), "message|Save Leak|Done !|Ok");
+    EXPECT_EQ(f.states->leakState.findLeakByID("L31")->grp, "Line A-9");
+    EXPECT_EQ(f.dir.stored<Leak>().at(30)->grp, "Line A-9");
+
+    f.pickLanguage("de_DE");
+    first = s.panel(0);
+    EXPECT_EQ(s.text(first, "note"), "Fitting loose");
+    EXPECT_EQ(s.text(first, "location"), "Hall 1 east");
+    EXPECT_EQ(s.label(first, "label:note"), "Notiz");
+    EXPECT_EQ(f.states->leakState.findLeakByID("L1")->note, "") << "not saved";
+    EXPECT_EQ(s.label(first, "value:calculate_costs"), "131 EUR/Jahr");
+}
+
+TEST(ProjectDetail, DeletingALeakLowersTheSummary)
+{
+    AppFixture f;
+    DetailScreen s(f, 3);
+    EXPECT_EQ(s.label(s.page, "summary:leaks"), "3");
+    LeakPanel* second = s.panel(1);
+    ASSERT_NE(second, nullptr);
+    f.dialogs.buttonAnswers = { "yes" };
+    s.click(second, "deleteLeak");
+    EXPECT_EQ(f.dialogs.messages(),
+        (QStringList { "message|Delete Leak: T-2|Are you sure to delete ? |yes,Cancel", "message|Delete Leak|Done !|Ok" }));
+    EXPECT_EQ(s.label(s.page, "summary:leaks"), "2");
+    EXPECT_EQ(s.list()->count(), 2);
+    EXPECT_EQ(s.panel(1)->leak()->id, "L3") << "the next leak moved up";
+}
+
+// Panels exist only for the leaks in view; a jump to the end shows the last leaks, each with its
+// own values and print choice.
+TEST(ProjectDetail, LazyPanelsShowTheRightLeakAfterAJumpToTheEnd)
+{
+    AppFixture f(QSize(1280, 800));
+    DetailScreen s(f, 500);
+    EXPECT_LE(s.list()->findChildren<LeakPanel*>().size(), 8) << "not one panel per leak";
+    LeakPanel* last = s.panel(499);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->leak()->id, "L500");
+    EXPECT_EQ(s.label(last, "tag"), "Tag: T-500");
+    EXPECT_EQ(s.list()->panelAt(0), nullptr) << "the first panel went back to the spares";
+
+    last->findChild<QCheckBox*>("print")->click();
+    EXPECT_FALSE(s.page->detailState().printSelection.at("L500"));
+    LeakPanel* before = s.panel(498);
+    EXPECT_TRUE(before->findChild<QCheckBox*>("print")->isChecked()) << "a reused panel shows its own leak's choice";
+    s.page->scrollArea()->verticalScrollBar()->setValue(0);
+    QTest::qWait(1);
+    EXPECT_FALSE(s.panel(499)->findChild<QCheckBox*>("print")->isChecked());
+    EXPECT_LE(s.list()->findChildren<LeakPanel*>().size(), 8);
+}
+
+// Choosing cfm changes the cost label at once; "Save" converts every leak and the screen shows
+// the converted figures.
+TEST(ProjectDetail, UnitChoiceFollowsAtOnceAndSaveConvertsTheLeaks)
+{
+    AppFixture f;
+    f.states->unitSystemState.saveUnitSystem("Imperial");
+    DetailScreen s(f, 2);
+    QWidget* settings = s.page->settingsPanel();
+    EXPECT_EQ(s.label(settings, "flowUnitLabel"), "Flow Unit: l/min") << "imperial: label and unit in one text";
+    auto* menu = settings->findChild<QToolButton*>("flowUnitMenu");
+    ASSERT_TRUE(menu->isVisibleTo(settings));
+    ASSERT_EQ(menu->menu()->actions().size(), 1);
+    EXPECT_EQ(menu->menu()->actions()[0]->text(), "cfm");
+    menu->menu()->actions()[0]->trigger();
+    EXPECT_EQ(s.label(settings, "label:cost_per_unit"), "Cost/1000cf *");
+    EXPECT_EQ(s.text(settings, "cost_per_unit"), "25.0") << "the figure stays as typed";
+
+    QWidget* cost = settings->findChild<QWidget*>("field:cost_per_unit");
+    cost->setFocus();
+    QTest::keyClick(cost, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(cost, "0.7");
+    s.click(settings, "saveProject");
+    EXPECT_EQ(f.dialogs.messages().last(), "message|Save Project|Done !|Ok");
+    EXPECT_EQ(f.states->projectState.findProjectByID("P1")->flow_unit, "cfm");
+    EXPECT_EQ(s.label(s.panel(0), "value:calculate_loss"), "0.35 cfm");
+    EXPECT_EQ(s.label(s.page, "summary:loss"), "0.71 cfm");
+}
+
+TEST(ProjectDetail, SettingsChecksShowUnderTheirFields)
+{
+    AppFixture f;
+    f.pickLanguage("zh_CH");
+    DetailScreen s(f, 1);
+    QWidget* settings = s.page->settingsPanel();
+    QWidget* hours = settings->findChild<QWidget*>("field:operating_hours");
+    hours->setFocus();
+    QTest::keyClick(hours, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(hours, "87a84");
+    EXPECT_EQ(s.text(settings, "operating_hours"), "8784") << "letters cannot be typed";
+    QWidget* name = settings->findChild<QWidget*>("field:project_name");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_Delete);
+    s.click(settings, "saveProject");
+    EXPECT_EQ(s.label(settings, "check:project_name"), "公司名称 是必需的");
+    EXPECT_EQ(s.label(settings, "check:operating_hours"), "每年运行小时数应少于 8784 (24*366) ");
+    EXPECT_TRUE(f.dialogs.events.isEmpty());
+    f.pickLanguage("en_US");
+    EXPECT_EQ(s.label(settings, "check:operating_hours"), "hours/year should less than 8784(24*366) ")
+        << "the message follows the language";
+}
+
+TEST(ProjectDetail, CustomerSaveAndUnitSystemMenu)
+{
+    AppFixture f;
+    DetailScreen s(f, 1);
+    QWidget* customer = s.page->customerPanel();
+    s.click(customer, "saveCustomer");
+    EXPECT_EQ(s.label(customer, "check:customer_name"), "Name is Required");
+    s.type(customer, "customer_name", "Acme");
+    s.type(customer, "customer_address1", "Dock 4");
+    s.click(customer, "saveCustomer");
+    EXPECT_EQ(f.dialogs.messages().last(), "message|Save Customer Info|Done !|Ok");
+    EXPECT_EQ(f.dir.stored<Customer>().at(0)->name, "Acme");
+
+    // The frame's unit system menu changes what the settings offer at once.
+    QWidget* settings = s.page->settingsPanel();
+    EXPECT_EQ(s.label(settings, "flowUnitLabel"), "Flow Unit:");
+    f.scaffold()->chooseUnitSystem("Imperial");
+    EXPECT_FALSE(f.states->unitSystemState.isMetricSystem());
+    EXPECT_EQ(s.label(settings, "flowUnitLabel"), "Flow Unit: l/min");
+    EXPECT_EQ(f.dir.stored<UnitSystem>().at(0)->unit_system, "Imperial");
+}
