@@ -146,12 +146,16 @@ int runOpen(const QString& folder, const std::string& large, const std::string& 
             QElapsedTimer clock;
             clock.start();
             ProjectDetailPage* page = w.open(which == 0 ? large : small);
+            if (!page) {
+                std::fprintf(stderr, "no project screen opened\n");
+                return 1;
+            }
             PaintWatch watch;
-            page->scrollArea()->viewport()->installEventFilter(&watch);
-            while (!watch.painted)
+            page->scrollArea()->widget()->installEventFilter(&watch);
+            while (!watch.painted && clock.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             times[which].push_back(clock.elapsed());
-            page->scrollArea()->viewport()->removeEventFilter(&watch);
+            page->scrollArea()->widget()->removeEventFilter(&watch);
             w.app.navigator().pop();
             QTest::qWait(50);
         }
@@ -173,16 +177,19 @@ int runScroll(const QString& folder, const std::string& projectId)
     QElapsedTimer clock;
     clock.start();
     meter.start();
-    // A wheel step of three rows of text, sixty steps a second, down and back up.
+    // Sixty steps a second, down and back up: wheel steps of three rows of text, or longer ones
+    // (a flick) so that a long list takes about a thousand steps each way.
+    const int step = std::max(120, bar->maximum() / 1000);
     for (const int direction : { 1, -1 }) {
         while (direction > 0 ? bar->value() < bar->maximum() : bar->value() > 0) {
-            bar->setValue(bar->value() + direction * 120);
+            bar->setValue(bar->value() + direction * step);
             QTest::qWait(16);
         }
     }
     const qint64 stall = meter.stop();
-    std::printf("scrolled %d leaks down and up (%d px) in %.1f s: longest stall %lld ms, peak RSS %ld MB\n",
-        page->leakList()->count(), bar->maximum(), clock.elapsed() / 1000.0, static_cast<long long>(stall),
+    std::printf("scrolled %d leaks down and up (%d px, steps of %d px) in %.1f s: longest stall %lld ms, "
+                "peak RSS %ld MB\n",
+        page->leakList()->count(), bar->maximum(), step, clock.elapsed() / 1000.0, static_cast<long long>(stall),
         peakRssMb());
     return 0;
 }

@@ -1,4 +1,10 @@
+#include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -6,6 +12,8 @@
 #include "fixtures.h"
 #include "pages/project/project_page.h"
 #include "pages/project_detail/leak_list_view.h"
+#include "pages/project_detail/leak_panel.h"
+#include "pages/project_detail/settings_panel.h"
 #include "pages/project_detail/project_detail_page.h"
 #include "shots.h"
 #include "ui_support.h"
@@ -129,5 +137,66 @@ static RegisterShots projectDetail("project_detail", [](const QString& out) {
             scrollTo(page, list->y() + list->rowTop(index) - 20);
             saveShot(f.app.get(), QString("%1/detail_2000_%2.png").arg(out, where));
         }
+    }
+});
+
+// The dialogs of the project screen and the photo viewer, as the window's own dialogs show them;
+// they are windows of their own, so run this on a display (QT_QPA_PLATFORM=xcb under Xvfb).
+static RegisterShots detailDialogs("project_detail_dialogs", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        TempDataDir dir;
+        AppStates states(dir.data());
+        MyApp app(states);
+        app.resize(1280, 800);
+        app.move(0, 0);
+        app.show();
+        app.initState();
+        app.start();
+        QTest::qWait(50);
+        QAction* language = nullptr;
+        for (QAction* a : app.navigator().top()->findChild<MyScaffold*>()->languageMenu()->actions())
+            if (a->objectName() == "language:" + lang)
+                language = a;
+        language->trigger();
+        states.projectState.createProject(makeProject("P1", "Werk Nord"));
+        auto leak = makeLeak("L1", "P1");
+        leak->tag = "T-100";
+        leak->image1_url = "images/L1_1.jpg";
+        states.leakState.createLeakNoNotify(leak);
+        writePhoto(dir.appFolder() + "/storage/P1/images/L1_1.jpg", "T-100", QSize(1600, 1200), QColor(0x3a, 0x6e, 0xa5));
+        states.leakState.notify();
+        qobject_cast<MyProjectPage*>(app.navigator().top())->openProjectAt(0);
+        auto* page = qobject_cast<ProjectDetailPage*>(app.navigator().top());
+        QTest::qWait(200);
+
+        // Grabs the screen once the next dialog is up, then closes it with its first button.
+        auto grabThenClose = [&](const QString& name, int delay = 400) {
+            QTimer::singleShot(delay, [&app, out, lang, name] {
+                QGuiApplication::primaryScreen()
+                    ->grabWindow(0)
+                    .copy(QRect(QPoint(0, 0), app.frameSize()))
+                    .save(QString("%1/detail_dialog_%2_%3.png").arg(out, name, lang));
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (!w->isVisible())
+                        continue;
+                    if (w->objectName() == "messageDialog")
+                        QTest::mouseClick(w->findChildren<QPushButton*>().first(), Qt::LeftButton);
+                    else if (auto* d = qobject_cast<QDialog*>(w))
+                        d->reject();
+                }
+            });
+        };
+        grabThenClose("save_project");
+        page->settingsPanel()->save();
+        auto* cost = page->settingsPanel()->findChild<QLineEdit*>("field:cost_per_unit");
+        cost->setText("0,12");
+        emit cost->textEdited("0,12");
+        grabThenClose("update_project_error");
+        page->settingsPanel()->save();
+        grabThenClose("photo_viewer");
+        QTest::mouseClick(page->leakList()->panelAt(0)->findChild<QLabel*>("photo1"), Qt::LeftButton);
+        grabThenClose("delete_leak");
+        grabThenClose("delete_leak_done", 1200);
+        page->leakList()->panelAt(0)->remove();
     }
 });

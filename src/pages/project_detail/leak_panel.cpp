@@ -169,7 +169,7 @@ QWidget* LeakPanel::buildSlot(int number)
         const PhotoSlot& s = m_slots[static_cast<std::size_t>(number - 1)];
         if (!m_leak || !QFileInfo(s.photoPath).isFile())
             return;
-        PhotoViewer::show(
+        PhotoViewer::view(
             s.photoPath, m_ctx.tr().tag() + ": " + QString::fromStdString(m_leak->tag) + " – " + s.caption->text(), this);
     };
     slot.photo = photo;

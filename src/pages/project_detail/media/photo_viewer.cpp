@@ -114,7 +114,7 @@ PhotoViewer::PhotoViewer(const QString& path, const QString& title, QWidget* par
     setFixedSize(wanted.expandedTo(kMinimumSize).boundedTo(limit.expandedTo(kMinimumSize)));
 }
 
-void PhotoViewer::show(const QString& path, const QString& title, QWidget* parent)
+void PhotoViewer::view(const QString& path, const QString& title, QWidget* parent)
 {
     PhotoViewer viewer(path, title, parent);
     viewer.exec();

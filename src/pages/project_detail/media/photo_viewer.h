@@ -15,7 +15,7 @@ public:
 
     // Opens the viewer modally for `path` (a missing or unreadable file shows the neutral
     // placeholder picture instead of the photo).
-    static void show(const QString& path, const QString& title, QWidget* parent);
+    static void view(const QString& path, const QString& title, QWidget* parent);
 
     // The size of the photo as shown (tests).
     QSize shownSize() const;
