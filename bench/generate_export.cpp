@@ -4,6 +4,8 @@
 //
 //   generate_export <folder> [--leaks N] [--photo-kb K] [--memo-seconds S] [--project-id ID] [--sparse]
 //
+// --locations N, --groups N: how many distinct locations and groups the leaks are spread over.
+// --grades N: leak grades 0 to N-1 (default: grades 1 to 3).
 // --photo-size WxH: photos of exactly that size (as a phone camera's 4000x3000), whatever --photo-kb.
 // --sparse: as a detector writes when not every leak got all its media: every leak has its first
 // photo, two in three a second photo and a first memo, one in three a second memo.
@@ -114,7 +116,7 @@ int usage()
 {
     std::fprintf(
         stderr, "usage: generate_export <folder> [--leaks N] [--photo-kb K] [--memo-seconds S] [--project-id ID] "
-                "[--sparse] [--photo-size WxH]\n");
+                "[--sparse] [--photo-size WxH] [--locations N] [--groups N] [--grades N]\n");
     return 2;
 }
 
@@ -130,6 +132,9 @@ int main(int argc, char** argv)
     QString projectId = "BENCH";
     QString folder;
     bool sparse = false;
+    int locations = 7;
+    int groups = 5;
+    int grades = 0; // 0: grades 1 to 3
     QSize photoSize;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -148,6 +153,12 @@ int main(int argc, char** argv)
             memoSeconds = args.takeFirst().toDouble(&ok);
         else if (arg == "--project-id")
             projectId = args.takeFirst();
+        else if (arg == "--locations")
+            locations = std::max(1, args.takeFirst().toInt(&ok));
+        else if (arg == "--groups")
+            groups = std::max(1, args.takeFirst().toInt(&ok));
+        else if (arg == "--grades")
+            grades = std::max(1, args.takeFirst().toInt(&ok));
         else if (arg == "--photo-size") {
             const QStringList wh = args.takeFirst().split('x');
             photoSize = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
@@ -189,12 +200,12 @@ int main(int argc, char** argv)
         leak.create_at = std::to_string(1700000000 + i * 60);
         leak.update_at = leak.create_at;
         leak.tag = "T" + std::to_string(i + 1);
-        leak.location = "Hall " + std::to_string(i % 7 + 1);
-        leak.grp = "Line " + std::string(1, static_cast<char>('A' + i % 5));
+        leak.location = "Hall " + std::to_string(i % locations + 1);
+        leak.grp = "Line " + std::to_string(i % groups + 1);
         leak.distance = 100 + i % 400;
         leak.pressure = 6.5;
         leak.sound_level = 20 + i % 50;
-        leak.leakage_grade = i % 3 + 1;
+        leak.leakage_grade = grades > 0 ? i % grades : i % 3 + 1;
         leak.calculate_loss = 1 + (i % 90) / 10.0;
         leak.calculate_costs = leak.calculate_loss * 13.14;
         for (int n = 1; n <= 2; ++n) {

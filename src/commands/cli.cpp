@@ -12,6 +12,8 @@
 #include "commands/list_command.h"
 #include "commands/project_detail.h"
 #include "commands/project_settings.h"
+#include "commands/report_command.h"
+#include "commands/service_company_commands.h"
 #include "data/app_data.h"
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
@@ -32,7 +34,9 @@ int usage()
            "  set-project <project-id> [--name T] [--note T] [--currency T] [--cost X] [--hours N]\n"
            "              [--flow-unit U] [--pressure-unit U] [--lang en|de|zh]\n"
            "                                             save a project's settings, converting its leaks\n"
-           "  unit-system [metric|imperial]              show or set the units the application offers\n";
+           "  unit-system [metric|imperial]              show or set the units the application offers\n"
+           "  report <project-id> [--out <file.pdf>] [--lang en|de|zh] [--leaks <id>,<id>...]\n"
+           "                                             write a project's PDF report (all leaks unless --leaks)\n";
     return 2;
 }
 
@@ -241,6 +245,57 @@ int runSetProject(AppStates& states, const VerbArguments& args)
     return exitCodeOf(result.outcome);
 }
 
+int runReport(AppStates& states, const VerbArguments& args)
+{
+    if (!states.loadAll())
+        return 1;
+    const auto project = findProject(states, args.operands.first());
+    if (!project)
+        return 1;
+    ReportRequest request;
+    request.project = project;
+    request.leaks = states.leakState.leaksOfProject(project->id);
+    request.summary = summarize(project, request.leaks);
+    // As the project screen would: an empty record where none is stored (the checks then stop).
+    request.customer = states.customerState.findCustomerByID(project->id);
+    if (!request.customer) {
+        request.customer = std::make_shared<Customer>();
+        request.customer->id = project->id;
+    }
+    request.company = states.serviceCompanyState.findServiceCompanyByID(kServiceCompanyId);
+    if (!request.company)
+        request.company = std::make_shared<ServiceCompany>();
+    if (args.values.count("--leaks")) {
+        for (const QString& id : args.value("--leaks").split(',', Qt::SkipEmptyParts)) {
+            const auto it = std::find_if(request.leaks.begin(), request.leaks.end(),
+                [&](const auto& leak) { return leak->id == id.toStdString(); });
+            if (it == request.leaks.end()) {
+                std::cerr << "quor: project \"" << project->id << "\" has no leak \"" << id.toStdString() << "\""
+                          << std::endl;
+                return 2;
+            }
+            request.selected.push_back(*it);
+        }
+        // In the project's order, as the screen's print boxes give them.
+        std::vector<std::shared_ptr<Leak>> ordered;
+        for (const auto& leak : request.leaks) {
+            if (std::find(request.selected.begin(), request.selected.end(), leak) != request.selected.end())
+                ordered.push_back(leak);
+        }
+        request.selected = ordered;
+    } else {
+        request.selected = request.leaks;
+    }
+    request.outputPath = args.value("--out");
+    ConsoleDialogs dialogs;
+    QString written;
+    const Outcome outcome
+        = runGenerateReport(states.data.storage(), dialogs, localizationsFor(args.value("--lang")), request, &written);
+    if (outcome == Outcome::Done)
+        std::cout << written.toStdString() << std::endl;
+    return exitCodeOf(outcome);
+}
+
 int runUnitSystem(AppStates& states, const VerbArguments& args)
 {
     if (args.operands.size() > 1)
@@ -302,6 +357,7 @@ int runCommandLine(const QStringList& arguments)
             { "--lang", "--name", "--note", "--currency", "--cost", "--hours", "--flow-unit", "--pressure-unit" }, {},
             true, runSetProject },
         { "unit-system", {}, {}, false, runUnitSystem },
+        { "report", { "--lang", "--out", "--leaks" }, {}, true, runReport },
     };
     for (const Verb& v : verbs) {
         if (verb != v.name)

@@ -69,3 +69,52 @@ TEST(CommandLineVerbs, ReportedFailuresExitWithOneAndBadUsageWithTwo)
         EXPECT_TRUE(r.err.contains("import <export-folder>"));
     }
 }
+
+// show, set-project and unit-system run the project screen's own rules from the command line.
+TEST(CommandLineVerbs, ShowSetProjectAndUnitSystem)
+{
+    QTemporaryDir data;
+    ExportFolder folder;
+    folder.addLeak("L1");
+    folder.write();
+    const QStringList dataDir { "--data-dir", data.path() };
+    ASSERT_EQ(quor(dataDir + QStringList { "import", folder.path() }).code, 0);
+
+    QuorRun r = quor(dataDir + QStringList { "show", "P1", "--lang", "en" });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Project Name: Plant\n"));
+    EXPECT_TRUE(r.out.contains("Total estimate losses/year: 10.00 l/min\n"));
+    EXPECT_TRUE(r.out.contains("\nL1_P1\tT-L1\tHall 1\tLine A\t3 cm\t6.5 bar\t42.0 dB\t2\t10.00 l/min\t131 EUR/year\t"))
+        << r.out.toStdString();
+
+    struct Case {
+        const char* name;
+        QStringList args;
+        int code;
+        QString err;
+    } cases[] = {
+        { "cfm is not offered on a metric application", { "--flow-unit", "cfm" }, 2, "flow-unit \"cfm\" is not offered" },
+        { "hours too large", { "--hours", "8784" }, 1, "Operating hours/year *: hours/year should less than 8784(24*366) " },
+        { "decimal comma", { "--cost", "0,12" }, 1, "Update Project Error: exception: the cost \"0,12\" is not a number" },
+        { "unknown project", {}, 1, "no project with id" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QString(c.name) == "unknown project" ? "P9" : "P1";
+        r = quor(dataDir + QStringList { "set-project", id, "--lang", "en" } + c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+    }
+    EXPECT_TRUE(quor(dataDir + QStringList { "show", "P1" }).out.contains("l/min")) << "nothing stored by the failures";
+
+    EXPECT_EQ(quor(dataDir + QStringList { "unit-system" }).out, "metric\n");
+    EXPECT_EQ(quor(dataDir + QStringList { "unit-system", "imperial" }).code, 0);
+    EXPECT_EQ(quor(dataDir + QStringList { "unit-system" }).out, "imperial\n");
+    EXPECT_EQ(quor(dataDir + QStringList { "unit-system", "nautical" }).code, 2);
+
+    r = quor(dataDir + QStringList { "set-project", "P1", "--flow-unit", "cfm", "--cost", "0.7", "--lang", "en" });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Save Project: Done !"));
+    r = quor(dataDir + QStringList { "show", "P1", "--lang", "en" });
+    EXPECT_TRUE(r.out.contains("Total estimate losses/year: 0.35 cfm\n")) << r.out.toStdString();
+}

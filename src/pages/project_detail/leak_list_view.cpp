@@ -39,6 +39,7 @@ LeakPanel* LeakListView::takePanel()
     auto* panel = new LeakPanel(m_ctx, m_detail, m_thumbnails, this);
     panel->setWide(m_wide);
     connect(panel, &LeakPanel::printChanged, this, &LeakListView::printChanged);
+    connect(panel, &LeakPanel::reportRequested, this, &LeakListView::reportRequested);
     return panel;
 }
 

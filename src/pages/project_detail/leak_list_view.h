@@ -44,6 +44,7 @@ public:
 
 signals:
     void printChanged();
+    void reportRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -85,10 +85,12 @@ LeakPanel::LeakPanel(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache
     bold.setBold(true);
     m_tag->setFont(bold);
     header->addWidget(m_tag, 1);
-    // The place of the panel's report button.
-    auto* reportPlace = new QWidget;
-    reportPlace->setObjectName("leakReportButtonPlace");
-    header->addWidget(reportPlace);
+    m_report = new QPushButton;
+    m_report->setObjectName("generatePdf");
+    m_report->setStyleSheet(Theme::yellowButtonStyle());
+    m_report->setCursor(Qt::PointingHandCursor);
+    connect(m_report, &QPushButton::clicked, this, &LeakPanel::reportRequested);
+    header->addWidget(m_report);
     column->addLayout(header);
 
     for (const LeakFieldInfo& info : leakFields()) {
@@ -220,6 +222,7 @@ void LeakPanel::retranslate()
         m_valueLabels[row]->setText(labels[row] + ":");
     m_save->setText(t.save());
     m_delete->setText(t.delete_());
+    m_report->setText(t.generatePdf());
     for (int i = 0; i < 2; ++i) {
         m_slots[static_cast<std::size_t>(i)].caption->setText(t.picture() + QString(" %1").arg(i + 1));
         m_slots[static_cast<std::size_t>(i)].memoCaption->setText(t.memo() + QString(" %1").arg(i + 1));

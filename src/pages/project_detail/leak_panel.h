@@ -49,6 +49,8 @@ public:
 signals:
     // The print box changed the screen's state.
     void printChanged();
+    // The panel's "Generate PDF": the report of the whole project, as the screen's button makes it.
+    void reportRequested();
 
 private:
     struct PhotoSlot {
@@ -74,6 +76,7 @@ private:
     QBoxLayout* m_row = nullptr;
     QCheckBox* m_print = nullptr;
     QLabel* m_tag = nullptr;
+    QPushButton* m_report = nullptr;
     std::array<FormField*, 3> m_fields {};
     std::array<QLabel*, 8> m_valueLabels {};
     std::array<QLabel*, 8> m_values {};

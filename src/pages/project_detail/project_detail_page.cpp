@@ -2,10 +2,13 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "commands/report_command.h"
+#include "my_app/theme.h"
 #include "pages/project_detail/customer_panel.h"
 #include "pages/project_detail/detail_widgets.h"
 #include "pages/project_detail/leak_list_view.h"
@@ -50,10 +53,12 @@ QWidget* ProjectDetailPage::buildContent()
 
     m_title = DetailWidgets::header("pageTitle");
     column->addWidget(m_title);
-    // The place of the screen's report button.
-    auto* reportPlace = new QWidget;
-    reportPlace->setObjectName("reportButtonPlace");
-    column->addWidget(reportPlace);
+    m_report = new QPushButton;
+    m_report->setObjectName("generatePdf");
+    m_report->setStyleSheet(Theme::yellowButtonStyle());
+    m_report->setCursor(Qt::PointingHandCursor);
+    connect(m_report, &QPushButton::clicked, this, &ProjectDetailPage::generateReport);
+    column->addWidget(m_report, 0, Qt::AlignLeft);
     column->addWidget(DetailWidgets::divider());
 
     m_infoHeading = DetailWidgets::subHeader("projectInfoHeading");
@@ -83,6 +88,7 @@ QWidget* ProjectDetailPage::buildContent()
     connect(m_printAll, &QCheckBox::clicked, this, &ProjectDetailPage::setPrintAll);
     column->addWidget(m_printAll);
     m_leakList = new LeakListView(m_ctx, m_detail, *m_thumbnails, m_scroll);
+    connect(m_leakList, &LeakListView::reportRequested, this, &ProjectDetailPage::generateReport);
     column->addWidget(m_leakList);
     column->addStretch(1);
     m_scroll->setWidget(body);
@@ -100,6 +106,7 @@ void ProjectDetailPage::retranslateUi()
     const AppLocalizations& t = m_ctx.tr();
     m_notFound->setText(t.cannotGetProjectError());
     m_title->setText(t.leakDetail());
+    m_report->setText(t.generatePdf());
     m_infoHeading->setText(t.projectInfo());
     m_summaryHeading->setText(t.projectSummary());
     m_customerHeading->setText(t.customerInfo());
@@ -154,6 +161,20 @@ void ProjectDetailPage::setPrintAll(bool print)
 {
     ::setPrintAll(m_detail, print, m_data.leaks);
     m_leakList->setLeaks(m_data.leaks, m_data.project, m_data.mediaFolder);
+}
+
+void ProjectDetailPage::generateReport()
+{
+    if (!m_data.project)
+        return;
+    ReportRequest request;
+    request.project = m_data.project;
+    request.summary = m_data.summary;
+    request.customer = m_data.customer;
+    request.company = m_data.serviceCompany;
+    request.leaks = m_data.leaks;
+    request.selected = selectedLeaks(m_detail, m_data.leaks);
+    runGenerateReport(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
 }
 
 Page* makeProjectDetailPage(AppContext& ctx, const std::shared_ptr<Project>& project)

@@ -12,6 +12,7 @@ class CustomerPanel;
 class LeakListView;
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class SettingsPanel;
 class SummaryPanel;
@@ -38,6 +39,8 @@ public:
     void refresh();
     // The select-all box.
     void setPrintAll(bool print);
+    // A "Generate PDF" button: the report of the project with the leaks ticked.
+    void generateReport();
 
 protected:
     QWidget* buildContent() override;
@@ -57,6 +60,7 @@ private:
     QLabel* m_notFound = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLabel* m_title = nullptr;
+    QPushButton* m_report = nullptr;
     QLabel* m_infoHeading = nullptr;
     QLabel* m_summaryHeading = nullptr;
     QLabel* m_customerHeading = nullptr;

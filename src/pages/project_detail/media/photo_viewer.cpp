@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "my_app/theme.h"
-#include "pages/project_detail/media/fitted_image.h"
+#include "utils/fitted_image.h"
 #include "utils/assets.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QMutexLocker>
 
-#include "pages/project_detail/media/fitted_image.h"
+#include "utils/fitted_image.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pages/project_detail/media/fitted_image.h"
+#include "utils/fitted_image.h"
 
 #include <QImageIOHandler>
 #include <QImageReader>

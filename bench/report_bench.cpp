@@ -1,0 +1,223 @@
+// The report of a large project, on an application folder that already holds it (import it with
+// `quor import` first):
+//
+//   report_bench baseline <data-dir> <project-id>
+//       decodes the project's photos scaled to the size the report draws them, with the same
+//       library and the same number of threads as the report: what the report cannot beat
+//   report_bench report <data-dir> <project-id> <out.pdf>
+//       writes the report (all leaks ticked) with the command the window uses; time, peak memory
+//       of the process, file size
+//   report_bench window <data-dir> <project-id>
+//       presses the project screen's "Generate PDF" in the real window (offscreen) and reports the
+//       longest time the UI thread went without handling events
+#include <cstdio>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include "api/pdf_layout.h"
+#include "commands/project_detail.h"
+#include "commands/report_command.h"
+#include "commands/scripted_dialogs.h"
+#include "data/app_data.h"
+#include "data/database.h"
+#include "my_app/my_app.h"
+#include "my_app/navigator.h"
+#include "my_app/widget_dialogs.h"
+#include "pages/project/project_page.h"
+#include "pages/project_detail/project_detail_page.h"
+#include "state/app_states.h"
+#include "test_application.h"
+#include "utils/fitted_image.h"
+
+namespace {
+
+long peakRssMb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    }
+    return -1;
+}
+
+struct Project {
+    AppData data;
+    AppStates states { data };
+    std::shared_ptr<::Project> project;
+    std::vector<std::shared_ptr<Leak>> leaks;
+
+    Project(const QString& folder, const std::string& id)
+        : data(folder)
+    {
+        states.loadAll();
+        project = states.projectState.findProjectByID(id);
+        if (project)
+            leaks = states.leakState.leaksOfProject(id);
+    }
+};
+
+int runBaseline(const QString& folder, const std::string& id)
+{
+    Project p(folder, id);
+    if (!p.project)
+        return 1;
+    const QString media = folder + "/quor/storage/" + QString::fromStdString(id) + "/";
+    QStringList photos;
+    for (const auto& leak : p.leaks) {
+        for (const std::string* url : { &leak->image1_url, &leak->image2_url }) {
+            if (!url->empty())
+                photos << media + QString::fromStdString(*url);
+        }
+    }
+    // The box a photo of a leak section is drawn in, at the report's 200 dpi: 12 of 32 parts of the
+    // section's width (the text area less 2 x 10 pt of padding), at most 8 cm high.
+    const double width = (595.28 - 2 * 2 * pdf::kCm - 20) * 12 / 32;
+    const double height = 8 * pdf::kCm;
+    const QSize box(qRound(width / 72 * 200), qRound(height / 72 * 200));
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    QElapsedTimer clock;
+    clock.start();
+    QtConcurrent::blockingMap(&pool, photos, [box](const QString& path) { (void)FittedImage::read(path, box); });
+    std::printf("baseline: %lld photos decoded into %dx%d px on 2 threads in %.2f s\n",
+        static_cast<long long>(photos.size()), box.width(), box.height(), clock.elapsed() / 1000.0);
+    return 0;
+}
+
+int runReport(const QString& folder, const std::string& id, const QString& out)
+{
+    Project p(folder, id);
+    if (!p.project)
+        return 1;
+    ReportRequest request;
+    request.project = p.project;
+    request.leaks = p.leaks;
+    request.selected = p.leaks;
+    request.summary = summarize(p.project, p.leaks);
+    request.customer = std::make_shared<Customer>();
+    request.customer->name = "Acme";
+    request.customer->address1 = "Dock 4";
+    request.company = std::make_shared<ServiceCompany>();
+    request.company->name = "Air Audit";
+    request.company->address1 = "Hafenstraße 1";
+    request.outputPath = out;
+    ScriptedDialogs dialogs;
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = generateReport(
+        p.data.storage(), dialogs, lookupAppLocalizations(AppLocale { "en", "US" }), request);
+    const double seconds = clock.elapsed() / 1000.0;
+    const qint64 bytes = QFileInfo(out).size();
+    std::printf("report: %zu leaks in %.2f s (%s), peak RSS %ld MB, %.1f MB, %.0f KB a photo\n", p.leaks.size(),
+        seconds, outcome == Outcome::Done ? "done" : qPrintable(dialogs.messages().join("; ")), peakRssMb(),
+        bytes / 1e6, bytes / 1024.0 / std::max<std::size_t>(1, 2 * p.leaks.size()));
+    return outcome == Outcome::Done ? 0 : 1;
+}
+
+// A project of `count` leaks made from another one's, whose photos it shares through a link to its
+// media folder: a large report without gigabytes of new photos.
+int runClone(const QString& folder, const std::string& from, const std::string& to, int count)
+{
+    Project p(folder, from);
+    if (!p.project || p.leaks.empty())
+        return 1;
+    auto project = std::make_shared<::Project>(*p.project);
+    project->id = to;
+    project->name += " (" + std::to_string(count) + ")";
+    ScopedTransaction batch(p.data.db().database());
+    p.states.projectState.createProject(project);
+    for (int i = 0; i < count; ++i) {
+        auto leak = std::make_shared<Leak>(*p.leaks[std::size_t(i) % p.leaks.size()]);
+        leak->id = std::to_string(i + 1) + "_" + to;
+        leak->project_id = to;
+        p.states.leakState.createLeakNoNotify(leak);
+    }
+    batch.commit();
+    const QString storage = folder + "/quor/storage/";
+    QFile::link(storage + QString::fromStdString(from), storage + QString::fromStdString(to));
+    std::printf("cloned %s into %s with %d leaks\n", from.c_str(), to.c_str(), count);
+    return 0;
+}
+
+class AnsweringDialogs : public WidgetDialogs {
+protected:
+    QString showMessage(const QString&, const QString&, const QStringList& buttons, const QString&) override
+    {
+        return buttons.value(0);
+    }
+};
+
+int runWindow(const QString& folder, const std::string& id)
+{
+    AppData data(folder);
+    AppStates states(data);
+    AnsweringDialogs dialogs;
+    MyApp app(states, &dialogs);
+    dialogs.setWindow(&app);
+    app.resize(1280, 800);
+    app.show();
+    app.initState();
+    app.start();
+    QTest::qWait(200);
+    auto* list = qobject_cast<MyProjectPage*>(app.navigator().top());
+    const auto& projects = states.projectState.projectList();
+    int row = 0;
+    while (row < int(projects.size()) && projects[std::size_t(row)]->id != id)
+        ++row;
+    list->openProjectAt(row);
+    auto* page = qobject_cast<ProjectDetailPage*>(app.navigator().top());
+    QTest::qWait(300);
+    // The checks need a customer and a company with a name and an address.
+    auto customer = std::make_shared<Customer>(*page->data().customer);
+    customer->name = "Acme";
+    customer->address1 = "Dock 4";
+    states.customerState.updateCustomer(customer);
+    auto company = std::make_shared<ServiceCompany>(*page->data().serviceCompany);
+    company->name = "Air Audit";
+    company->address1 = "Hafenstraße 1";
+    states.serviceCompanyState.updateServiceCompany(company);
+
+    qint64 worst = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { worst = std::max(worst, sinceTick.restart()); });
+    QElapsedTimer clock;
+    clock.start();
+    sinceTick.start();
+    ticks.start();
+    page->generateReport();
+    ticks.stop();
+    std::printf("window: report of %zu leaks in %.2f s, longest stall %lld ms\n", page->data().leaks.size(),
+        clock.elapsed() / 1000.0, static_cast<long long>(worst));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TestApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 3 && args[0] == "baseline")
+        return runBaseline(args[1], args[2].toStdString());
+    if (args.size() == 4 && args[0] == "report")
+        return runReport(args[1], args[2].toStdString(), args[3]);
+    if (args.size() == 3 && args[0] == "window")
+        return runWindow(args[1], args[2].toStdString());
+    if (args.size() == 5 && args[0] == "clone")
+        return runClone(args[1], args[2].toStdString(), args[3].toStdString(), args[4].toInt());
+    std::fprintf(stderr, "usage: report_bench baseline|window <data-dir> <id> | report <data-dir> <id> <out.pdf>\n");
+    return 2;
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The report of a survey of 500 leaks with phone-camera photos (1,000 photos of 4000x3000, 45
+# locations, 12 groups, grades 0-5), against decoding the same photos at the size the report draws
+# them with the same library and threads; then the same report for 2,000 leaks (sharing the
+# photos), and the window's longest stall while it makes the report.
+# Targets: report time <= 1.5 x the decoding; peak RSS <= 300 MB and no more for 2,000 leaks than
+# for 500; at most 100 KB a photo in the PDF; longest stall <= 100 ms.
+#
+#   bench/report_bench.sh [scratch-folder]
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${QUOR_BUILD_DIR:-$root/build}
+if [ ! -f "$build_dir/build.ninja" ]; then
+  QUOR_BUILD_DIR=$build_dir "$root/scripts/dev.sh" build
+fi
+cmake --build "$build_dir" --target quor generate_export report_bench --parallel 2 >/dev/null
+
+scratch=${1:-}
+if [ -z "$scratch" ]; then
+  scratch=$(mktemp -d "${TMPDIR:-/var/tmp}/quor-bench.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+fi
+export QT_QPA_PLATFORM=offscreen
+export_dir=$scratch/export-500
+data=$scratch/data
+if [ ! -f "$export_dir/project_leaks.json" ]; then
+  "$build_dir/bench/generate_export" "$export_dir" --leaks 500 --project-id R500 --photo-size 4000x3000 \
+    --memo-seconds 0.5 --locations 45 --groups 12 --grades 6 >/dev/null
+fi
+if [ ! -f "$data/quor/quor.db" ]; then
+  "$build_dir/quor" --data-dir "$data" import "$export_dir" --lang en >/dev/null 2>&1
+  "$build_dir/bench/report_bench" clone "$data" R500 R2000 2000 2>/dev/null | grep -v "^preferred"
+fi
+run() { "$build_dir/bench/report_bench" "$@" 2>/dev/null | grep -v "^preferred locales"; }
+sync
+run baseline "$data" R500
+run report "$data" R500 "$scratch/r500.pdf"
+run baseline "$data" R500
+run report "$data" R500 "$scratch/r500.pdf"
+run report "$data" R2000 "$scratch/r2000.pdf"
+run window "$data" R500

@@ -1,0 +1,188 @@
+#pragma once
+
+// A small page-layout engine that writes PDF through cairo, with text set by Pango: blocks are
+// measured for a width, flowed over A4 pages (page groups with a header and a footer each), and
+// drawn once the whole document is laid out, so every footer knows the total page count. It knows
+// nothing of leaks or reports.
+//
+// Units are PDF points (1/72 inch). Texts are UTF-8.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace pdf {
+
+// A failure while laying out or writing; what() says what and where.
+class LayoutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Color {
+    double r = 0, g = 0, b = 0;
+    static Color rgb(std::uint32_t hex) // 0xRRGGBB
+    {
+        return { ((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0 };
+    }
+};
+
+enum class Align { Left, Center, Right };
+
+inline constexpr double kCm = 72.0 / 2.54;
+
+struct TextStyle {
+    double size = 12;
+    bool bold = false;
+    Color color {};
+    Align align = Align::Left;
+    // At most this many lines (0: as many as the text needs); the last one ends in "…" when the
+    // text is longer.
+    int maxLines = 0;
+};
+
+// A picture to place. Layout needs only its size; the pixels are asked for when its page is drawn,
+// on a worker thread, at the size it is drawn (so a document holds only the pictures of the pages
+// being drawn, never all of them).
+struct EncodedImage {
+    enum class Format { Jpeg, Png };
+    Format format = Format::Jpeg;
+    // JPEG: the bytes stored in the PDF as they are (never raw pixels). PNG: the picture is stored
+    // losslessly (for logos with transparency); the bytes may be empty when `pixels` is given.
+    QByteArray data;
+    QImage pixels; // the same picture decoded, when the loader has it already (spares a decode)
+};
+struct ImageSource {
+    QSize size; // pixels, as shown (orientation applied); sets the aspect ratio
+    // Pictures with the same id are stored once in the file however often they are drawn (the
+    // logo in every page header); empty for a picture drawn once.
+    std::string uniqueId;
+    // Called on a worker thread with the pixel size the picture is drawn at (its drawn size at
+    // the document's image resolution, never more than `size`); may throw (the writing fails with
+    // that error).
+    std::function<EncodedImage(QSize pixels)> load;
+};
+
+class Block;
+using BlockPtr = std::shared_ptr<const Block>;
+
+// A cell of a row: a share of what is left of the row's width after the fixed cells, or a fixed
+// width.
+struct Cell {
+    static Cell flex(double parts, BlockPtr block) { return { parts, 0, std::move(block) }; }
+    static Cell fixed(double width, BlockPtr block) { return { 0, width, std::move(block) }; }
+    double parts = 0;
+    double width = 0;
+    BlockPtr block; // may be null: an empty cell
+};
+
+struct TableSpec {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<Align> headerAlign; // per column
+    std::vector<Align> cellAlign;   // per column
+    double fontSize = 12;
+    double padding = 5;                              // on all sides of every cell
+    Color headerFill = Color::rgb(0x424242);         // header row: white bold text on this
+    Color rowLine = Color::rgb(0x424242);            // along the bottom of each data row
+    double rowLineWidth = 0.5;
+};
+
+struct PieSlice {
+    double value = 0;
+    Color color;
+    std::string legend; // drawn beside the slice, may hold "\n"; empty for none
+};
+struct PieSpec {
+    std::string title; // bold 12 pt above the chart
+    std::vector<PieSlice> slices;
+    double height = 10 * kCm; // the chart's box, title included
+    double legendDistance = 20; // from the circle's edge to the legend
+    bool legendCentred = false; // legends centred on their point instead of leaning away from the circle
+};
+
+struct BarSpec {
+    std::string title;   // bold 12 pt above the chart
+    std::vector<std::string> labels; // along the horizontal axis, one per bar
+    std::vector<double> values;
+    Color barColor = Color::rgb(0x0D47A1);
+    std::vector<double> axisValues; // labelled on the vertical axis, each with a division line
+    std::string xCaption;           // centred under the chart, 5 pt below it
+    std::string yCaption;           // left of the chart, turned a quarter turn to read along the axis
+    double height = 7 * kCm;
+};
+
+// Block makers.
+BlockPtr text(const std::string& utf8, TextStyle style = {});
+BlockPtr spacer(double height);
+BlockPtr rule(double thickness = 0.5, Color color = Color::rgb(0x9E9E9E));
+// As large as fits the available width and `maxHeight` with its aspect kept (a small picture is
+// scaled up like a large one is scaled down), placed at `align` within the width; as tall as the
+// picture is drawn.
+BlockPtr image(ImageSource source, double maxHeight, Align align = Align::Center);
+BlockPtr row(std::vector<Cell> cells, double gap = 0);
+// Children stacked; the column may continue on the next page between two children when `split`.
+BlockPtr column(std::vector<BlockPtr> children, bool split = true);
+BlockPtr padded(BlockPtr block, double padding);
+// Exactly `height` tall; content that is taller is cut at the bottom.
+BlockPtr band(BlockPtr block, double height);
+// Continues on the next page between two rows, repeating its header row there.
+BlockPtr table(TableSpec spec);
+BlockPtr pieChart(PieSpec spec);
+BlockPtr barChart(BarSpec spec);
+// An entry of the PDF's outline (bookmarks) pointing at where `block` is drawn; level 1 is the
+// top level, level 2 sits under the level-1 entry before it.
+BlockPtr bookmark(const std::string& title, int level, BlockPtr block);
+
+// The footer of a page knows its number and the total, counted over the whole document from 1.
+using FooterMaker = std::function<BlockPtr(int page, int pageCount)>;
+
+// Pages in order; each group starts on a new page.
+struct PageGroup {
+    BlockPtr content;
+    BlockPtr header;    // at the top of each of its pages; null for none
+    FooterMaker footer; // at the bottom of each of its pages; empty for none
+};
+
+struct DocumentSetup {
+    QString regularFont; // TrueType files; the family they declare is used for every text
+    QString boldFont;
+    double pageWidth = 595.28;
+    double pageHeight = 841.89;
+    double margin = 2 * kCm; // on all four sides
+    double imageDpi = 200;   // pictures are asked for at their drawn size at this resolution
+    int imageThreads = 2;    // worker threads that load pictures ahead of the page being drawn
+};
+
+// Writes the document. Layout first (each group's blocks over pages; a block that may not split
+// and does not fit the rest of a page moves to the next; one taller than an empty page is a
+// LayoutError naming it), then drawing page by page through `sink`, which receives the PDF's bytes
+// in order. Fonts are embedded as subsets.
+class Document {
+public:
+    explicit Document(DocumentSetup setup);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    void addGroup(PageGroup group);
+    // Lays the document out and writes it; gives the page count. Throws LayoutError.
+    int write(const std::function<void(const char* data, std::size_t size)>& sink);
+    // The text area's width (the page less its margins).
+    double contentWidth() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+} // namespace pdf

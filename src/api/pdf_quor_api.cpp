@@ -1,0 +1,353 @@
+#include "api/pdf_quor_api.h"
+
+#include <QFileInfo>
+
+#include "api/leak_statistics.h"
+#include "api/report_images.h"
+#include "utils/assets.h"
+#include "utils/dates.h"
+#include "utils/number_format.h"
+
+using namespace pdf;
+
+ReportAssets ReportAssets::packaged()
+{
+    return { Assets::path("fonts/NotoSansSC-Regular.ttf"), Assets::path("fonts/NotoSansSC-Bold.ttf"),
+        Assets::path("images/Logo_default_white.png"), Assets::path("images/defaultPic.png") };
+}
+
+namespace PdfQuorApi {
+
+namespace {
+
+// The body text: 12 pt, black, regular, left-aligned.
+BlockPtr body(const std::string& text, Align align = Align::Left)
+{
+    TextStyle style;
+    style.align = align;
+    return pdf::text(text, style);
+}
+
+BlockPtr bold(const std::string& text, double size = 12)
+{
+    TextStyle style;
+    style.size = size;
+    style.bold = true;
+    return pdf::text(text, style);
+}
+
+// An empty cell holds a single space.
+BlockPtr empty()
+{
+    return body(" ");
+}
+
+std::string label(const ReportLabels& labels, const char* key)
+{
+    const auto it = labels.find(key);
+    return it == labels.end() ? std::string() : it->second;
+}
+
+std::string date(const std::string& seconds)
+{
+    try {
+        return Utils::formatDateFromSecondFromEpoch(seconds).substr(0, 10);
+    } catch (const FormatError&) {
+        return seconds;
+    }
+}
+
+// The sub-heading of a statistics page: bold 12 pt with its space above and below.
+BlockPtr subHeading(const std::string& text, double above, double below)
+{
+    std::vector<BlockPtr> blocks;
+    if (above > 0)
+        blocks.push_back(spacer(above));
+    blocks.push_back(bold(text));
+    blocks.push_back(spacer(below));
+    return column(blocks, false);
+}
+
+// One table per twenty rows, each with its own header: a long list continues in further tables
+// rather than dropping the rows past the hundredth.
+std::vector<BlockPtr> statisticsTables(const Statistics& stats, const std::string& keyCaption,
+    const ReportLabels& labels, const Project& project)
+{
+    std::vector<BlockPtr> blocks;
+    const auto tables = ::statisticsTables(stats.rows);
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        TableSpec spec;
+        spec.header = { keyCaption, label(labels, "number_of_leaks"),
+            label(labels, "leak_losses") + "(" + project.flow_unit + ")",
+            label(labels, "leak_costs") + "(" + project.currency_unit + ")" };
+        spec.headerAlign = { Align::Left, Align::Center, Align::Center, Align::Center };
+        spec.cellAlign = { Align::Left, Align::Right, Align::Right, Align::Right };
+        for (const StatisticsRow& row : tables[t])
+            spec.rows.push_back(
+                { row.caption, std::to_string(row.count), Utils::toFixed(row.loss, 2), Utils::toFixed(row.cost, 0) });
+        if (t > 0)
+            blocks.push_back(spacer(0.3 * kCm));
+        blocks.push_back(table(std::move(spec)));
+    }
+    return blocks;
+}
+
+BlockPtr lossPie(const Statistics& stats, const std::string& title, double height, double legendDistance, bool centred)
+{
+    PieSpec spec;
+    spec.title = title;
+    spec.height = height;
+    spec.legendDistance = legendDistance;
+    spec.legendCentred = centred;
+    for (std::size_t i = 0; i < stats.rows.size(); ++i) {
+        const StatisticsRow& row = stats.rows[i];
+        const int percent = wholePercent(row.loss, stats.totalLoss);
+        spec.slices.push_back({ row.loss, Color::rgb(chartColor(i)),
+            percent > 5 ? row.caption + "\n" + std::to_string(percent) + "%" : std::string() });
+    }
+    return pieChart(std::move(spec));
+}
+
+BlockPtr locationPage(const ReportInputs& in)
+{
+    const ReportLabels& l = in.labels;
+    const Statistics stats = statisticsByLocation(in.leaks);
+    std::vector<BlockPtr> blocks { buildCustomHeader(label(l, "leak_statistics"), 14), rule(),
+        bookmark(label(l, "location_statistics"), 1, subHeading(label(l, "location_statistics"), 0.3 * kCm, 0.1 * kCm)) };
+    for (BlockPtr& t : statisticsTables(stats, label(l, "location"), l, in.project))
+        blocks.push_back(std::move(t));
+    blocks.push_back(spacer(1 * kCm));
+    if (stats.totalLoss != 0)
+        blocks.push_back(lossPie(stats, label(l, "leak_losses_by_location"), 10 * kCm, 20, false));
+    return column(blocks);
+}
+
+BlockPtr groupPage(const ReportInputs& in)
+{
+    const ReportLabels& l = in.labels;
+    const Statistics stats = statisticsByGroup(in.leaks);
+    std::vector<BlockPtr> blocks { bookmark(
+        label(l, "group_statistics"), 1, subHeading(label(l, "group_statistics"), 0.3 * kCm, 0.1 * kCm)) };
+    for (BlockPtr& t : statisticsTables(stats, label(l, "group"), l, in.project))
+        blocks.push_back(std::move(t));
+    blocks.push_back(spacer(1 * kCm));
+    if (stats.totalLoss != 0)
+        blocks.push_back(lossPie(stats, label(l, "leak_losses_by_group"), 10 * kCm, 20, false));
+    return column(blocks);
+}
+
+BlockPtr gradePage(const ReportInputs& in)
+{
+    const ReportLabels& l = in.labels;
+    const Statistics stats = statisticsByGrade(in.leaks, label(l, "level"));
+    std::vector<BlockPtr> blocks { bookmark(
+        label(l, "leak_grade_statistics"), 1, subHeading(label(l, "leak_grade_statistics"), 0, 0.05 * kCm)) };
+    for (BlockPtr& t : statisticsTables(stats, label(l, "grade_level"), l, in.project))
+        blocks.push_back(std::move(t));
+    blocks.push_back(spacer(0.5 * kCm));
+    if (stats.totalLoss != 0)
+        blocks.push_back(lossPie(stats, label(l, "leak_losses_by_grade"), 7.5 * kCm, 30, true));
+    blocks.push_back(spacer(1 * kCm));
+    BarSpec bars;
+    bars.title = label(l, "leak_numbers_by_grade");
+    for (const StatisticsRow& row : stats.rows) {
+        bars.labels.push_back(row.caption);
+        bars.values.push_back(static_cast<double>(row.count));
+    }
+    bars.axisValues = { 0, static_cast<double>(stats.largestCount) };
+    bars.xCaption = label(l, "leak_grade");
+    bars.yCaption = label(l, "number_of_leaks");
+    bars.height = 7 * kCm;
+    blocks.push_back(barChart(std::move(bars)));
+    return column(blocks);
+}
+
+BlockPtr frontSection(const ReportInputs& in, const ImageSource& logo)
+{
+    const ReportLabels& l = in.labels;
+    const Project& p = in.project;
+    const Customer& c = in.customer;
+    const ServiceCompany& s = in.company;
+    const std::string indent = "    ";
+    std::vector<BlockPtr> blocks {
+        bookmark(label(l, "leak_report"), 1, buildCustomHeader(label(l, "leak_report"), 16)),
+        spacer(1 * kCm),
+        image(logo, 60, Align::Right),
+        spacer(0.5 * kCm),
+        spacer(1.5 * kCm),
+        buildCustomHeader(label(l, "project_info"), 14),
+        buildText(label(l, "project_name") + ": ", 100, p.name),
+        buildText(label(l, "customer") + ": ", 100, c.name),
+        buildText(label(l, "address") + ": ", 100, c.address1),
+        buildText(indent, 100, c.address2),
+        buildText(indent, 100, c.zip + " " + c.city),
+        buildText(indent, 100, c.country),
+        buildText(label(l, "start_date") + ": ", 100, date(p.create_at)),
+        buildText(label(l, "end_date") + ": ", 100, date(p.update_at)),
+        rule(),
+        buildCustomHeader(label(l, "service_company"), 14),
+        buildText(label(l, "name") + ":", 100, s.name),
+        buildText(label(l, "address") + ":", 100, s.address1),
+        buildText(indent, 100, s.address2),
+        buildText(indent, 100, s.zip + " " + s.city),
+        buildText(indent, 100, s.country),
+        buildText(label(l, "contact") + ":", 100, s.contact_email),
+        buildText("       ", 100, s.contact_phone),
+        rule(),
+        buildCustomHeader(label(l, "project_summary"), 14),
+        buildTitleValueUnitText(
+            label(l, "total_number_of_leaks") + ": ", 210, "  ", std::to_string(in.summary.total_leak_num), 60),
+        buildTitleValueUnitText(label(l, "total_estimate_losses_per_year") + ": ", 210, p.flow_unit,
+            Utils::toFixed(in.summary.total_leak_loss, 2), 60),
+        buildTitleValueUnitText(label(l, "total_estimate_costs_per_year") + ": ", 210, p.currency_unit,
+            Utils::toFixed(in.summary.total_leak_cost, 0), 60),
+        buildTitleValueUnitText(label(l, "operating_hours_per_year") + ": ", 210, label(l, "hours"),
+            std::to_string(p.operating_hour_per_year), 60),
+        buildTitleValueUnitText(
+            label(l, "cost") + "/" + p.volume_unit + ":", 210, p.currency_unit, Utils::toFixed(p.cost_per_unit, 2), 60),
+        rule(),
+    };
+    return column(blocks);
+}
+
+} // namespace
+
+BlockPtr buildCustomHeader(const std::string& text, double size)
+{
+    return column({ bold(text, size), spacer(0.3 * kCm) }, false);
+}
+
+BlockPtr buildText(const std::string& title, double titleWidth, const std::string& value)
+{
+    return row({ Cell::fixed(titleWidth, body(title)), Cell::flex(1, body(value)) });
+}
+
+BlockPtr buildTitleValueUnitText(
+    const std::string& title, double titleWidth, const std::string& unit, const std::string& value, double valueWidth)
+{
+    return row({ Cell::fixed(titleWidth, body(title)),
+        Cell::fixed(valueWidth, row({ Cell::flex(1, body(value, Align::Right)), Cell::fixed(10, nullptr) })),
+        Cell::flex(1, body(unit)) });
+}
+
+std::vector<std::string> tagLines(const std::string& tag)
+{
+    const QString t = QString::fromStdString(tag);
+    if (t.size() < 6)
+        return { tag, std::string(), std::string() };
+    return { t.right(3).toStdString(), t.mid(3, 3).toStdString(), t.left(3).toStdString() };
+}
+
+BlockPtr buildLeak2(const ReportLabels& l, const Leak& leak, const Project& project, const ImageSource& photo1,
+    const ImageSource& photo2)
+{
+    const std::vector<std::string> tag = tagLines(leak.tag);
+    const auto cells = [](std::initializer_list<std::pair<double, BlockPtr>> parts) {
+        std::vector<Cell> list;
+        for (const auto& [share, block] : parts)
+            list.push_back(Cell::flex(share, block ? block : empty()));
+        return row(list);
+    };
+    const std::string distance
+        = Utils::toFixed(leak.distance, project.distance_unit == "ft" ? 1 : 0) + " " + leak.distance_unit.value_or("");
+    // The note is wrapped inside its band and cut with "…" when it would overflow it.
+    TextStyle noteStyle;
+    noteStyle.maxLines = 3;
+    // A photo's height is bounded, so that a section always fits on an empty page.
+    constexpr double kPhotoHeight = 8 * kCm;
+    // The right-hand values of lines 4 to 6 may run into the empty cell beside them: in a cell of
+    // 12 parts behind a 120 pt title a date would wrap after its month.
+    std::vector<BlockPtr> lines {
+        cells({ { 2, bold(label(l, "tag")) }, { 1, nullptr }, { 20, bold(label(l, "leak_info")) }, { 1, nullptr },
+            { 8, bold(label(l, "losses")) } }),
+        cells({ { 2, body(tag[0]) }, { 1, nullptr }, { 20, buildText(label(l, "location") + ":", 60, leak.location) },
+            { 1, nullptr },
+            { 8, buildTitleValueUnitText("  ", 5, project.flow_unit, Utils::toFixed(leak.calculate_loss, 2), 50) } }),
+        cells({ { 2, body(tag[1]) }, { 1, nullptr }, { 20, buildText(label(l, "group") + ":", 60, leak.grp) },
+            { 1, nullptr },
+            { 8,
+                buildTitleValueUnitText("  ", 5, project.currency_unit + "/" + label(l, "year"),
+                    Utils::toFixed(leak.calculate_costs, 0), 50) } }),
+        cells({ { 2, body(tag[2]) }, { 1, nullptr },
+            { 12, buildText(label(l, "grade") + ":", 90, std::to_string(leak.leakage_grade)) }, { 2, nullptr },
+            { 15, buildText(label(l, "sound_level") + ":", 120, Utils::toFixed(leak.sound_level, 0) + " dB") } }),
+        cells({ { 2, nullptr }, { 1, nullptr }, { 12, buildText(label(l, "distance") + ":", 90, distance) },
+            { 2, nullptr },
+            { 15,
+                buildText(label(l, "pressure") + ":", 120,
+                    Utils::toFixed(leak.pressure, 2) + " " + project.pressure_unit) } }),
+        cells({ { 2, nullptr }, { 1, nullptr }, { 12, buildText(label(l, "recorded") + ":", 90, date(leak.create_at)) },
+            { 2, nullptr }, { 15, buildText(label(l, "last_updated") + ":", 120, date(leak.update_at)) } }),
+        band(cells({ { 3, nullptr }, { 5, body(label(l, "notes") + ":") }, { 24, pdf::text(leak.note, noteStyle) } }),
+            2 * kCm),
+        cells({ { 3, nullptr }, { 12, image(photo1, kPhotoHeight, Align::Center) }, { 2, nullptr },
+            { 12, image(photo2, kPhotoHeight, Align::Center) }, { 3, nullptr } }),
+        spacer(0.5 * kCm),
+        rule(),
+    };
+    return padded(column(lines, false), 10);
+}
+
+int generate(const ReportInputs& in, const ReportAssets& assets,
+    const std::function<void(const char* data, std::size_t size)>& sink)
+{
+    DocumentSetup setup;
+    setup.regularFont = assets.regularFont;
+    setup.boldFont = assets.boldFont;
+    for (const QString& font : { assets.regularFont, assets.boldFont }) {
+        if (!QFileInfo(font).isReadable())
+            throw LayoutError("Cannot read the font '" + font.toStdString() + "'");
+    }
+    Document document(setup);
+    const ReportLabels& l = in.labels;
+
+    // The logo and the default picture are stored once, however many pages show them.
+    const ImageSource logo = QFileInfo::exists(in.logoPath) ? ReportImages::shared(in.logoPath, "logo")
+                                                            : ReportImages::shared(assets.defaultLogo, "logo");
+    std::optional<ImageSource> defaultPicture;
+    const auto photo = [&](const std::string& url) {
+        const QString path = in.mediaFolder + QString::fromStdString(url);
+        if (QFileInfo(path).isFile())
+            return ReportImages::photo(path);
+        if (!defaultPicture)
+            defaultPicture = ReportImages::shared(assets.defaultPicture, "default-picture");
+        return *defaultPicture;
+    };
+
+    const BlockPtr header = column({ image(logo, 14, Align::Right), spacer(0.5 * kCm) }, false);
+    const FooterMaker footer = [&l](int page, int pages) {
+        TextStyle style;
+        style.align = Align::Right;
+        return column({ spacer(0.5 * kCm),
+                          pdf::text(label(l, "page") + " " + std::to_string(page) + " " + label(l, "ofof") + " "
+                                  + std::to_string(pages),
+                              style) },
+            false);
+    };
+
+    document.addGroup({ frontSection(in, logo), nullptr, footer });
+    if (!in.leaks.empty()) {
+        document.addGroup({ locationPage(in), header, footer });
+        document.addGroup({ groupPage(in), header, footer });
+        document.addGroup({ gradePage(in), header, footer });
+    }
+    if (!in.selected.empty()) {
+        std::vector<BlockPtr> sections;
+        for (const auto& leak : in.selected)
+            sections.push_back(bookmark(leak->tag, 2,
+                buildLeak2(l, *leak, in.project, photo(leak->image1_url), photo(leak->image2_url))));
+        document.addGroup({ column({ bookmark(label(l, "list_of_leakages"), 1,
+                                         buildCustomHeader(label(l, "list_of_leakages"), 14)),
+                                rule(), column(sections) }),
+            header, footer });
+    }
+    TextStyle noteStyle;
+    noteStyle.align = Align::Center;
+    document.addGroup({ column({ bookmark(label(l, "notes_additional_project_info"), 1,
+                                     buildCustomHeader(label(l, "notes_additional_project_info"), 14)),
+                            rule(), pdf::text(in.project.note, noteStyle) }),
+        header, footer });
+    return document.write(sink);
+}
+
+} // namespace PdfQuorApi

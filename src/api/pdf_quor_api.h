@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "api/pdf_layout.h"
+#include "api/report_labels.h"
+#include "models/customer.h"
+#include "models/leak.h"
+#include "models/project.h"
+#include "models/project_summary.h"
+#include "models/service_company.h"
+
+// The leak report as a document: the front section (project, service company, totals), the
+// statistics by location, group and grade (from all leaks), one section per selected leak and the
+// notes. Captions come from the label map; figures are written as the report shows them.
+
+struct ReportInputs {
+    ReportLabels labels;
+    Project project;
+    ProjectSummary summary;
+    Customer customer;
+    ServiceCompany company;
+    std::vector<std::shared_ptr<Leak>> leaks;    // all leaks of the project, in the screen's order
+    std::vector<std::shared_ptr<Leak>> selected; // those ticked for printing, same order
+    QString mediaFolder;                         // "<application folder>/storage/<project id>/"
+    QString logoPath;                            // the service company's logo file (may be missing)
+};
+
+// The application's files the report uses.
+struct ReportAssets {
+    QString regularFont;
+    QString boldFont;
+    QString defaultLogo;
+    QString defaultPicture;
+    static ReportAssets packaged(); // as packaged with the application
+};
+
+namespace PdfQuorApi {
+
+// Lays the report out and writes it through `sink`; gives the page count. Throws (a picture or font
+// that cannot be read, a block that fits no page) with the reason.
+int generate(const ReportInputs& inputs, const ReportAssets& assets,
+    const std::function<void(const char* data, std::size_t size)>& sink);
+
+// The pieces, as they are laid out (tests look at them).
+pdf::BlockPtr buildCustomHeader(const std::string& text, double size);
+pdf::BlockPtr buildText(const std::string& title, double titleWidth, const std::string& value);
+pdf::BlockPtr buildTitleValueUnitText(
+    const std::string& title, double titleWidth, const std::string& unit, const std::string& value, double valueWidth);
+pdf::BlockPtr buildLeak2(const ReportLabels& labels, const Leak& leak, const Project& project,
+    const pdf::ImageSource& photo1, const pdf::ImageSource& photo2);
+
+// The three lines of a leak's tag column: the last three characters, characters 4 to 6 and the
+// first three; a tag of fewer than six characters stands whole on the first line.
+std::vector<std::string> tagLines(const std::string& tag);
+
+} // namespace PdfQuorApi

@@ -1,0 +1,271 @@
+#include <algorithm>
+#include <cmath>
+
+#include <pango/pango.h>
+
+#include "api/pdf_layout_internal.h"
+
+namespace pdf {
+
+namespace {
+
+const Color kWhite { 1, 1, 1 };
+const Color kBlack {};
+
+// The column widths and row heights of a table at one width.
+struct TableGeometry {
+    double width = 0;
+    std::vector<double> columns;
+    double header = 0;
+    std::vector<double> rows;
+};
+
+// What every part of a table split over pages shares: its cells, their unwrapped sizes (measured
+// once however often the table is split) and its geometry at the width last asked for.
+class TableData {
+public:
+    explicit TableData(TableSpec spec)
+        : spec_(std::move(spec))
+    {
+        columns_ = spec_.header.size();
+        for (const auto& cells : spec_.rows)
+            columns_ = std::max(columns_, cells.size());
+        hasHeader_ = !spec_.header.empty();
+    }
+
+    const TableSpec& spec() const { return spec_; }
+    std::size_t columns() const { return columns_; }
+    bool hasHeader() const { return hasHeader_; }
+
+    const std::string& cell(std::size_t row, std::size_t column) const
+    {
+        static const std::string empty;
+        const auto& cells = spec_.rows[row];
+        return column < cells.size() ? cells[column] : empty;
+    }
+    const std::string& headerCell(std::size_t column) const
+    {
+        static const std::string empty;
+        return column < spec_.header.size() ? spec_.header[column] : empty;
+    }
+    TextFormat headerFormat(std::size_t column) const
+    {
+        return { spec_.fontSize, true, alignOf(spec_.headerAlign, column), 0 };
+    }
+    TextFormat cellFormat(std::size_t column) const
+    {
+        return { spec_.fontSize, false, alignOf(spec_.cellAlign, column), 0 };
+    }
+
+    std::shared_ptr<const TableGeometry> geometry(TextEngine& text, double width)
+    {
+        const std::lock_guard lock(mutex_);
+        if (geometry_ && serial_ == text.serial() && geometry_->width == width)
+            return geometry_;
+        if (serial_ != text.serial()) {
+            measureNatural(text);
+            serial_ = text.serial();
+        }
+        geometry_ = layOut(text, width);
+        return geometry_;
+    }
+
+private:
+    struct Natural {
+        int width = 0; // Pango units, for an exact comparison with a layout's width
+        double height = 0;
+    };
+
+    static Align alignOf(const std::vector<Align>& aligns, std::size_t column)
+    {
+        return column < aligns.size() ? aligns[column] : Align::Left;
+    }
+
+    static Natural naturalOf(TextEngine& text, const std::string& utf8, const TextFormat& format)
+    {
+        const LayoutPtr layout = text.layout(utf8, format, -1);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout.get(), nullptr, &logical);
+        return { logical.width, static_cast<double>(logical.height) / PANGO_SCALE };
+    }
+
+    void measureNatural(TextEngine& text)
+    {
+        header_.clear();
+        cells_.clear();
+        if (hasHeader_) {
+            for (std::size_t c = 0; c < columns_; ++c)
+                header_.push_back(naturalOf(text, headerCell(c), headerFormat(c)));
+        }
+        cells_.reserve(spec_.rows.size() * columns_);
+        for (std::size_t r = 0; r < spec_.rows.size(); ++r) {
+            for (std::size_t c = 0; c < columns_; ++c)
+                cells_.push_back(naturalOf(text, cell(r, c), cellFormat(c)));
+        }
+    }
+
+    // A cell's height at its column's width: its unwrapped height when it fits unwrapped, which
+    // spares laying most cells out a second time.
+    double cellHeight(TextEngine& text, const Natural& natural, const std::string& utf8, const TextFormat& format,
+        double inner) const
+    {
+        const int innerPango = static_cast<int>(std::floor(inner * PANGO_SCALE));
+        const double textHeight = natural.width <= innerPango ? natural.height : text.height(utf8, format, inner);
+        return textHeight + 2 * spec_.padding;
+    }
+
+    std::shared_ptr<const TableGeometry> layOut(TextEngine& text, double width) const
+    {
+        auto geometry = std::make_shared<TableGeometry>();
+        geometry->width = width;
+        if (columns_ == 0)
+            return geometry;
+        // Each column is as wide as its widest cell, unwrapped, with its padding; the columns
+        // then share the whole width in those proportions.
+        std::vector<double> natural(columns_, 0.0);
+        for (std::size_t c = 0; c < header_.size(); ++c)
+            natural[c] = std::max(natural[c], static_cast<double>(header_[c].width) / PANGO_SCALE);
+        for (std::size_t i = 0; i < cells_.size(); ++i)
+            natural[i % columns_] = std::max(natural[i % columns_], static_cast<double>(cells_[i].width) / PANGO_SCALE);
+        double total = 0;
+        for (double& w : natural) {
+            w += 2 * spec_.padding;
+            total += w;
+        }
+        for (std::size_t c = 0; c < columns_; ++c)
+            geometry->columns.push_back(
+                total > 0 ? width * natural[c] / total : width / static_cast<double>(columns_));
+
+        const auto inner = [&](std::size_t c) { return std::max(geometry->columns[c] - 2 * spec_.padding, 0.0); };
+        if (hasHeader_) {
+            for (std::size_t c = 0; c < columns_; ++c)
+                geometry->header = std::max(
+                    geometry->header, cellHeight(text, header_[c], headerCell(c), headerFormat(c), inner(c)));
+        }
+        geometry->rows.reserve(spec_.rows.size());
+        for (std::size_t r = 0; r < spec_.rows.size(); ++r) {
+            double height = 0;
+            for (std::size_t c = 0; c < columns_; ++c)
+                height = std::max(
+                    height, cellHeight(text, cells_[r * columns_ + c], cell(r, c), cellFormat(c), inner(c)));
+            geometry->rows.push_back(height);
+        }
+        return geometry;
+    }
+
+    TableSpec spec_;
+    std::size_t columns_ = 0;
+    bool hasHeader_ = false;
+
+    std::mutex mutex_;
+    std::uint64_t serial_ = 0;
+    std::vector<Natural> header_;
+    std::vector<Natural> cells_; // row by row
+    std::shared_ptr<const TableGeometry> geometry_;
+};
+
+// The rows [begin, end) of a table under its header.
+class TableBlock final : public Block {
+public:
+    TableBlock(std::shared_ptr<TableData> data, std::size_t begin, std::size_t end)
+        : data_(std::move(data))
+        , begin_(begin)
+        , end_(end)
+    {
+    }
+
+    void draw(DrawContext& ctx, double x, double y, double width) const override
+    {
+        const auto geometry = data_->geometry(*ctx.text, width);
+        const TableSpec& spec = data_->spec();
+        if (data_->hasHeader()) {
+            fillRect(ctx.cr, x, y, width, geometry->header, spec.headerFill);
+            drawCells(ctx, *geometry, x, y, [&](std::size_t c) { return data_->headerCell(c); },
+                [&](std::size_t c) { return data_->headerFormat(c); }, kWhite);
+            y += geometry->header;
+        }
+        for (std::size_t r = begin_; r < end_; ++r) {
+            const double height = geometry->rows[r];
+            drawCells(ctx, *geometry, x, y, [&](std::size_t c) { return data_->cell(r, c); },
+                [&](std::size_t c) { return data_->cellFormat(c); }, kBlack);
+            if (spec.rowLineWidth > 0)
+                fillRect(ctx.cr, x, y + height - spec.rowLineWidth, width, spec.rowLineWidth, spec.rowLine);
+            y += height;
+        }
+    }
+
+    bool splittable() const override { return end_ - begin_ > 1; }
+
+    // Continues between two rows; the part on this page holds at least one row under the header,
+    // and the rest starts with the header again.
+    Split split(TextEngine& text, double width, double room) const override
+    {
+        if (!splittable())
+            return Block::split(text, width, room);
+        const auto geometry = data_->geometry(text, width);
+        double used = geometry->header;
+        std::size_t row = begin_;
+        while (row < end_ && used + geometry->rows[row] <= room + kFitSlack)
+            used += geometry->rows[row++];
+        if (row == begin_)
+            return { nullptr, 0, shared_from_this(), rowName(begin_), geometry->header + geometry->rows[begin_] };
+        if (row == end_)
+            return { shared_from_this(), used, nullptr, {}, 0 };
+        return { std::make_shared<TableBlock>(data_, begin_, row), used,
+            std::make_shared<TableBlock>(data_, row, end_), {}, 0 };
+    }
+
+    std::string describe() const override
+    {
+        return end_ - begin_ == 1 ? rowName(begin_) : "the table" + headedBy();
+    }
+
+protected:
+    double computeHeight(TextEngine& text, double width) const override
+    {
+        const auto geometry = data_->geometry(text, width);
+        double height = geometry->header;
+        for (std::size_t r = begin_; r < end_; ++r)
+            height += geometry->rows[r];
+        return height;
+    }
+
+private:
+    std::string headedBy() const
+    {
+        return data_->hasHeader() ? " headed \"" + shortened(data_->headerCell(0)) + "\"" : std::string();
+    }
+    std::string rowName(std::size_t row) const
+    {
+        return "row " + std::to_string(row + 1) + " of the table" + headedBy();
+    }
+
+    template <typename TextOf, typename FormatOf>
+    void drawCells(DrawContext& ctx, const TableGeometry& geometry, double x, double y, TextOf textOf,
+        FormatOf formatOf, const Color& color) const
+    {
+        const double padding = data_->spec().padding;
+        for (std::size_t c = 0; c < geometry.columns.size(); ++c) {
+            const double inner = std::max(geometry.columns[c] - 2 * padding, 0.0);
+            const std::string& utf8 = textOf(c);
+            if (!utf8.empty())
+                ctx.text->draw(ctx.cr, utf8, formatOf(c), inner, x + padding, y + padding, color);
+            x += geometry.columns[c];
+        }
+    }
+
+    std::shared_ptr<TableData> data_;
+    std::size_t begin_;
+    std::size_t end_;
+};
+
+} // namespace
+
+BlockPtr table(TableSpec spec)
+{
+    auto data = std::make_shared<TableData>(std::move(spec));
+    const std::size_t rows = data->spec().rows.size();
+    return std::make_shared<TableBlock>(std::move(data), 0, rows);
+}
+
+} // namespace pdf

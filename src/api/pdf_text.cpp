@@ -1,0 +1,297 @@
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+
+#include <QFile>
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include "api/pdf_layout_internal.h"
+
+namespace pdf {
+
+namespace {
+
+int toPango(double points)
+{
+    return static_cast<int>(std::floor(points * PANGO_SCALE));
+}
+
+PangoAlignment pangoAlignment(Align align)
+{
+    switch (align) {
+    case Align::Center:
+        return PANGO_ALIGN_CENTER;
+    case Align::Right:
+        return PANGO_ALIGN_RIGHT;
+    case Align::Left:
+        break;
+    }
+    return PANGO_ALIGN_LEFT;
+}
+
+// The family a font file declares, in English when it names itself in several languages.
+std::string declaredFamily(const QByteArray& path)
+{
+    int count = 0;
+    FcPattern* pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.constData()), 0, nullptr, &count);
+    if (!pattern)
+        return {};
+    std::string family;
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        FcChar8* language = nullptr;
+        const bool english = FcPatternGetString(pattern, FC_FAMILYLANG, i, &language) == FcResultMatch
+            && std::string(reinterpret_cast<const char*>(language)) == "en";
+        if (family.empty() || english)
+            family = reinterpret_cast<const char*>(name);
+        if (english)
+            break;
+    }
+    FcPatternDestroy(pattern);
+    return family;
+}
+
+// Pango refuses text that is not UTF-8; a stray byte is shown as U+FFFD instead of losing the text.
+std::string validUtf8(const std::string& utf8)
+{
+    if (g_utf8_validate(utf8.data(), static_cast<gssize>(utf8.size()), nullptr))
+        return utf8;
+    gchar* valid = g_utf8_make_valid(utf8.data(), static_cast<gssize>(utf8.size()));
+    std::string result(valid);
+    g_free(valid);
+    return result;
+}
+
+std::string trimmedRight(std::string text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::string shortened(const std::string& utf8, std::size_t maxChars)
+{
+    const QString text = QString::fromStdString(utf8).simplified();
+    if (static_cast<std::size_t>(text.size()) <= maxChars)
+        return text.toStdString();
+    return text.left(static_cast<qsizetype>(maxChars)).toStdString() + "…";
+}
+
+void LayoutDeleter::operator()(PangoLayout* layout) const
+{
+    g_object_unref(layout);
+}
+
+TextEngine::TextEngine(const QString& regularFont, const QString& boldFont)
+{
+    static std::atomic<std::uint64_t> nextSerial { 1 };
+    serial_ = nextSerial++;
+
+    // A configuration of its own holding only the document's fonts: no system font can stand in,
+    // and every text is embedded from these files.
+    config_ = FcConfigCreate();
+    const auto add = [this](const QString& file) {
+        const QByteArray path = QFile::encodeName(file);
+        if (file.isEmpty() || !FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(path.constData())))
+            throw LayoutError("Cannot load the font '" + file.toStdString() + "'");
+        std::string family = declaredFamily(path);
+        if (family.empty())
+            throw LayoutError("The font '" + file.toStdString() + "' names no family");
+        return family;
+    };
+    try {
+        regularFamily_ = add(regularFont);
+        boldFamily_ = add(boldFont);
+    } catch (...) {
+        FcConfigDestroy(config_);
+        throw;
+    }
+
+    fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (!fontMap_) {
+        FcConfigDestroy(config_);
+        throw LayoutError("Pango has no FreeType font map");
+    }
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config_);
+    context_ = pango_font_map_create_context(fontMap_);
+    pango_cairo_context_set_resolution(context_, 72);
+    // Measured and drawn without hinting, so that a text is as wide on paper as it was measured.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context_, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context_, FALSE);
+}
+
+TextEngine::~TextEngine()
+{
+    for (auto& [key, description] : fonts_)
+        pango_font_description_free(description);
+    g_object_unref(context_);
+    g_object_unref(fontMap_);
+    FcConfigDestroy(config_);
+}
+
+PangoFontDescription* TextEngine::font(bool bold, double size)
+{
+    const auto key = std::make_pair(bold, size);
+    if (const auto it = fonts_.find(key); it != fonts_.end())
+        return it->second;
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, (bold ? boldFamily_ : regularFamily_).c_str());
+    pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(description, std::max(size, 0.1) * PANGO_SCALE);
+    fonts_.emplace(key, description);
+    return description;
+}
+
+LayoutPtr TextEngine::layout(const std::string& utf8, const TextFormat& format, double width)
+{
+    LayoutPtr layout(pango_layout_new(context_));
+    pango_layout_set_font_description(layout.get(), font(format.bold, format.size));
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout.get(), pangoAlignment(format.align));
+    pango_layout_set_width(layout.get(), width < 0 ? -1 : toPango(width));
+    const std::string text = validUtf8(utf8);
+    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    if (format.maxLines > 0 && pango_layout_get_line_count(layout.get()) > format.maxLines)
+        limitLines(layout.get(), text, format, width);
+    return layout;
+}
+
+// Pango limits lines per paragraph only; this keeps the first lines of the whole text as they
+// were broken and ends the last one kept in "…".
+void TextEngine::limitLines(PangoLayout* layout, const std::string& utf8, const TextFormat& format, double width)
+{
+    const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, format.maxLines - 1);
+    const auto start = static_cast<std::size_t>(line->start_index);
+    const std::string head = utf8.substr(0, start);
+    const std::string last = utf8.substr(start, static_cast<std::size_t>(line->length));
+
+    std::vector<std::size_t> ends { 0 }; // byte length of the first n characters
+    for (const char* p = last.data(); p < last.data() + last.size();) {
+        p = g_utf8_next_char(p);
+        ends.push_back(std::min(static_cast<std::size_t>(p - last.data()), last.size()));
+    }
+    const auto candidate = [&](std::size_t chars) { return trimmedRight(last.substr(0, ends[chars])) + "…"; };
+
+    LayoutPtr probe(pango_layout_new(context_));
+    pango_layout_set_font_description(probe.get(), font(format.bold, format.size));
+    const int limit = width < 0 ? INT_MAX : toPango(width);
+    const auto fits = [&](std::size_t chars) {
+        const std::string text = candidate(chars);
+        pango_layout_set_text(probe.get(), text.data(), static_cast<int>(text.size()));
+        PangoRectangle logical;
+        pango_layout_get_extents(probe.get(), nullptr, &logical);
+        return logical.width <= limit;
+    };
+    std::size_t low = 0;
+    std::size_t high = ends.size() - 1;
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    for (std::size_t chars = low;; --chars) {
+        const std::string text = head + candidate(chars);
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        if (chars == 0 || pango_layout_get_line_count(layout) <= format.maxLines)
+            break;
+    }
+}
+
+Extent TextEngine::extent(PangoLayout* layout) const
+{
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return { static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE };
+}
+
+Extent TextEngine::natural(const std::string& utf8, const TextFormat& format)
+{
+    return extent(layout(utf8, format, -1).get());
+}
+
+double TextEngine::height(const std::string& utf8, const TextFormat& format, double width)
+{
+    constexpr std::size_t kShort = 48;
+    constexpr std::size_t kRemembered = 20000;
+    if (utf8.size() > kShort)
+        return extent(layout(utf8, format, width).get()).height;
+    std::string key(reinterpret_cast<const char*>(&width), sizeof width);
+    key.append(reinterpret_cast<const char*>(&format.size), sizeof format.size);
+    key += static_cast<char>(format.bold);
+    key += static_cast<char>(format.align);
+    key.append(reinterpret_cast<const char*>(&format.maxLines), sizeof format.maxLines);
+    key += utf8;
+    if (const auto it = heights_.find(key); it != heights_.end())
+        return it->second;
+    const double height = extent(layout(utf8, format, width).get()).height;
+    if (heights_.size() >= kRemembered)
+        heights_.clear();
+    heights_.emplace(std::move(key), height);
+    return height;
+}
+
+void TextEngine::draw(cairo_t* cr, PangoLayout* layout, double x, double y, const Color& color) const
+{
+    cairo_set_source_rgb(cr, color.r, color.g, color.b);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_new_path(cr);
+}
+
+void TextEngine::draw(cairo_t* cr, const std::string& utf8, const TextFormat& format, double width, double x,
+    double y, const Color& color)
+{
+    draw(cr, layout(utf8, format, width).get(), x, y, color);
+}
+
+namespace {
+
+class TextBlock final : public Block {
+public:
+    TextBlock(std::string text, TextStyle style)
+        : text_(std::move(text))
+        , style_(style)
+    {
+    }
+
+    void draw(DrawContext& ctx, double x, double y, double width) const override
+    {
+        ctx.text->draw(ctx.cr, text_, format(), width, x, y, style_.color);
+    }
+    std::string describe() const override { return "the text \"" + shortened(text_) + "\""; }
+
+protected:
+    double computeHeight(TextEngine& text, double width) const override
+    {
+        return text.height(text_, format(), width);
+    }
+
+private:
+    TextFormat format() const { return { style_.size, style_.bold, style_.align, style_.maxLines }; }
+
+    std::string text_;
+    TextStyle style_;
+};
+
+} // namespace
+
+BlockPtr text(const std::string& utf8, TextStyle style)
+{
+    return std::make_shared<TextBlock>(utf8, style);
+}
+
+} // namespace pdf

@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <poppler-qt6.h>
+
+#include "api/leak_statistics.h"
+#include "api/pdf_quor_api.h"
+#include "api/report_labels.h"
+#include "commands/project_detail.h"
+#include "commands/report_command.h"
+#include "commands/scripted_dialogs.h"
+#include "fixtures.h"
+#include "l10n/app_localizations.h"
+#include "temp_data_dir.h"
+#include "test_files.h"
+
+namespace {
+
+const AppLocalizations& catalogue(const char* language)
+{
+    return lookupAppLocalizations(AppLocale { language, "" });
+}
+
+// A project "P1" whose leaks are made by `leakAt`, with a complete customer and company.
+struct ReportSession {
+    TempDataDir dir;
+    ScriptedDialogs dialogs;
+    ReportRequest request;
+
+    explicit ReportSession(int leaks, const std::function<void(Leak&, int)>& leakAt = {})
+    {
+        request.project = makeProject("P1", "Werk Nord");
+        for (int i = 0; i < leaks; ++i) {
+            auto leak = makeLeak("L" + std::to_string(i + 1), "P1");
+            leak->tag = "A01B02C" + QString::number(i + 1).rightJustified(2, '0').toStdString();
+            if (leakAt)
+                leakAt(*leak, i);
+            request.leaks.push_back(leak);
+        }
+        request.selected = request.leaks;
+        request.summary = summarize(request.project, request.leaks);
+        request.customer = std::make_shared<Customer>();
+        request.customer->name = "Acme Druckluft";
+        request.customer->address1 = "Hafenstraße 1";
+        request.company = std::make_shared<ServiceCompany>();
+        request.company->name = "Air Audit";
+        request.company->address1 = "Dock 4";
+    }
+
+    Outcome run(const char* language = "en", QString* written = nullptr)
+    {
+        return generateReport(dir.storage(), dialogs, catalogue(language), request, written);
+    }
+    QString path() const { return dir.documents() + "/" + reportFileName(*request.project); }
+};
+
+std::unique_ptr<Poppler::Document> open(const QString& path)
+{
+    auto document = Poppler::Document::load(path);
+    EXPECT_NE(document, nullptr) << path.toStdString();
+    return document;
+}
+
+QStringList pageTexts(const QString& path)
+{
+    QStringList texts;
+    auto document = open(path);
+    if (!document)
+        return texts;
+    for (int i = 0; i < document->numPages(); ++i)
+        texts << document->page(i)->text(QRectF());
+    return texts;
+}
+
+// The output of a poppler-utils tool on the file.
+QString tool(const QString& name, const QString& path)
+{
+    QProcess p;
+    p.start(name, { path });
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray jpegOf(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0x3a, 0x6e, 0xa5));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+} // namespace
+
+TEST(ReportLabels, FiftyEntriesFortyEightKeysInEveryLanguage)
+{
+    for (const char* language : { "en", "de", "zh" }) {
+        const auto entries = reportLabelEntries(catalogue(language));
+        EXPECT_EQ(entries.size(), 50u) << language;
+        EXPECT_EQ(reportLabels(catalogue(language)).size(), 48u) << language;
+    }
+    struct Case {
+        const char* language;
+        const char* key;
+        std::string text;
+    } cases[] = {
+        { "en", "page", "Page" },
+        { "de", "ofof", "von " },
+        { "zh", "page", "页码：" },
+        { "zh", "ofof", "/" },
+        { "de", "list_of_leakages", "Liste alle Leckagen" },
+        { "en", "hours", "hour(s)" },
+        { "zh", "name", "公司名称" },
+        { "de", "leak_numbers_by_grade", "Lecknummer nach Grad" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reportLabels(catalogue(c.language)).at(c.key), c.text) << c.language << " " << c.key;
+}
+
+TEST(ReportFileName, StampWithoutColonsAndNameKeptInsideTheFolder)
+{
+    auto project = makeProject("P1", "Hall 3");
+    project->create_at = "1622556309"; // 2021-06-01 14:05:09 UTC
+    EXPECT_EQ(reportFileName(*project), "report_Hall 3_2021-06-01 14_05_09.pdf");
+    project->name = "../Werk/Nord: \"A\" <1>|*?\t泄漏";
+    EXPECT_EQ(reportFileName(*project), "report_.._Werk_Nord_ _A_ _1_____泄漏_2021-06-01 14_05_09.pdf");
+}
+
+TEST(LeakStatistics, GroupsCountsAndColours)
+{
+    std::vector<std::shared_ptr<Leak>> leaks;
+    const struct {
+        const char* location;
+        std::int64_t grade;
+        double loss;
+    } data[] = { { "Hall A", 2, 10 }, { "hall A", 2, 5 }, { "", 7, 1 }, { "Hall A", 1, 4 } };
+    for (const auto& d : data) {
+        auto leak = makeLeak("L", "P");
+        leak->location = d.location;
+        leak->leakage_grade = d.grade;
+        leak->calculate_loss = d.loss;
+        leaks.push_back(leak);
+    }
+    const Statistics byLocation = statisticsByLocation(leaks);
+    ASSERT_EQ(byLocation.rows.size(), 3u);
+    EXPECT_EQ(byLocation.rows[0].caption, "Hall A");
+    EXPECT_EQ(byLocation.rows[0].count, 2);
+    EXPECT_EQ(byLocation.rows[0].loss, 14);
+    EXPECT_EQ(byLocation.rows[1].caption, "hall A") << "case counts";
+    EXPECT_EQ(byLocation.rows[2].caption, "") << "the empty text is a row of its own";
+    EXPECT_EQ(byLocation.totalLoss, 20);
+
+    const Statistics byGrade = statisticsByGrade(leaks, "Level");
+    std::vector<std::string> captions;
+    for (const auto& row : byGrade.rows)
+        captions.push_back(row.caption);
+    EXPECT_EQ(captions, (std::vector<std::string> { "Level 0", "Level 1", "Level 2", "Level 3", "Level 4", "Level 7" }));
+    EXPECT_EQ(byGrade.rows[2].count, 2);
+    EXPECT_EQ(byGrade.largestCount, 2);
+
+    EXPECT_EQ(wholePercent(5.99, 100), 5);
+    EXPECT_EQ(wholePercent(6, 100), 6);
+    EXPECT_EQ(chartColor(0), 0xFF6F00u) << "slice 0 takes entry 1";
+    EXPECT_EQ(chartColor(44), 0xFFB300u) << "slice 44 takes entry 45";
+    EXPECT_EQ(chartColor(110), 0x000000u);
+    EXPECT_EQ(chartColor(111), chartColor(0)) << "more slices than colours go round again";
+
+    std::vector<StatisticsRow> rows(105);
+    const auto tables = statisticsTables(rows);
+    ASSERT_EQ(tables.size(), 6u) << "rows past the hundredth continue in a sixth table";
+    EXPECT_EQ(tables.back().size(), 5u);
+}
+
+TEST(ReportTags, TagColumnLines)
+{
+    EXPECT_EQ(PdfQuorApi::tagLines("A01B02C03"), (std::vector<std::string> { "C03", "B02", "A01" }));
+    EXPECT_EQ(PdfQuorApi::tagLines("T-5"), (std::vector<std::string> { "T-5", "", "" }));
+}
+
+// The checks come first, customer before company, one dialog; nothing is written.
+TEST(ReportCommand, ChecksStopBeforeAnyFile)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ReportRequest&)> change;
+        QString message;
+    } cases[] = {
+        { "customer without address", [](ReportRequest& r) {
+             r.customer->address1 = "";
+             r.company->name = "";
+         },
+            "message|Customer info error|name or address1 can not be empty!|yes" },
+        { "customer without name", [](ReportRequest& r) { r.customer->name = ""; },
+            "message|Customer info error|name or address1 can not be empty!|yes" },
+        { "company without address", [](ReportRequest& r) { r.company->address1 = ""; },
+            "message|Service Company info error|name or address1 can not be empty!|yes" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportSession s(1);
+        c.change(s.request);
+        EXPECT_EQ(s.run(), Outcome::Failed);
+        EXPECT_EQ(s.dialogs.messages(), QStringList { c.message });
+        EXPECT_FALSE(QFile::exists(s.path()));
+    }
+}
+
+TEST(ReportCommand, WritesOffersToOpenAndOpensOnRequest)
+{
+    ReportSession s(2);
+    s.dialogs.buttonAnswers = { "Open" };
+    QString written;
+    EXPECT_EQ(s.run("en", &written), Outcome::Done);
+    EXPECT_EQ(written, s.path());
+    EXPECT_EQ(s.dialogs.events,
+        (QStringList { "message|Generate PDF report for project: Werk Nord|Output: " + s.path() + "|Ok,Open",
+            "open file|" + s.path() }));
+    EXPECT_TRUE(QFile::exists(s.path()));
+
+    // "Ok" closes; a refusal of the system to open the file shows nothing.
+    s.dialogs.events.clear();
+    s.dialogs.buttonAnswers = { "Open" };
+    s.dialogs.openFileResult = false;
+    EXPECT_EQ(s.run(), Outcome::Done);
+    EXPECT_EQ(s.dialogs.messages().size(), 1);
+}
+
+// A failure leaves no file behind, and an earlier good report stays as it was.
+TEST(ReportCommand, FailuresLeaveNoFileAndKeepTheOldReport)
+{
+    ReportSession s(1);
+    ASSERT_EQ(s.run(), Outcome::Done);
+    const QByteArray good = readFile(s.path());
+
+    // A photo file that is there but no picture.
+    writeFile(s.dir.appFolder() + "/storage/P1/images/L1_1.jpg", "not a picture");
+    s.dialogs.events.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(s.run(), Outcome::Failed);
+    const std::string console = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(s.dialogs.messages().size(), 1);
+    EXPECT_TRUE(s.dialogs.messages()[0].startsWith("message|Generate PDF file Error|exception: Cannot read the picture '"))
+        << s.dialogs.messages()[0].toStdString();
+    EXPECT_NE(console.find("Exception: "), std::string::npos);
+    EXPECT_EQ(readFile(s.path()), good) << "the earlier report is untouched";
+    EXPECT_EQ(QDir(s.dir.documents()).entryList(QDir::Files).size(), 1) << "no temporary file left";
+
+    // A folder that cannot be written (a file where the folder should be: refused even to root).
+    QFile::remove(s.dir.appFolder() + "/storage/P1/images/L1_1.jpg");
+    const QString blocker = s.dir.documents() + "/blocker";
+    writeFile(blocker, "a file");
+    s.request.outputPath = blocker + "/report.pdf";
+    s.dialogs.events.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(s.run(), Outcome::Failed);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(s.dialogs.messages().value(0).startsWith("message|Generate PDF file Error|exception: Cannot write"))
+        << s.dialogs.messages().value(0).toStdString();
+    EXPECT_EQ(readFile(blocker), "a file");
+}
+
+// Footers count the whole document, in every language's own form.
+TEST(ReportDocument, FootersCountTheWholeDocument)
+{
+    struct Case {
+        const char* language;
+        QString footer; // %1 page, %2 total
+        QString heading;
+    } cases[] = {
+        { "en", "Page %1 of %2", "Leak losses(l/min)" },
+        { "de", "Seite %1 von  %2", "Verluste(l/min)" },
+        { "zh", "页码： %1 / %2", "泄漏损失(l/min)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ReportSession s(3);
+        ASSERT_EQ(s.run(c.language), Outcome::Done);
+        const QStringList pages = pageTexts(s.path());
+        ASSERT_GE(pages.size(), 5);
+        // Text extraction merges runs of spaces, so the footer is compared with its spaces merged.
+        for (int i = 0; i < pages.size(); ++i)
+            EXPECT_TRUE(pages[i].simplified().contains(c.footer.arg(i + 1).arg(pages.size()).simplified()))
+                << pages[i].toStdString();
+        EXPECT_TRUE(pages[1].contains(c.heading)) << pages[1].toStdString();
+    }
+}
+
+TEST(ReportDocument, WhatThePagesHold)
+{
+    {
+        SCOPED_TRACE("no leaks: front and notes only");
+        ReportSession s(0);
+        s.request.project->note = "Nachmessung im März, Halle 3 – 泄漏检测";
+        ASSERT_EQ(s.run("de"), Outcome::Done);
+        const QStringList pages = pageTexts(s.path());
+        ASSERT_EQ(pages.size(), 2);
+        EXPECT_TRUE(pages[0].contains("Leckage-Bericht"));
+        EXPECT_TRUE(pages[0].contains("Hafenstraße 1")) << "German text extracts as written";
+        EXPECT_TRUE(pages[1].contains("Nachmessung im März, Halle 3 – 泄漏检测")) << "and Chinese too";
+    }
+    {
+        SCOPED_TRACE("no leak ticked: no leak pages");
+        ReportSession s(2);
+        s.request.selected.clear();
+        ASSERT_EQ(s.run(), Outcome::Done);
+        const QString all = pageTexts(s.path()).join("\n");
+        EXPECT_FALSE(all.contains("List of Leakages"));
+        EXPECT_TRUE(all.contains("Location Statistics"));
+    }
+    {
+        SCOPED_TRACE("45 locations, grades 0-4 and 7");
+        ReportSession s(45, [](Leak& leak, int i) {
+            leak.location = "Halle " + std::to_string(i + 1);
+            leak.leakage_grade = i == 44 ? 7 : i % 5;
+        });
+        ASSERT_EQ(s.run("en"), Outcome::Done);
+        const QString all = pageTexts(s.path()).join("\n");
+        // A header for each location table (again on the next page where one continues there), one
+        // for the group table (one group) and one for the grade table.
+        EXPECT_GE(all.count("Leak costs(EUR)") - 2, 3) << "three tables of 20, 20 and 5 rows";
+        EXPECT_LE(all.count("Leak costs(EUR)") - 2, 5);
+        const qsizetype level4 = all.indexOf("Level 4");
+        const qsizetype level7 = all.indexOf("Level 7");
+        EXPECT_GT(level4, all.indexOf("Level 0"));
+        EXPECT_GT(level7, level4) << "a grade beyond 4 follows in its own row";
+    }
+    {
+        SCOPED_TRACE("105 locations: six tables, none dropped");
+        ReportSession s(105, [](Leak& leak, int i) { leak.location = "Ort " + std::to_string(i + 1); });
+        s.request.selected.clear();
+        ASSERT_EQ(s.run(), Outcome::Done);
+        const QString all = pageTexts(s.path()).join("\n");
+        for (int i = 1; i <= 105; ++i)
+            EXPECT_TRUE(all.contains(QRegularExpression(QString("\\bOrt %1\\b").arg(i)))) << i;
+        EXPECT_GE(all.count("Leak costs(EUR)") - 2, 6);
+    }
+}
+
+// A leak's section is never split: its first and last lines are on one page.
+TEST(ReportDocument, SectionsStayWholeAndPhotosAreStoredSmall)
+{
+    ReportSession s(12, [](Leak& leak, int i) {
+        leak.note = std::string(400, 'x');
+        leak.image2_url = i % 2 ? "images/" + leak.id + "_2.jpg" : "";
+    });
+    // A phone photo upright, and one on its side.
+    for (int i = 1; i <= 12; ++i) {
+        const QString base = s.dir.appFolder() + "/storage/P1/images/L" + QString::number(i);
+        writeFile(base + "_1.jpg", jpegOf(QSize(4000, 3000)));
+        writeFile(base + "_2.jpg", jpegOf(QSize(3000, 4000)));
+    }
+    ASSERT_EQ(s.run(), Outcome::Done);
+    const QStringList pages = pageTexts(s.path());
+    for (int i = 1; i <= 12; ++i) {
+        const QString tag = "C" + QString::number(i).rightJustified(2, '0');
+        int pageOfTag = -1;
+        for (int p = 0; p < pages.size(); ++p) {
+            if (pages[p].contains(tag))
+                pageOfTag = p;
+        }
+        ASSERT_GE(pageOfTag, 0) << tag.toStdString();
+        EXPECT_TRUE(pages[pageOfTag].contains("Last updated")) << "section of " << tag.toStdString() << " split";
+    }
+    // Photos are JPEGs about the size they are drawn at 200 dpi, not the phone's 4000 px.
+    QProcess p;
+    p.start("pdfimages", { "-list", s.path() });
+    p.waitForFinished(30000);
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n').mid(2);
+    int jpegs = 0;
+    for (const QString& line : lines) {
+        const QStringList f = line.simplified().split(' ');
+        if (f.size() < 10 || f[2] != "image")
+            continue;
+        if (f[8] == "jpeg") {
+            ++jpegs;
+            EXPECT_LE(std::max(f[3].toInt(), f[4].toInt()), 1300) << line.toStdString();
+        }
+    }
+    EXPECT_GE(jpegs, 12);
+    EXPECT_LT(QFileInfo(s.path()).size(), 24 * 100 * 1024) << "at most about 100 KB a photo";
+    const QString fonts = tool("pdffonts", s.path());
+    EXPECT_TRUE(fonts.contains("yes yes")) << "embedded as subsets: " << fonts.toStdString();
+    EXPECT_FALSE(fonts.contains(" no ")) << fonts.toStdString();
+}
+
+TEST(ReportDocument, OutlineLeadsToEveryPartAndLeak)
+{
+    ReportSession s(3);
+    ASSERT_EQ(s.run(), Outcome::Done);
+    auto document = open(s.path());
+    ASSERT_NE(document, nullptr);
+    QStringList titles;
+    std::function<void(const QVector<Poppler::OutlineItem>&)> walk = [&](const QVector<Poppler::OutlineItem>& items) {
+        for (const auto& item : items) {
+            titles << item.name();
+            walk(item.children());
+        }
+    };
+    walk(document->outline());
+    EXPECT_EQ(titles, (QStringList { "Leak Report", "Location Statistics", "Group Statistics", "Leak Grade Statistics",
+                          "List of Leakages", "A01B02C01", "A01B02C02", "A01B02C03", "Notes/Additional Info" }));
+}
