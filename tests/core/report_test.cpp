@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -234,6 +235,13 @@ TEST(ReportCommand, WritesOffersToOpenAndOpensOnRequest)
     s.dialogs.openFileResult = false;
     EXPECT_EQ(s.run(), Outcome::Done);
     EXPECT_EQ(s.dialogs.messages().size(), 1);
+
+    // A name that reads like a path still writes into the documents folder.
+    s.dialogs.events.clear();
+    s.request.project->name = "../../etc/x";
+    EXPECT_EQ(s.run(), Outcome::Done);
+    EXPECT_EQ(QFileInfo(s.path()).absolutePath(), QFileInfo(s.dir.documents()).absoluteFilePath());
+    EXPECT_TRUE(QFile::exists(s.path()));
 }
 
 // A failure leaves no file behind, and an earlier good report stays as it was.

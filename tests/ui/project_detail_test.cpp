@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -241,4 +243,42 @@ TEST(ProjectDetail, CustomerSaveAndUnitSystemMenu)
     EXPECT_FALSE(f.states->unitSystemState.isMetricSystem());
     EXPECT_EQ(s.label(settings, "flowUnitLabel"), "Flow Unit: l/min");
     EXPECT_EQ(f.dir.stored<UnitSystem>().at(0)->unit_system, "Imperial");
+}
+
+// Both buttons run the report: the checks first (the customer made empty on opening), then the
+// file of the ticked leaks, with the window painting meanwhile.
+TEST(ProjectDetail, GeneratePdfFromTheScreenAndFromALeakPanel)
+{
+    AppFixture f;
+    DetailScreen s(f, 3);
+    s.click(s.page, "generatePdf");
+    EXPECT_EQ(f.dialogs.events,
+        (QStringList { "progress|Generate PDF report …", "message|Customer info error|name or address1 can not be empty!|yes",
+            "progress end" }));
+
+    auto customer = std::make_shared<Customer>(*f.states->customerState.findCustomerByID("P1"));
+    customer->name = "Acme";
+    customer->address1 = "Dock 4";
+    f.states->customerState.updateCustomer(customer);
+    auto company = std::make_shared<ServiceCompany>(*f.states->serviceCompanyState.findServiceCompanyByID("0"));
+    company->name = "Air Audit";
+    company->address1 = "Quay 2";
+    f.states->serviceCompanyState.updateServiceCompany(company);
+    f.states->leakState.notify();
+    QTest::qWait(1);
+
+    LeakPanel* second = s.panel(1);
+    ASSERT_NE(second, nullptr);
+    f.dialogs.events.clear();
+    f.dialogs.buttonAnswers = { "Ok" };
+    s.click(second, "generatePdf");
+    ASSERT_EQ(f.dialogs.events.size(), 3) << f.dialogs.events.join("\n").toStdString();
+    EXPECT_EQ(f.dialogs.events[0], "progress|Generate PDF report …");
+    EXPECT_TRUE(f.dialogs.events[1].startsWith("message|Generate PDF report for project: North|Output: "
+                                               + f.dir.documents() + "/report_North_"))
+        << f.dialogs.events[1].toStdString();
+    EXPECT_EQ(f.dialogs.events[2], "progress end");
+    const QStringList written = QDir(f.dir.documents()).entryList({ "report_North_*.pdf" }, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_GT(QFileInfo(f.dir.documents() + "/" + written[0]).size(), 1000);
 }
