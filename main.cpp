@@ -1,11 +1,16 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QMessageBox>
 #include <QStringList>
 
 #include "commands/cli.h"
 #include "data/app_data.h"
+#include "l10n/app_locale.h"
+#include "l10n/app_localizations.h"
 #include "my_app/my_app.h"
 #include "my_app/theme.h"
+#include "utils/assets.h"
 #include "state/app_states.h"
 
 int main(int argc, char** argv)
@@ -24,9 +29,18 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("QUOR");
+    // The menu entry's name, so a desktop groups the window under the installed entry and icon.
+    QGuiApplication::setDesktopFileName("quor");
+    QApplication::setWindowIcon(QIcon(Assets::path("images/quor.svg")));
     Theme::registerFonts();
     Theme::apply(app);
     AppData data(dataDir);
+    qint64 holder = 0;
+    if (!data.claim(&holder)) {
+        const AppLocalizations& t = lookupAppLocalizations(resolveLocale(std::nullopt, systemPreferredLocales()));
+        QMessageBox::warning(nullptr, t.alreadyRunningTitle(), t.alreadyRunning().arg(data.storage().appPath()).arg(holder));
+        return 1;
+    }
     AppStates states(data);
     MyApp window(states);
     window.resize(1280, 800);

@@ -3,6 +3,7 @@
 #   scripts/dev.sh run    install what is missing, build, start the application
 #   scripts/dev.sh test   install what is missing, build, run every test
 #   scripts/dev.sh build  install what is missing and build only
+#   scripts/dev.sh package  install what is missing and make build-package/quor_<version>_amd64.deb
 # Every step checks first and does nothing when it is already done, so a second run is fast.
 set -euo pipefail
 
@@ -17,7 +18,7 @@ APT_PACKAGES=(
   qt6-translations-l10n qt6-multimedia-dev libqt6test6 libqt6concurrent6
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libsqlite3-dev sqlite3 nlohmann-json3-dev libcairo2-dev libpango1.0-dev fontconfig
-  libgtest-dev libgmock-dev libpoppler-qt6-dev poppler-utils xvfb xauth imagemagick
+  libgtest-dev libgmock-dev libpoppler-qt6-dev poppler-utils xvfb xauth imagemagick dpkg-dev
 )
 FONT_PACKAGE=@expo-google-fonts/noto-sans-sc@0.4.3
 
@@ -72,6 +73,12 @@ build() {
 
 install_packages
 install_fonts
+if [ "$mode" = package ]; then
+  export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+  (cd "$root" && cmake --preset package >/dev/null && cmake --build --preset package --parallel "$(nproc)")
+  (cd "$root/build-package" && cpack -G DEB)
+  exit 0
+fi
 build
 
 case "$mode" in

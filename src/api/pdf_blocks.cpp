@@ -363,6 +363,44 @@ private:
     BlockPtr block_;
 };
 
+// Holds only the recipe of its content: the content is made for each measuring and drawing and let
+// go right after, so a document of thousands of sections holds the blocks of one at a time.
+class GeneratedBlock final : public Block {
+public:
+    explicit GeneratedBlock(std::function<BlockPtr()> make)
+        : make_(std::move(make))
+    {
+    }
+
+    void draw(DrawContext& ctx, double x, double y, double width) const override
+    {
+        if (const BlockPtr block = make())
+            block->draw(ctx, x, y, width);
+    }
+    void collectImages(const ImageCollector& collector, double width) const override
+    {
+        if (const BlockPtr block = make())
+            block->collectImages(collector, width);
+    }
+    std::string describe() const override
+    {
+        const BlockPtr block = make();
+        return block ? block->describe() : "an empty block";
+    }
+
+protected:
+    double computeHeight(TextEngine& text, double width) const override
+    {
+        const BlockPtr block = make();
+        return block ? block->measure(text, width) : 0;
+    }
+
+private:
+    BlockPtr make() const { return make_ ? make_() : nullptr; }
+
+    std::function<BlockPtr()> make_;
+};
+
 } // namespace
 
 ImageBlock::ImageBlock(ImageSource source, double maxHeight, Align align)
@@ -463,6 +501,11 @@ BlockPtr padded(BlockPtr block, double padding)
 BlockPtr band(BlockPtr block, double height)
 {
     return std::make_shared<BandBlock>(std::move(block), height);
+}
+
+BlockPtr generated(std::function<BlockPtr()> make)
+{
+    return std::make_shared<GeneratedBlock>(std::move(make));
 }
 
 BlockPtr bookmark(const std::string& title, int level, BlockPtr block)

@@ -139,6 +139,11 @@ BlockPtr band(BlockPtr block, double height);
 BlockPtr table(TableSpec spec);
 BlockPtr pieChart(PieSpec spec);
 BlockPtr barChart(BarSpec spec);
+// Kept together; its content is made by `make` each time it is measured or drawn and let go
+// afterwards, so a long document holds the blocks of the page being worked on only. `make` must
+// give the same content each time, with the same image blocks (made once, outside it): pictures
+// are loaded ahead for the image blocks found when the pages were laid out.
+BlockPtr generated(std::function<BlockPtr()> make);
 // An entry of the PDF's outline (bookmarks) pointing at where `block` is drawn; level 1 is the
 // top level, level 2 sits under the level-1 entry before it.
 BlockPtr bookmark(const std::string& title, int level, BlockPtr block);

@@ -238,8 +238,15 @@ std::vector<std::string> tagLines(const std::string& tag)
     return { t.right(3).toStdString(), t.mid(3, 3).toStdString(), t.left(3).toStdString() };
 }
 
-BlockPtr buildLeak2(const ReportLabels& l, const Leak& leak, const Project& project, const ImageSource& photo1,
-    const ImageSource& photo2)
+BlockPtr leakPhoto(ImageSource source)
+{
+    // A photo's height is bounded, so that a section always fits on an empty page.
+    constexpr double kPhotoHeight = 8 * kCm;
+    return image(std::move(source), kPhotoHeight, Align::Center);
+}
+
+BlockPtr buildLeak2(const ReportLabels& l, const Leak& leak, const Project& project, const BlockPtr& photo1,
+    const BlockPtr& photo2)
 {
     const std::vector<std::string> tag = tagLines(leak.tag);
     const auto cells = [](std::initializer_list<std::pair<double, BlockPtr>> parts) {
@@ -253,8 +260,6 @@ BlockPtr buildLeak2(const ReportLabels& l, const Leak& leak, const Project& proj
     // The note is wrapped inside its band and cut with "…" when it would overflow it.
     TextStyle noteStyle;
     noteStyle.maxLines = 3;
-    // A photo's height is bounded, so that a section always fits on an empty page.
-    constexpr double kPhotoHeight = 8 * kCm;
     // The right-hand values of lines 4 to 6 may run into the empty cell beside them: in a cell of
     // 12 parts behind a 120 pt title a date would wrap after its month.
     std::vector<BlockPtr> lines {
@@ -280,8 +285,7 @@ BlockPtr buildLeak2(const ReportLabels& l, const Leak& leak, const Project& proj
             { 2, nullptr }, { 15, buildText(label(l, "last_updated") + ":", 120, date(leak.update_at)) } }),
         band(cells({ { 3, nullptr }, { 5, body(label(l, "notes") + ":") }, { 24, pdf::text(leak.note, noteStyle) } }),
             2 * kCm),
-        cells({ { 3, nullptr }, { 12, image(photo1, kPhotoHeight, Align::Center) }, { 2, nullptr },
-            { 12, image(photo2, kPhotoHeight, Align::Center) }, { 3, nullptr } }),
+        cells({ { 3, nullptr }, { 12, photo1 }, { 2, nullptr }, { 12, photo2 }, { 3, nullptr } }),
         spacer(0.5 * kCm),
         rule(),
     };
@@ -333,9 +337,15 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
     }
     if (!in.selected.empty()) {
         std::vector<BlockPtr> sections;
-        for (const auto& leak : in.selected)
-            sections.push_back(bookmark(leak->tag, 2,
-                buildLeak2(l, *leak, in.project, photo(leak->image1_url), photo(leak->image2_url))));
+        // A section's blocks are made when it is measured or drawn: a report of thousands of leaks
+        // needs no more memory than one of a few hundred.
+        for (const auto& leak : in.selected) {
+            const BlockPtr first = leakPhoto(photo(leak->image1_url));
+            const BlockPtr second = leakPhoto(photo(leak->image2_url));
+            sections.push_back(bookmark(leak->tag, 2, generated([&l, &project = in.project, leak, first, second] {
+                return buildLeak2(l, *leak, project, first, second);
+            })));
+        }
         document.addGroup({ column({ bookmark(label(l, "list_of_leakages"), 1,
                                          buildCustomHeader(label(l, "list_of_leakages"), 14)),
                                 rule(), column(sections) }),

@@ -52,8 +52,10 @@ pdf::BlockPtr buildCustomHeader(const std::string& text, double size);
 pdf::BlockPtr buildText(const std::string& title, double titleWidth, const std::string& value);
 pdf::BlockPtr buildTitleValueUnitText(
     const std::string& title, double titleWidth, const std::string& unit, const std::string& value, double valueWidth);
+// `photo1` and `photo2` are the leak's two image blocks (`leakPhoto`).
 pdf::BlockPtr buildLeak2(const ReportLabels& labels, const Leak& leak, const Project& project,
-    const pdf::ImageSource& photo1, const pdf::ImageSource& photo2);
+    const pdf::BlockPtr& photo1, const pdf::BlockPtr& photo2);
+pdf::BlockPtr leakPhoto(pdf::ImageSource source);
 
 // The three lines of a leak's tag column: the last three characters, characters 4 to 6 and the
 // first three; a tag of fewer than six characters stands whole on the first line.

@@ -365,6 +365,15 @@ int runCommandLine(const QStringList& arguments)
         const auto parsed = parseVerbArguments(args, v.valueOptions, v.flagOptions);
         if (!parsed || (v.needsOperand && !oneOperand(*parsed)))
             return usage();
+        const bool changes = verb == "import" || verb == "delete" || verb == "set-project"
+            || (verb == "unit-system" && !parsed->operands.isEmpty());
+        qint64 holder = 0;
+        if (changes && !data.claim(&holder)) {
+            const AppLocalizations& t = localizationsFor(parsed->value("--lang"));
+            std::cerr << t.alreadyRunningTitle().toStdString() << ": "
+                      << t.alreadyRunning().arg(data.storage().appPath()).arg(holder).toStdString() << std::endl;
+            return 1;
+        }
         return v.run(states, *parsed);
     }
     return usage();

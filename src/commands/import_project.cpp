@@ -116,10 +116,11 @@ struct Copy {
     std::size_t leak; // index of the first leak that names this target
     QString source;
     QString target;
-    // Copied only when it is missing in the media folder and present in the export: a photo added
-    // to the export after an earlier run still arrives, while one the export still lacks does not
+    // Copied only when the media folder lacks it, or holds it with another size, and the export
+    // has it: a photo added to the export after an earlier run still arrives, a file cut short by
+    // a full disk, a kill or a power loss is replaced, while one the export still lacks does not
     // stop the import again (the run that stored its leak reported it).
-    bool onlyIfMissing;
+    bool onlyIfNotWhole;
 };
 
 // What the import will do, worked out before anything is written: which leaks it creates or
@@ -213,6 +214,16 @@ Plan planLeaks(LeakState& leakState, ProjectLeakResponse& response, const QStrin
     return plan;
 }
 
+// Whether a file the export has is missing from the media folder or is not whole there.
+bool needsCopy(const QString& source, const QString& target)
+{
+    const QFileInfo from(source);
+    if (!from.isFile())
+        return false;
+    const QFileInfo to(target);
+    return !to.exists() || to.size() != from.size();
+}
+
 // Runs on worker threads and touches files only. The copies go through a few threads: a copy is
 // bound by the kernel copying pages and by the file system's fixed cost per file, and a second
 // core nearly halves the import of an export of many small files. Gives the index of the first
@@ -245,7 +256,7 @@ std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(
     folders.insert(plan.mediaFolder);
     for (std::size_t i = 0; i < end; ++i) {
         const Copy& copy = copies[i];
-        if (copy.onlyIfMissing)
+        if (copy.onlyIfNotWhole)
             continue;
         const QString parent = QFileInfo(copy.target).absolutePath();
         if (!(folders.contains(parent) || QFileInfo(parent).isDir()) || !QFileInfo::exists(copy.source)) {
@@ -265,7 +276,7 @@ std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(
             return false;
         const Copy& copy = copies[i];
         try {
-            if (!copy.onlyIfMissing || (!QFileInfo::exists(copy.target) && QFileInfo::exists(copy.source)))
+            if (!copy.onlyIfNotWhole || needsCopy(copy.source, copy.target))
                 MediaFiles::copyFileReplacing(copy.source, copy.target);
         } catch (...) {
             failures[i] = std::current_exception();

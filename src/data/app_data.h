@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include <QLockFile>
 #include <QString>
 
 #include "data/db_manager.h"
@@ -22,7 +25,15 @@ public:
     const StorageManager& storage() const { return m_storage; }
     DBManager& db() { return m_db; }
 
+    // Claims the data for this process until it ends: one window, or one command that changes
+    // data, at a time. Two programs holding their own copies of the records would overwrite each
+    // other's changes. Reading (list, show, report) needs no claim. A claim left by a process
+    // that no longer runs is taken over. False, with the holder's process id, when another holds it.
+    bool claim(qint64* holder = nullptr);
+    QString claimFile() const;
+
 private:
     StorageManager m_storage;
     DBManager m_db;
+    std::unique_ptr<QLockFile> m_claim;
 };

@@ -57,7 +57,9 @@ Database* DBManager::getDB()
         QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
         std::unique_ptr<Database> db = Database::open(file);
         try {
-            // The first statement is where SQLite finds out that the file is no database.
+            // A command that reads while another process writes waits for it instead of failing.
+            db->exec("PRAGMA busy_timeout=5000");
+            // The first statement that reads the file is where SQLite finds out that it is no database.
             db->exec("PRAGMA journal_mode=WAL");
             db->exec("PRAGMA synchronous=NORMAL");
         } catch (const DatabaseError& e) {

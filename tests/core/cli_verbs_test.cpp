@@ -2,7 +2,10 @@
 
 #include "run_quor.h"
 
+#include <QCoreApplication>
 #include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
 
 #include "export_folder.h"
 
@@ -117,4 +120,53 @@ TEST(CommandLineVerbs, ShowSetProjectAndUnitSystem)
     EXPECT_TRUE(r.err.contains("Save Project: Done !"));
     r = quor(dataDir + QStringList { "show", "P1", "--lang", "en" });
     EXPECT_TRUE(r.out.contains("Total estimate losses/year: 0.35 cfm\n")) << r.out.toStdString();
+}
+
+// One program changes the data at a time: while another holds the claim, a changing command is
+// refused and names the holder, reading goes on; a claim left by a killed process is taken over.
+TEST(CommandLineVerbs, ChangingCommandsWaitForTheDataToBeFree)
+{
+    QTemporaryDir data;
+    ExportFolder folder;
+    folder.addLeak("L1");
+    folder.write();
+    const QStringList dataDir { "--data-dir", data.path() };
+    ASSERT_EQ(quor(dataDir + QStringList { "import", folder.path() }).code, 0);
+
+    {
+        AppData window(data.path()); // as a running window holds it
+        ASSERT_TRUE(window.claim());
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        struct Case {
+            QStringList args;
+            int code;
+        } cases[] = {
+            { { "import", folder.path(), "--lang", "de" }, 1 },
+            { { "delete", "P1", "--yes" }, 1 },
+            { { "set-project", "P1", "--name", "X" }, 1 },
+            { { "unit-system", "imperial" }, 1 },
+            { { "list" }, 0 },
+            { { "show", "P1" }, 0 },
+            { { "unit-system" }, 0 },
+        };
+        for (const Case& c : cases) {
+            const QuorRun r = quor(dataDir + c.args);
+            EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
+            if (c.code == 1) {
+                EXPECT_TRUE(r.err.contains(" " + pid + ")")) << r.err.toStdString();
+            }
+        }
+        EXPECT_TRUE(quor(dataDir + QStringList { "import", folder.path(), "--lang", "de" })
+                        .err.startsWith("QUOR läuft bereits: Die Daten in " + data.path() + "/quor werden"));
+        EXPECT_EQ(quor(dataDir + QStringList { "list" }).out.count('\n'), 1);
+    }
+
+    // A claim whose process is gone (as after kill -9).
+    QFile stale(data.path() + "/quor/quor.lock");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("999999999\nquor\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    const QuorRun r = quor(dataDir + QStringList { "set-project", "P1", "--name", "Halle 2" });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(quor(dataDir + QStringList { "list" }).out.contains("Halle 2"));
 }

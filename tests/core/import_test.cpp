@@ -153,9 +153,10 @@ TEST_F(Import, ReimportWritesOnlyWhatIsNewer)
     folder.write();
     ASSERT_TRUE(import(folder.path()).done);
     const auto project = states.projectState.findProjectByID("P1");
-    // Marks on the copies show which files a later run copies again.
+    // Marks on the copies show which files a later run copies again (of the size of the files, as
+    // a file of another size is copied again as not whole).
     for (const char* url : { "images/L1_1.jpg", "images/L2_1.jpg", "images/L3_1.jpg" })
-        writeContent(media(url), "kept");
+        writeContent(media(url), "kept, same size");
     leakNotifications = projectNotifications = 0;
 
     // The same folder again: no write, no copy, no notification.
@@ -166,7 +167,7 @@ TEST_F(Import, ReimportWritesOnlyWhatIsNewer)
     EXPECT_EQ(states.projectState.findProjectByID("P1"), project);
     EXPECT_EQ(leakNotifications, 0);
     EXPECT_EQ(projectNotifications, 0);
-    EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept");
+    EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept, same size");
 
     // A newer project with leaks as new as the stored ones: only the project is replaced.
     folder.project()["update_at"] = "1752432078";
@@ -178,7 +179,7 @@ TEST_F(Import, ReimportWritesOnlyWhatIsNewer)
     EXPECT_EQ(states.projectState.findProjectByID("P1")->name, "Renamed");
     EXPECT_EQ(dir.stored<Project>().at(0)->name, "Renamed");
     EXPECT_EQ(states.leakState.findLeakByID("L1_P1")->tag, "T-L1");
-    EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept");
+    EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept, same size");
     EXPECT_EQ(leakNotifications, 1);
 
     // A newer second leak replaces the stored one and its new photo replaces the old copy; the
@@ -191,7 +192,7 @@ TEST_F(Import, ReimportWritesOnlyWhatIsNewer)
     EXPECT_EQ(run.events, framed(kDone));
     EXPECT_EQ(states.leakState.findLeakByID("L2_P1")->tag, "newer");
     EXPECT_EQ(dir.stored<Leak>().at(1)->tag, "newer");
-    EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept");
+    EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept, same size");
     EXPECT_EQ(contentOf(media("images/L2_1.jpg")), "new photo");
     EXPECT_EQ(contentOf(media("images/L3_1.jpg")), "images/L3_1.jpg");
     EXPECT_FALSE(QFile::exists(media("images/L2_1.jpg.quor-part")));
@@ -353,14 +354,17 @@ TEST_F(Import, MediaMissingFromAnEarlierRunArriveLater)
     EXPECT_EQ(contentOf(media("voices/L2_1.wav")), "voices/L2_1.wav");
     EXPECT_FALSE(QFile::exists(media("images/L2_1.jpg")));
 
-    writeContent(media("images/L1_1.jpg"), "kept");
+    // The export's file "images/L1_1.jpg" holds its own 15-character name.
+    writeContent(media("images/L1_1.jpg"), "kept, same size");
+    writeContent(media("voices/L3_2.wav"), "voices/L3"); // cut short by a full disk or a kill
     folder.writeMedia("images/L2_1.jpg", "late photo");
     const std::int64_t changesBefore = databaseChanges(dir);
     leakNotifications = 0;
     run = import(folder.path());
     EXPECT_EQ(run.events, framed(kDone));
     EXPECT_EQ(contentOf(media("images/L2_1.jpg")), "late photo");
-    EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept") << "files already there are not copied again";
+    EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept, same size") << "whole files are not copied again";
+    EXPECT_EQ(contentOf(media("voices/L3_2.wav")), "voices/L3_2.wav") << "a file cut short is replaced";
     EXPECT_EQ(databaseChanges(dir), changesBefore);
     EXPECT_EQ(leakNotifications, 0);
 }

@@ -66,8 +66,6 @@ struct Written {
             file.write(data, static_cast<qint64>(size));
         });
         file.close();
-        static int kept = 0; // DEBUG-KEEP
-        if (qEnvironmentVariableIsSet("KEEP")) QFile::copy(path, QString("/tmp/pdft/%1.pdf").arg(++kept)); // DEBUG-KEEP
         document = Poppler::Document::load(path);
         EXPECT_NE(document, nullptr);
         if (document) {
@@ -730,3 +728,34 @@ TEST(PdfLayout, ChartsDrawTheirValuesWithinTheirBox)
 }
 
 } // namespace
+
+// A generated block lays out like its content, yet only the content of the block being measured
+// or drawn is alive at a time.
+TEST(PdfLayout, GeneratedBlocksAreMadeWhenNeededAndLetGo)
+{
+    int alive = 0;
+    int mostAlive = 0;
+    int made = 0;
+    const auto section = [&](int number) {
+        return generated([&, number] {
+            ++made;
+            mostAlive = std::max(mostAlive, ++alive);
+            BlockPtr content = column({ text("Abschnitt " + std::to_string(number)), spacer(kContentHeight / 3) }, false);
+            // The content as handed out tells when its last user lets it go.
+            return BlockPtr(content.get(), [content, &alive](const Block*) { --alive; });
+        });
+    };
+    std::vector<BlockPtr> eager;
+    std::vector<BlockPtr> lazy;
+    for (int i = 1; i <= 30; ++i) {
+        eager.push_back(column({ text("Abschnitt " + std::to_string(i)), spacer(kContentHeight / 3) }, false));
+        lazy.push_back(section(i));
+    }
+    const auto reference = writeGroups({ { column(eager), nullptr, numberedFooter } });
+    const auto written = writeGroups({ { column(lazy), nullptr, numberedFooter } });
+    EXPECT_EQ(written->pages, reference->pages);
+    EXPECT_EQ(written->texts(), reference->texts());
+    EXPECT_EQ(alive, 0);
+    EXPECT_LE(mostAlive, 1);
+    EXPECT_GE(made, 60) << "made to be measured and again to be drawn";
+}
