@@ -170,3 +170,76 @@ TEST(CommandLineVerbs, ChangingCommandsWaitForTheDataToBeFree)
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(quor(dataDir + QStringList { "list" }).out.contains("Halle 2"));
 }
+
+namespace {
+
+// `quor` run with files limited to `kilobytes` (writes past it fail with EFBIG, as on a full
+// disk), the limit applying to the media copies and the database alike.
+QuorRun quorOnAFullDisk(int kilobytes, const QStringList& args)
+{
+    QProcess p;
+    p.start("bash",
+        QStringList { "-c", "trap '' XFSZ; ulimit -f " + QString::number(kilobytes) + "; exec \"$0\" \"$@\"", QUOR_BINARY }
+            + args);
+    p.waitForFinished(60000);
+    return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()) };
+}
+
+QString integrityOf(const QString& database)
+{
+    QProcess p;
+    p.start("sqlite3", { database, "PRAGMA integrity_check" });
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+// A disk that fills up in the middle of an import: the import ends with its error, what it stored
+// is intact, and the same import once there is space again completes every leak and file.
+TEST(CommandLineVerbs, FullDiskDuringImportLosesNothingAndAReimportCompletes)
+{
+    struct Case {
+        const char* name;
+        int leaks;
+        int limitKb;
+        QString error;
+    } cases[] = {
+        { "a photo copy fails", 3, 200, "File too large" },
+        { "the database cannot grow", 400, 160, "Import Project" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        ExportFolder folder;
+        for (int i = 1; i <= c.leaks; ++i)
+            folder.addLeak("L" + std::to_string(i));
+        folder.write();
+        const std::string bigPhoto(300 * 1024, 'p');
+        if (c.leaks == 3)
+            folder.writeMedia("images/L2_1.jpg", bigPhoto);
+        const QStringList dataDir { "--data-dir", data.path() };
+        const QString db = data.path() + "/quor/quor.db";
+
+        const QuorRun full = quorOnAFullDisk(c.limitKb, dataDir + QStringList { "import", folder.path(), "--lang", "en" });
+        EXPECT_EQ(full.code, 1) << full.err.toStdString();
+        EXPECT_TRUE(full.err.contains(c.error)) << full.err.toStdString();
+        EXPECT_FALSE(full.err.contains("Done")) << full.err.toStdString();
+        EXPECT_EQ(integrityOf(db), "ok");
+        EXPECT_FALSE(QFile::exists(data.path() + "/quor/storage/P1/images/L2_1.jpg.quor-part"));
+        if (c.leaks == 3) {
+            EXPECT_FALSE(QFile::exists(data.path() + "/quor/storage/P1/images/L2_1.jpg")) << "no file cut short";
+        }
+
+        const QuorRun again = quor(dataDir + QStringList { "import", folder.path(), "--lang", "en" });
+        EXPECT_EQ(again.code, 0) << again.err.toStdString();
+        EXPECT_TRUE(quor(dataDir + QStringList { "list" }).out.startsWith("P1\tPlant\t" + QString::number(c.leaks) + "\t"));
+        EXPECT_EQ(integrityOf(db), "ok");
+        const std::string last = "L" + std::to_string(c.leaks);
+        EXPECT_EQ(contentOf(data.path() + "/quor/storage/P1/voices/" + QString::fromStdString(last) + "_2.wav"),
+            "voices/" + last + "_2.wav");
+        if (c.leaks == 3) {
+            EXPECT_EQ(contentOf(data.path() + "/quor/storage/P1/images/L2_1.jpg"), bigPhoto);
+        }
+    }
+}
