@@ -8,6 +8,7 @@
 #     (2,000 leaks converted) <= 2 times the same row updates made directly with SQLite.
 #
 #   bench/detail_bench.sh [scratch-folder]
+# With OTHER_LEAKS=N the database holds N more leaks of 200 other projects.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,7 +16,7 @@ build_dir=${QUOR_BUILD_DIR:-$root/build}
 if [ ! -f "$build_dir/build.ninja" ]; then
   QUOR_BUILD_DIR=$build_dir "$root/scripts/dev.sh" build
 fi
-cmake --build "$build_dir" --target quor generate_export detail_bench --parallel 2 >/dev/null
+cmake --build "$build_dir" --target quor generate_export generate_db detail_bench --parallel 2 >/dev/null
 
 scratch=${1:-}
 if [ -z "$scratch" ]; then
@@ -34,6 +35,10 @@ gen "$scratch/export-small" 5 SMALL --photo-size 640x480
 gen "$scratch/export-big" 200 BIG --photo-size 4000x3000
 
 data=$scratch/data
+# OTHER_LEAKS=100000 puts the projects among that many leaks of 200 other projects.
+if [ "${OTHER_LEAKS:-0}" -gt 0 ] && [ ! -f "$data/quor/quor.db" ]; then
+  "$build_dir/bench/generate_db" "$data" --projects 200 --leaks "$OTHER_LEAKS" >/dev/null
+fi
 if [ ! -f "$data/quor/quor.db" ]; then
   for e in large small big; do
     "$build_dir/quor" --data-dir "$data" import "$scratch/export-$e" --lang en >/dev/null 2>&1

@@ -7,6 +7,7 @@
 # for 500; at most 100 KB a photo in the PDF; longest stall <= 100 ms.
 #
 #   bench/report_bench.sh [scratch-folder]
+# With OTHER_LEAKS=N the database holds N more leaks of 200 other projects.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,7 +15,7 @@ build_dir=${QUOR_BUILD_DIR:-$root/build}
 if [ ! -f "$build_dir/build.ninja" ]; then
   QUOR_BUILD_DIR=$build_dir "$root/scripts/dev.sh" build
 fi
-cmake --build "$build_dir" --target quor generate_export report_bench --parallel 2 >/dev/null
+cmake --build "$build_dir" --target quor generate_export generate_db report_bench --parallel 2 >/dev/null
 
 scratch=${1:-}
 if [ -z "$scratch" ]; then
@@ -27,6 +28,10 @@ data=$scratch/data
 if [ ! -f "$export_dir/project_leaks.json" ]; then
   "$build_dir/bench/generate_export" "$export_dir" --leaks 500 --project-id R500 --photo-size 4000x3000 \
     --memo-seconds 0.5 --locations 45 --groups 12 --grades 6 >/dev/null
+fi
+# OTHER_LEAKS=100000 puts the projects among that many leaks of 200 other projects.
+if [ "${OTHER_LEAKS:-0}" -gt 0 ] && [ ! -f "$data/quor/quor.db" ]; then
+  "$build_dir/bench/generate_db" "$data" --projects 200 --leaks "$OTHER_LEAKS" >/dev/null
 fi
 if [ ! -f "$data/quor/quor.db" ]; then
   "$build_dir/quor" --data-dir "$data" import "$export_dir" --lang en >/dev/null 2>&1

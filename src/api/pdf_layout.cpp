@@ -85,7 +85,7 @@ public:
         const std::string link
             = "page=" + std::to_string(entry.page) + " pos=[" + number(entry.x) + " " + number(entry.y) + "]";
         const int id = cairo_pdf_surface_add_outline(
-            surface_, parent, entry.title.c_str(), link.c_str(), static_cast<cairo_pdf_outline_flags_t>(0));
+            surface_, parent, printableUtf8(entry.title).c_str(), link.c_str(), static_cast<cairo_pdf_outline_flags_t>(0));
         const auto level = static_cast<std::size_t>(entry.level);
         latest_.resize(std::max(latest_.size(), level + 1), -1);
         latest_[level] = id;

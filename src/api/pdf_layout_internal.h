@@ -88,6 +88,10 @@ private:
     std::uint64_t serial_ = 0;
 };
 
+// The text without what cairo cannot take: a noncharacter such as U+FFFE is dropped, a byte that
+// is no UTF-8 (and U+FFFD, which the font cannot show) becomes "?".
+std::string printableUtf8(const std::string& utf8);
+
 class Block;
 
 // A picture placed on a page at a pixel size.

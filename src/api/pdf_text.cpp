@@ -57,16 +57,6 @@ std::string declaredFamily(const QByteArray& path)
 }
 
 // Pango refuses text that is not UTF-8; a stray byte is shown as U+FFFD instead of losing the text.
-std::string validUtf8(const std::string& utf8)
-{
-    if (g_utf8_validate(utf8.data(), static_cast<gssize>(utf8.size()), nullptr))
-        return utf8;
-    gchar* valid = g_utf8_make_valid(utf8.data(), static_cast<gssize>(utf8.size()));
-    std::string result(valid);
-    g_free(valid);
-    return result;
-}
-
 std::string trimmedRight(std::string text)
 {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
@@ -75,6 +65,39 @@ std::string trimmedRight(std::string text)
 }
 
 } // namespace
+
+std::string printableUtf8(const std::string& utf8)
+{
+    std::string text = utf8;
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+        text = valid;
+        g_free(valid);
+    }
+    // Noncharacters (U+FFFE and the like) are valid UTF-8 but mean nothing to show, and cairo
+    // refuses a text holding one: its PDF surface is left broken for good (destroying it then
+    // crashes). They are dropped. A byte that is no UTF-8 became U+FFFD above, for which the
+    // bundled font has no glyph: it is shown as "?".
+    const auto nonCharacter = [](gunichar c) { return (c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF); };
+    bool clean = true;
+    for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        clean = clean && !nonCharacter(c) && c != 0xFFFD;
+    }
+    if (clean)
+        return text;
+    std::string result;
+    for (const char* p = text.c_str(); *p;) {
+        const char* next = g_utf8_next_char(p);
+        const gunichar c = g_utf8_get_char(p);
+        if (c == 0xFFFD)
+            result += '?';
+        else if (!nonCharacter(c))
+            result.append(p, static_cast<std::size_t>(next - p));
+        p = next;
+    }
+    return result;
+}
 
 std::string shortened(const std::string& utf8, std::size_t maxChars)
 {
@@ -161,7 +184,7 @@ LayoutPtr TextEngine::layout(const std::string& utf8, const TextFormat& format, 
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout.get(), pangoAlignment(format.align));
     pango_layout_set_width(layout.get(), width < 0 ? -1 : toPango(width));
-    const std::string text = validUtf8(utf8);
+    const std::string text = printableUtf8(utf8);
     pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
     if (format.maxLines > 0 && pango_layout_get_line_count(layout.get()) > format.maxLines)
         limitLines(layout.get(), text, format, width);

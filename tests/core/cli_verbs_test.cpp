@@ -7,6 +7,8 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include "export_folder.h"
 
 TEST(CommandLineVerbs, ImportThenDelete)
@@ -242,4 +244,41 @@ TEST(CommandLineVerbs, FullDiskDuringImportLosesNothingAndAReimportCompletes)
             EXPECT_EQ(contentOf(data.path() + "/quor/storage/P1/images/L2_1.jpg"), bigPhoto);
         }
     }
+}
+
+// A data folder the import cannot write into: its error names the folder, what was stored before
+// the failure (the project, as the import stores it first) stays intact, and the import goes
+// through once the folder can be written.
+TEST(CommandLineVerbs, DataFolderThatCannotBeWrittenFailsTheImportClearly)
+{
+    QTemporaryDir data;
+    ExportFolder folder;
+    folder.addLeak("L1");
+    folder.write();
+    const QStringList dataDir { "--data-dir", data.path() };
+    ASSERT_EQ(quor(dataDir + QStringList { "list" }).code, 0); // makes the database
+    const QString storage = data.path() + "/quor/storage";
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        // Permissions do not stop root: a file where the folder belongs does.
+        QFile blocker(storage);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QDir().mkpath(storage);
+        QFile::setPermissions(storage, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+
+    const QuorRun r = quor(dataDir + QStringList { "import", folder.path(), "--lang", "en" });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Import Project error: exception :")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(storage)) << "names the folder: " << r.err.toStdString();
+    EXPECT_EQ(integrityOf(data.path() + "/quor/quor.db"), "ok");
+    EXPECT_EQ(quor(dataDir + QStringList { "list" }).out, "P1\tPlant\t0\t2022-05-12\t2022-05-13\n");
+
+    if (root)
+        QFile::remove(storage);
+    else
+        QFile::setPermissions(storage, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(quor(dataDir + QStringList { "import", folder.path() }).code, 0);
+    EXPECT_EQ(quor(dataDir + QStringList { "list" }).out, "P1\tPlant\t1\t2022-05-12\t2022-05-13\n");
 }

@@ -759,3 +759,21 @@ TEST(PdfLayout, GeneratedBlocksAreMadeWhenNeededAndLetGo)
     EXPECT_LE(mostAlive, 1);
     EXPECT_GE(made, 60) << "made to be measured and again to be drawn";
 }
+
+// Texts cairo would refuse are written without what it refuses (noncharacters dropped, bytes that
+// are no UTF-8 as "?"), in the page and in the outline; one such text once left the whole PDF
+// surface broken, and destroying it crashed.
+TEST(PdfLayout, TextsCairoRefusesAreWrittenWithoutWhatItRefuses)
+{
+    const std::string texts[] = { "Halle \xEF\xBF\xBE Nord", "Linie \xFF\xFE A", "Ort \xEF\xB7\x90 3", "Tag \xF4\x8F\xBF\xBF" };
+    std::vector<BlockPtr> blocks;
+    for (const std::string& t : texts)
+        blocks.push_back(bookmark(t, 1, text(t)));
+    const auto written = writeGroups({ { column(blocks), nullptr, numberedFooter } });
+    ASSERT_EQ(written->pages, 1);
+    const QString page = written->text(0);
+    for (const char* expected : { "Halle  Nord", "Linie ?? A", "Ort  3", "Tag " })
+        EXPECT_TRUE(page.simplified().contains(QString::fromUtf8(expected).simplified()))
+            << expected << "\n" << page.toStdString();
+    EXPECT_EQ(written->document->outline().size(), 4);
+}
