@@ -18,9 +18,34 @@ Statement::~Statement()
     sqlite3_clear_bindings(m_stmt);
 }
 
+namespace {
+
+// SQLite's message; when the fault is the file's (damaged, full, not a database, cannot be
+// written), the file is named, so that the user knows which one to look at.
+std::string reason(sqlite3* db, int rc, std::string message)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        if (const char* file = sqlite3_db_filename(db, "main"); file && *file)
+            message += std::string(" (") + file + ")";
+        break;
+    default:
+        break;
+    }
+    return message;
+}
+
+} // namespace
+
 void Statement::fail(int rc) const
 {
-    throw DatabaseError(sqlite3_errmsg(m_db), rc);
+    throw DatabaseError(reason(m_db, rc, sqlite3_errmsg(m_db)), rc);
 }
 
 void Statement::bind(int index, std::string_view text)
@@ -191,7 +216,7 @@ void Database::exec(const std::string& sql)
     if (rc != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw DatabaseError(message, rc);
+        throw DatabaseError(reason(m_db, rc, message), rc);
     }
 }
 
@@ -204,7 +229,7 @@ Statement Database::prepare(const std::string& sql)
     const int rc = sqlite3_prepare_v3(
         m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK)
-        throw DatabaseError(sqlite3_errmsg(m_db), rc);
+        throw DatabaseError(reason(m_db, rc, sqlite3_errmsg(m_db)), rc);
     m_statements.emplace(sql, stmt);
     return Statement(stmt, m_db);
 }

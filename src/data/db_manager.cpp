@@ -56,15 +56,12 @@ Database* DBManager::getDB()
     try {
         QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
         std::unique_ptr<Database> db = Database::open(file);
-        try {
-            // A command that reads while another process writes waits for it instead of failing.
-            db->exec("PRAGMA busy_timeout=5000");
-            // The first statement that reads the file is where SQLite finds out that it is no database.
-            db->exec("PRAGMA journal_mode=WAL");
-            db->exec("PRAGMA synchronous=NORMAL");
-        } catch (const DatabaseError& e) {
-            throw DatabaseError(std::string(e.what()) + " (" + file + ")", e.code());
-        }
+        // A command that reads while another process writes waits for it instead of failing.
+        db->exec("PRAGMA busy_timeout=5000");
+        // The first statement that reads the file is where SQLite finds out that it is no
+        // database; its error names the file.
+        db->exec("PRAGMA journal_mode=WAL");
+        db->exec("PRAGMA synchronous=NORMAL");
         m_db = std::move(db);
         m_openError.clear();
 

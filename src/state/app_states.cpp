@@ -14,11 +14,14 @@ bool AppStates::loadAll()
         [this] { unitSystemState.loadUnitSystems(); },
     };
     bool all = true;
+    m_loadError.clear();
     for (const auto& load : loads) {
         try {
             load();
         } catch (const std::exception& e) {
             Log::line(std::string("Unhandled exception: ") + e.what());
+            if (all)
+                m_loadError = e.what();
             all = false;
         }
     }

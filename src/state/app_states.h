@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "data/app_data.h"
 #include "state/customer_state.h"
 #include "state/leak_state.h"
@@ -34,6 +36,11 @@ struct AppStates {
     PageState pageState;
 
     // Loads every table; a table that cannot be read is reported on standard output and the
-    // other loads go on. Gives false when a load failed.
+    // other loads go on. Gives false when a load failed; `loadError()` then says why (the first
+    // failure), until the next loadAll().
     bool loadAll();
+    const std::string& loadError() const { return m_loadError; }
+
+private:
+    std::string m_loadError;
 };

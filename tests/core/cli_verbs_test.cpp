@@ -2,6 +2,8 @@
 
 #include "run_quor.h"
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSysInfo>
@@ -281,4 +283,53 @@ TEST(CommandLineVerbs, DataFolderThatCannotBeWrittenFailsTheImportClearly)
         QFile::setPermissions(storage, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(quor(dataDir + QStringList { "import", folder.path() }).code, 0);
     EXPECT_EQ(quor(dataDir + QStringList { "list" }).out, "P1\tPlant\t1\t2022-05-12\t2022-05-13\n");
+}
+
+// A quor.db that is no database, or a damaged one: every command says so naming the file, and
+// the file is left as it was for the user to restore or hand in.
+TEST(CommandLineVerbs, DatabaseThatIsNoneOrDamagedIsNamedAndLeftAlone)
+{
+    ExportFolder folder;
+    folder.addLeak("L1");
+    folder.addLeak("L2");
+    folder.write();
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> spoil;
+        QString reason;
+    } cases[] = {
+        { "no database", [](QByteArray& bytes) { bytes = "somebody's notes, not a database"; },
+            "file is not a database" },
+        { "damaged pages",
+            [](QByteArray& bytes) {
+                for (qsizetype i = 4096; i < bytes.size(); ++i)
+                    bytes[i] = static_cast<char>(0xA5);
+            },
+            "database disk image is malformed" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        const QStringList dataDir { "--data-dir", data.path() };
+        ASSERT_EQ(quor(dataDir + QStringList { "import", folder.path() }).code, 0);
+        const QString db = data.path() + "/quor/quor.db";
+        QFile file(db);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        c.spoil(bytes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+
+        for (const QStringList& args : { QStringList { "list" }, QStringList { "show", "P1" },
+                 QStringList { "import", folder.path() }, QStringList { "report", "P1" } }) {
+            const QuorRun r = quor(dataDir + args);
+            EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+            const QString said = r.out + r.err;
+            EXPECT_TRUE(said.contains(c.reason + " (" + db + ")")) << args.join(' ').toStdString() << ": " << said.toStdString();
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes) << "the file is left as it was";
+    }
 }

@@ -291,3 +291,28 @@ TEST(ProjectList, CutNamesShowWholeAsToolTip)
     EXPECT_EQ(toolTipAt(1), "");
     EXPECT_EQ(toolTipAt(0), longName);
 }
+
+// An empty list must not pass for a database without projects: a file that cannot be read is
+// said at start and again on refresh, naming the file, and is left as it was.
+TEST(ProjectList, UnreadableDatabaseIsSaidAtStartAndOnRefresh)
+{
+    AppFixture f(QSize(1024, 768), false);
+    f.dir.db().close();
+    {
+        QFile junk(f.dir.dbFile());
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        junk.write("somebody's notes, not a database");
+    }
+    f.app->initState();
+    f.app->start();
+    QTest::qWait(1);
+    const QString said = "message|Data cannot be read|The projects could not be read: file is not a database ("
+        + f.dir.dbFile() + "). The file was not changed; until it is repaired or replaced, the lists stay empty.|Ok";
+    EXPECT_EQ(f.dialogs.messages(), QStringList { said });
+
+    QTest::keyClick(f.top(), Qt::Key_F5);
+    EXPECT_EQ(f.dialogs.messages(), (QStringList { said, said }));
+    QFile junk(f.dir.dbFile());
+    ASSERT_TRUE(junk.open(QIODevice::ReadOnly));
+    EXPECT_EQ(junk.readAll(), "somebody's notes, not a database");
+}

@@ -307,7 +307,9 @@ void MyProjectPage::openProjectAt(int row)
 
 void MyProjectPage::refresh()
 {
-    m_ctx.states.loadAll();
+    if (!m_ctx.states.loadAll())
+        m_ctx.dialogs.message(m_ctx.tr().dataNotReadTitle(),
+            m_ctx.tr().dataNotRead().arg(QString::fromStdString(m_ctx.states.loadError())), { m_ctx.tr().ok() });
 }
 
 Page* makeProjectPage(AppContext& ctx, bool showLeakHint)
