@@ -10,8 +10,8 @@
 #include "l10n/app_localizations.h"
 #include "my_app/my_app.h"
 #include "my_app/theme.h"
-#include "utils/assets.h"
 #include "state/app_states.h"
+#include "utils/assets.h"
 
 int main(int argc, char** argv)
 {
@@ -38,7 +38,8 @@ int main(int argc, char** argv)
     qint64 holder = 0;
     if (!data.claim(&holder)) {
         const AppLocalizations& t = lookupAppLocalizations(resolveLocale(std::nullopt, systemPreferredLocales()));
-        QMessageBox::warning(nullptr, t.alreadyRunningTitle(), t.alreadyRunning().arg(data.storage().appPath()).arg(holder));
+        QMessageBox::warning(
+            nullptr, t.alreadyRunningTitle(), t.alreadyRunning().arg(data.storage().appPath()).arg(holder));
         return 1;
     }
     AppStates states(data);

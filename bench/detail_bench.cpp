@@ -23,6 +23,7 @@
 
 #include <sqlite3.h>
 
+#include "bench_support.h"
 #include "commands/project_settings.h"
 #include "data/app_data.h"
 #include "data/table.h"
@@ -38,50 +39,6 @@
 #include "test_application.h"
 
 namespace {
-
-class AnsweringDialogs : public WidgetDialogs {
-protected:
-    QString showMessage(const QString&, const QString&, const QStringList& buttons, const QString&) override
-    {
-        return buttons.value(0);
-    }
-};
-
-// The longest gap between two ticks of a 5 ms timer on the UI thread.
-struct StallMeter {
-    QElapsedTimer sinceTick;
-    qint64 worst = 0;
-    QTimer timer;
-    StallMeter()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] { worst = std::max(worst, sinceTick.restart()); });
-    }
-    void start()
-    {
-        worst = 0;
-        sinceTick.start();
-        timer.start();
-    }
-    qint64 stop()
-    {
-        timer.stop();
-        return std::max(worst, sinceTick.elapsed());
-    }
-};
-
-// VmHWM of this process in MB.
-long peakRssMb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-    }
-    return -1;
-}
 
 struct Window {
     AppData data;
@@ -283,7 +240,8 @@ int main(int argc, char** argv)
         return runScroll(args[1], args[2].toStdString());
     if (args.size() == 3 && args[0] == "save")
         return runSave(args[1], args[2].toStdString());
-    std::fprintf(stderr, "usage: detail_bench open <data-dir> <large-id> <small-id> | scroll <data-dir> <id> | "
-                         "save <data-dir> <id>\n");
+    std::fprintf(stderr,
+        "usage: detail_bench open <data-dir> <large-id> <small-id> | scroll <data-dir> <id> | "
+        "save <data-dir> <id>\n");
     return 2;
 }

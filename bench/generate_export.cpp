@@ -114,9 +114,9 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 int usage()
 {
-    std::fprintf(
-        stderr, "usage: generate_export <folder> [--leaks N] [--photo-kb K] [--memo-seconds S] [--project-id ID] "
-                "[--sparse] [--photo-size WxH] [--locations N] [--groups N] [--grades N]\n");
+    std::fprintf(stderr,
+        "usage: generate_export <folder> [--leaks N] [--photo-kb K] [--memo-seconds S] [--project-id ID] "
+        "[--sparse] [--photo-size WxH] [--locations N] [--groups N] [--grades N]\n");
     return 2;
 }
 
@@ -163,8 +163,7 @@ int main(int argc, char** argv)
             const QStringList wh = args.takeFirst().split('x');
             photoSize = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
             ok = photoSize.isValid() && !photoSize.isEmpty();
-        }
-        else if (!arg.startsWith("--") && folder.isEmpty())
+        } else if (!arg.startsWith("--") && folder.isEmpty())
             folder = arg;
         else
             return usage();
@@ -221,7 +220,8 @@ int main(int argc, char** argv)
                     && !writeFile(base + QString::fromStdString(image),
                         withComment(jpeg, QByteArray::fromStdString("leak " + stem))))
                 || (withVoice
-                    && !writeFile(base + QString::fromStdString(voice), makeWav(memoSeconds, 300 + (2 * i + n) % 900)))) {
+                    && !writeFile(
+                        base + QString::fromStdString(voice), makeWav(memoSeconds, 300 + (2 * i + n) % 900)))) {
                 std::fprintf(stderr, "cannot write the media of leak %d\n", i + 1);
                 return 1;
             }

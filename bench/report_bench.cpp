@@ -23,6 +23,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include "api/pdf_layout.h"
+#include "bench_support.h"
 #include "commands/project_detail.h"
 #include "commands/report_command.h"
 #include "commands/scripted_dialogs.h"
@@ -38,18 +39,6 @@
 #include "utils/fitted_image.h"
 
 namespace {
-
-long peakRssMb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-    }
-    return -1;
-}
 
 struct Project {
     AppData data;
@@ -115,8 +104,8 @@ int runReport(const QString& folder, const std::string& id, const QString& out)
     ScriptedDialogs dialogs;
     QElapsedTimer clock;
     clock.start();
-    const Outcome outcome = generateReport(
-        p.data.storage(), dialogs, lookupAppLocalizations(AppLocale { "en", "US" }), request);
+    const Outcome outcome
+        = generateReport(p.data.storage(), dialogs, lookupAppLocalizations(AppLocale { "en", "US" }), request);
     const double seconds = clock.elapsed() / 1000.0;
     const qint64 bytes = QFileInfo(out).size();
     std::printf("report: %zu leaks in %.2f s (%s), peak RSS %ld MB, %.1f MB, %.0f KB a photo\n", p.leaks.size(),
@@ -150,14 +139,6 @@ int runClone(const QString& folder, const std::string& from, const std::string& 
     return 0;
 }
 
-class AnsweringDialogs : public WidgetDialogs {
-protected:
-    QString showMessage(const QString&, const QString&, const QStringList& buttons, const QString&) override
-    {
-        return buttons.value(0);
-    }
-};
-
 int runWindow(const QString& folder, const std::string& id)
 {
     AppData data(folder);
@@ -188,17 +169,12 @@ int runWindow(const QString& folder, const std::string& id)
     company->address1 = "Hafenstraße 1";
     states.serviceCompanyState.updateServiceCompany(company);
 
-    qint64 worst = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticks;
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] { worst = std::max(worst, sinceTick.restart()); });
+    StallMeter meter;
     QElapsedTimer clock;
     clock.start();
-    sinceTick.start();
-    ticks.start();
+    meter.start();
     page->generateReport();
-    ticks.stop();
+    const qint64 worst = meter.stop();
     std::printf("window: report of %zu leaks in %.2f s, longest stall %lld ms\n", page->data().leaks.size(),
         clock.elapsed() / 1000.0, static_cast<long long>(worst));
     return 0;

@@ -11,45 +11,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench_support.h"
 #include "commands/delete_project.h"
 #include "commands/import_project.h"
 #include "data/app_data.h"
 #include "my_app/my_app.h"
 #include "my_app/widget_dialogs.h"
 #include "test_application.h"
-
-namespace {
-
-class AnsweringDialogs : public WidgetDialogs {
-public:
-    QString folder;
-    std::optional<QString> chooseFolder() override { return folder; }
-
-protected:
-    QString showMessage(const QString&, const QString&, const QStringList& buttons, const QString&) override
-    {
-        return buttons.value(0);
-    }
-};
-
-struct StallMeter {
-    QElapsedTimer sinceTick;
-    qint64 worst = 0;
-    QTimer timer;
-    StallMeter()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] { worst = std::max(worst, sinceTick.restart()); });
-    }
-    void start()
-    {
-        worst = 0;
-        sinceTick.start();
-        timer.start();
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -85,8 +53,8 @@ int main(int argc, char** argv)
         const bool deleted = imported && !states.projectState.projectList().empty()
             && runDeleteProject(states, dialogs, window.localizations(), states.projectState.projectList().front())
                 == Outcome::Done;
-        std::cout << "delete: " << total.elapsed() << " ms (" << (deleted ? "Done" : "not done")
-                  << "), longest stall " << meter.worst << " ms" << std::endl;
+        std::cout << "delete: " << total.elapsed() << " ms (" << (deleted ? "Done" : "not done") << "), longest stall "
+                  << meter.worst << " ms" << std::endl;
         rc = imported ? 0 : 1;
     }
     return rc;

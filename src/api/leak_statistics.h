@@ -31,7 +31,8 @@ Statistics statisticsByGroup(const std::vector<std::shared_ptr<Leak>>& leaks);
 Statistics statisticsByGrade(const std::vector<std::shared_ptr<Leak>>& leaks, const std::string& level);
 
 // The rows dealt out to tables of `perTable` rows each, in order (every row is in a table).
-std::vector<std::vector<StatisticsRow>> statisticsTables(const std::vector<StatisticsRow>& rows, std::size_t perTable = 20);
+std::vector<std::vector<StatisticsRow>> statisticsTables(
+    const std::vector<StatisticsRow>& rows, std::size_t perTable = 20);
 
 // The colour of slice `index` (from 0): the fixed table of 111 colours in order, and round again
 // for more slices than the table has.

@@ -30,7 +30,9 @@ Split Block::split(TextEngine& text, double width, double room) const
     return { nullptr, 0, shared_from_this(), describe(), height };
 }
 
-void Block::collectImages(const ImageCollector&, double) const { }
+void Block::collectImages(const ImageCollector&, double) const
+{
+}
 
 double alignedX(double x, double outer, double inner, Align align)
 {
@@ -256,10 +258,7 @@ public:
         if (block_)
             block_->collectImages(collector, inner(width));
     }
-    std::string describe() const override
-    {
-        return block_ ? block_->describe() + " with its padding" : "a padding";
-    }
+    std::string describe() const override { return block_ ? block_->describe() + " with its padding" : "a padding"; }
 
 protected:
     double computeHeight(TextEngine& text, double width) const override

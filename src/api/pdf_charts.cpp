@@ -13,7 +13,7 @@ namespace pdf {
 namespace {
 
 constexpr double kTitleSize = 12;
-constexpr double kTitleGap = 5;  // between a chart's title and its drawing
+constexpr double kTitleGap = 5;   // between a chart's title and its drawing
 constexpr double kLabelSize = 10; // legends, axis labels and captions
 const Color kText {};
 
@@ -198,7 +198,8 @@ public:
         if (largest <= 0)
             largest = 1;
 
-        const double captionTop = spec_.xCaption.empty() ? bottom : bottom - text.height(spec_.xCaption, centred, width);
+        const double captionTop
+            = spec_.xCaption.empty() ? bottom : bottom - text.height(spec_.xCaption, centred, width);
         const double chartBottom = spec_.xCaption.empty() ? bottom : captionTop - kCaptionGap;
         const double plotTop = top + lineHeight / 2; // room for the top axis label
         const std::size_t bars = spec_.values.size();

@@ -56,9 +56,9 @@ QImage decode(const QByteArray& bytes, const char* format)
 void attach(cairo_surface_t* surface, const char* mimeType, const QByteArray& bytes)
 {
     auto* held = new QByteArray(bytes);
-    const cairo_status_t status = cairo_surface_set_mime_data(surface, mimeType,
-        reinterpret_cast<const unsigned char*>(held->constData()), static_cast<unsigned long>(held->size()),
-        [](void* data) { delete static_cast<QByteArray*>(data); }, held);
+    const cairo_status_t status = cairo_surface_set_mime_data(
+        surface, mimeType, reinterpret_cast<const unsigned char*>(held->constData()),
+        static_cast<unsigned long>(held->size()), [](void* data) { delete static_cast<QByteArray*>(data); }, held);
     if (status != CAIRO_STATUS_SUCCESS) {
         delete held;
         throw LayoutError(std::string("Cannot attach a picture's data: ") + cairo_status_to_string(status));
@@ -219,7 +219,8 @@ cairo_surface_t* PictureLoader::picture(int page, const Block* block, QSize pixe
     const std::string& id = image.source().uniqueId;
     if (!id.empty()) {
         if (!m->unique.contains(id))
-            m->unique.emplace(id, m->start(image.shared_from_this(), m->uniqueSizes.contains(id) ? m->uniqueSizes[id] : pixels));
+            m->unique.emplace(
+                id, m->start(image.shared_from_this(), m->uniqueSizes.contains(id) ? m->uniqueSizes[id] : pixels));
         return m->unique.at(id).get()->surface;
     }
     auto& loads = m->pages[page];

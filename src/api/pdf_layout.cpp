@@ -84,8 +84,8 @@ public:
         }
         const std::string link
             = "page=" + std::to_string(entry.page) + " pos=[" + number(entry.x) + " " + number(entry.y) + "]";
-        const int id = cairo_pdf_surface_add_outline(
-            surface_, parent, printableUtf8(entry.title).c_str(), link.c_str(), static_cast<cairo_pdf_outline_flags_t>(0));
+        const int id = cairo_pdf_surface_add_outline(surface_, parent, printableUtf8(entry.title).c_str(), link.c_str(),
+            static_cast<cairo_pdf_outline_flags_t>(0));
         const auto level = static_cast<std::size_t>(entry.level);
         latest_.resize(std::max(latest_.size(), level + 1), -1);
         latest_[level] = id;
@@ -195,8 +195,8 @@ int Document::write(const std::function<void(const char* data, std::size_t size)
     const DocumentSetup& setup = m->setup;
     const double width = contentWidth();
     if (width <= 0 || m->contentHeight() <= 0)
-        throw LayoutError("The margins leave no room on a page of " + points(setup.pageWidth) + " by "
-            + points(setup.pageHeight));
+        throw LayoutError(
+            "The margins leave no room on a page of " + points(setup.pageWidth) + " by " + points(setup.pageHeight));
 
     TextEngine text(setup.regularFont, setup.boldFont);
     const std::vector<Page> pages = m->layOutAll(text, width);
@@ -240,9 +240,8 @@ int Document::write(const std::function<void(const char* data, std::size_t size)
             const int index = static_cast<int>(i);
             pictures.prefetch(index);
             ctx.page = index + 1;
-            ctx.picture = [&pictures, index](const Block* block, QSize pixels) {
-                return pictures.picture(index, block, pixels);
-            };
+            ctx.picture = [&pictures, index](
+                              const Block* block, QSize pixels) { return pictures.picture(index, block, pixels); };
             const Page& page = pages[i];
             const double x = setup.margin;
             if (const BlockPtr& header = m->groups[page.group].header)

@@ -91,9 +91,9 @@ struct TableSpec {
     std::vector<Align> headerAlign; // per column
     std::vector<Align> cellAlign;   // per column
     double fontSize = 12;
-    double padding = 5;                              // on all sides of every cell
-    Color headerFill = Color::rgb(0x424242);         // header row: white bold text on this
-    Color rowLine = Color::rgb(0x424242);            // along the bottom of each data row
+    double padding = 5;                      // on all sides of every cell
+    Color headerFill = Color::rgb(0x424242); // header row: white bold text on this
+    Color rowLine = Color::rgb(0x424242);    // along the bottom of each data row
     double rowLineWidth = 0.5;
 };
 
@@ -105,13 +105,13 @@ struct PieSlice {
 struct PieSpec {
     std::string title; // bold 12 pt above the chart
     std::vector<PieSlice> slices;
-    double height = 10 * kCm; // the chart's box, title included
+    double height = 10 * kCm;   // the chart's box, title included
     double legendDistance = 20; // from the circle's edge to the legend
     bool legendCentred = false; // legends centred on their point instead of leaning away from the circle
 };
 
 struct BarSpec {
-    std::string title;   // bold 12 pt above the chart
+    std::string title;               // bold 12 pt above the chart
     std::vector<std::string> labels; // along the horizontal axis, one per bar
     std::vector<double> values;
     Color barColor = Color::rgb(0x0D47A1);

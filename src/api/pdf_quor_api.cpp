@@ -70,8 +70,8 @@ BlockPtr subHeading(const std::string& text, double above, double below)
 
 // One table per twenty rows, each with its own header: a long list continues in further tables
 // rather than dropping the rows past the hundredth.
-std::vector<BlockPtr> statisticsTables(const Statistics& stats, const std::string& keyCaption,
-    const ReportLabels& labels, const Project& project)
+std::vector<BlockPtr> statisticsTables(
+    const Statistics& stats, const std::string& keyCaption, const ReportLabels& labels, const Project& project)
 {
     std::vector<BlockPtr> blocks;
     const auto tables = ::statisticsTables(stats.rows);
@@ -113,7 +113,8 @@ BlockPtr locationPage(const ReportInputs& in)
     const ReportLabels& l = in.labels;
     const Statistics stats = statisticsByLocation(in.leaks);
     std::vector<BlockPtr> blocks { buildCustomHeader(label(l, "leak_statistics"), 14), rule(),
-        bookmark(label(l, "location_statistics"), 1, subHeading(label(l, "location_statistics"), 0.3 * kCm, 0.1 * kCm)) };
+        bookmark(
+            label(l, "location_statistics"), 1, subHeading(label(l, "location_statistics"), 0.3 * kCm, 0.1 * kCm)) };
     for (BlockPtr& t : statisticsTables(stats, label(l, "location"), l, in.project))
         blocks.push_back(std::move(t));
     blocks.push_back(spacer(1 * kCm));
@@ -245,8 +246,8 @@ BlockPtr leakPhoto(ImageSource source)
     return image(std::move(source), kPhotoHeight, Align::Center);
 }
 
-BlockPtr buildLeak2(const ReportLabels& l, const Leak& leak, const Project& project, const BlockPtr& photo1,
-    const BlockPtr& photo2)
+BlockPtr buildLeak2(
+    const ReportLabels& l, const Leak& leak, const Project& project, const BlockPtr& photo1, const BlockPtr& photo2)
 {
     const std::vector<std::string> tag = tagLines(leak.tag);
     const auto cells = [](std::initializer_list<std::pair<double, BlockPtr>> parts) {
@@ -346,10 +347,10 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
                 return buildLeak2(l, *leak, project, first, second);
             })));
         }
-        document.addGroup({ column({ bookmark(label(l, "list_of_leakages"), 1,
-                                         buildCustomHeader(label(l, "list_of_leakages"), 14)),
-                                rule(), column(sections) }),
-            header, footer });
+        document.addGroup(
+            { column({ bookmark(label(l, "list_of_leakages"), 1, buildCustomHeader(label(l, "list_of_leakages"), 14)),
+                  rule(), column(sections) }),
+                header, footer });
     }
     TextStyle noteStyle;
     noteStyle.align = Align::Center;

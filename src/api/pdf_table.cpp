@@ -106,8 +106,8 @@ private:
 
     // A cell's height at its column's width: its unwrapped height when it fits unwrapped, which
     // spares laying most cells out a second time.
-    double cellHeight(TextEngine& text, const Natural& natural, const std::string& utf8, const TextFormat& format,
-        double inner) const
+    double cellHeight(
+        TextEngine& text, const Natural& natural, const std::string& utf8, const TextFormat& format, double inner) const
     {
         const int innerPango = static_cast<int>(std::floor(inner * PANGO_SCALE));
         const double textHeight = natural.width <= innerPango ? natural.height : text.height(utf8, format, inner);
@@ -133,8 +133,7 @@ private:
             total += w;
         }
         for (std::size_t c = 0; c < columns_; ++c)
-            geometry->columns.push_back(
-                total > 0 ? width * natural[c] / total : width / static_cast<double>(columns_));
+            geometry->columns.push_back(total > 0 ? width * natural[c] / total : width / static_cast<double>(columns_));
 
         const auto inner = [&](std::size_t c) { return std::max(geometry->columns[c] - 2 * spec_.padding, 0.0); };
         if (hasHeader_) {
@@ -146,8 +145,8 @@ private:
         for (std::size_t r = 0; r < spec_.rows.size(); ++r) {
             double height = 0;
             for (std::size_t c = 0; c < columns_; ++c)
-                height = std::max(
-                    height, cellHeight(text, cells_[r * columns_ + c], cell(r, c), cellFormat(c), inner(c)));
+                height
+                    = std::max(height, cellHeight(text, cells_[r * columns_ + c], cell(r, c), cellFormat(c), inner(c)));
             geometry->rows.push_back(height);
         }
         return geometry;
@@ -180,13 +179,15 @@ public:
         const TableSpec& spec = data_->spec();
         if (data_->hasHeader()) {
             fillRect(ctx.cr, x, y, width, geometry->header, spec.headerFill);
-            drawCells(ctx, *geometry, x, y, [&](std::size_t c) { return data_->headerCell(c); },
+            drawCells(
+                ctx, *geometry, x, y, [&](std::size_t c) { return data_->headerCell(c); },
                 [&](std::size_t c) { return data_->headerFormat(c); }, kWhite);
             y += geometry->header;
         }
         for (std::size_t r = begin_; r < end_; ++r) {
             const double height = geometry->rows[r];
-            drawCells(ctx, *geometry, x, y, [&](std::size_t c) { return data_->cell(r, c); },
+            drawCells(
+                ctx, *geometry, x, y, [&](std::size_t c) { return data_->cell(r, c); },
                 [&](std::size_t c) { return data_->cellFormat(c); }, kBlack);
             if (spec.rowLineWidth > 0)
                 fillRect(ctx.cr, x, y + height - spec.rowLineWidth, width, spec.rowLineWidth, spec.rowLine);
@@ -211,14 +212,11 @@ public:
             return { nullptr, 0, shared_from_this(), rowName(begin_), geometry->header + geometry->rows[begin_] };
         if (row == end_)
             return { shared_from_this(), used, nullptr, {}, 0 };
-        return { std::make_shared<TableBlock>(data_, begin_, row), used,
-            std::make_shared<TableBlock>(data_, row, end_), {}, 0 };
+        return { std::make_shared<TableBlock>(data_, begin_, row), used, std::make_shared<TableBlock>(data_, row, end_),
+            {}, 0 };
     }
 
-    std::string describe() const override
-    {
-        return end_ - begin_ == 1 ? rowName(begin_) : "the table" + headedBy();
-    }
+    std::string describe() const override { return end_ - begin_ == 1 ? rowName(begin_) : "the table" + headedBy(); }
 
 protected:
     double computeHeight(TextEngine& text, double width) const override

@@ -275,8 +275,8 @@ void TextEngine::draw(cairo_t* cr, PangoLayout* layout, double x, double y, cons
     cairo_new_path(cr);
 }
 
-void TextEngine::draw(cairo_t* cr, const std::string& utf8, const TextFormat& format, double width, double x,
-    double y, const Color& color)
+void TextEngine::draw(cairo_t* cr, const std::string& utf8, const TextFormat& format, double width, double x, double y,
+    const Color& color)
 {
     draw(cr, layout(utf8, format, width).get(), x, y, color);
 }
@@ -298,10 +298,7 @@ public:
     std::string describe() const override { return "the text \"" + shortened(text_) + "\""; }
 
 protected:
-    double computeHeight(TextEngine& text, double width) const override
-    {
-        return text.height(text_, format(), width);
-    }
+    double computeHeight(TextEngine& text, double width) const override { return text.height(text_, format(), width); }
 
 private:
     TextFormat format() const { return { style_.size, style_.bold, style_.align, style_.maxLines }; }

@@ -18,15 +18,15 @@ QSize shownSize(const QString& path)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     if (!reader.canRead())
-        throw std::runtime_error("Cannot read the picture '" + path.toStdString() + "' ("
-            + reader.errorString().toStdString() + ")");
+        throw std::runtime_error(
+            "Cannot read the picture '" + path.toStdString() + "' (" + reader.errorString().toStdString() + ")");
     QSize size = reader.size();
     if (!size.isValid()) {
         // A format that cannot tell its size up front: the picture is decoded once to learn it.
         const QImage image = reader.read();
         if (image.isNull())
-            throw std::runtime_error("Cannot read the picture '" + path.toStdString() + "' ("
-                + reader.errorString().toStdString() + ")");
+            throw std::runtime_error(
+                "Cannot read the picture '" + path.toStdString() + "' (" + reader.errorString().toStdString() + ")");
         return image.size();
     }
     if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))

@@ -120,6 +120,14 @@ std::shared_ptr<Project> findProject(AppStates& states, const QString& id)
     return project;
 }
 
+// The operand's project once every table is read; null (and said) when either fails.
+std::shared_ptr<Project> loadedProject(AppStates& states, const VerbArguments& args)
+{
+    if (!states.loadAll())
+        return nullptr;
+    return findProject(states, args.operands.first());
+}
+
 int runDelete(AppStates& states, const VerbArguments& args)
 {
     states.loadAll();
@@ -139,15 +147,14 @@ int runDelete(AppStates& states, const VerbArguments& args)
 // Tabs and line breaks would split a line of the output: they become spaces.
 std::string oneLine(std::string text)
 {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     return text;
 }
 
 int runShow(AppStates& states, const VerbArguments& args)
 {
-    if (!states.loadAll())
-        return 1;
-    const auto project = findProject(states, args.operands.first());
+    const auto project = loadedProject(states, args);
     if (!project)
         return 1;
     const AppLocalizations& t = localizationsFor(args.value("--lang"));
@@ -189,9 +196,7 @@ int runShow(AppStates& states, const VerbArguments& args)
 
 int runSetProject(AppStates& states, const VerbArguments& args)
 {
-    if (!states.loadAll())
-        return 1;
-    const auto project = findProject(states, args.operands.first());
+    const auto project = loadedProject(states, args);
     if (!project)
         return 1;
     const AppLocalizations& t = localizationsFor(args.value("--lang"));
@@ -209,7 +214,8 @@ int runSetProject(AppStates& states, const VerbArguments& args)
             continue;
         if (!offered.contains(unit)) {
             std::cerr << "quor: " << option.mid(2).toStdString() << " \"" << unit.toStdString() << "\" is not offered"
-                      << (offered.isEmpty() ? std::string(" here") : " (choose from " + offered.join(", ").toStdString() + ")")
+                      << (offered.isEmpty() ? std::string(" here")
+                                            : " (choose from " + offered.join(", ").toStdString() + ")")
                       << std::endl;
             return 2;
         }
@@ -247,9 +253,7 @@ int runSetProject(AppStates& states, const VerbArguments& args)
 
 int runReport(AppStates& states, const VerbArguments& args)
 {
-    if (!states.loadAll())
-        return 1;
-    const auto project = findProject(states, args.operands.first());
+    const auto project = loadedProject(states, args);
     if (!project)
         return 1;
     ReportRequest request;

@@ -6,7 +6,8 @@
 
 #include <QFileInfo>
 
-QString ConsoleDialogs::showMessage(const QString& title, const QString& text, const QStringList& buttons, const QString&)
+QString ConsoleDialogs::showMessage(
+    const QString& title, const QString& text, const QStringList& buttons, const QString&)
 {
     if (m_stepShown) {
         std::cerr << "\n";

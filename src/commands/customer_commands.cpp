@@ -87,7 +87,8 @@ SaveCustomerResult saveCustomer(CustomerState& state, Dialogs& dialogs, const Ap
         result.saved = customer;
     } catch (const std::exception& e) {
         Log::line(std::string("exception ") + e.what());
-        dialogs.message(l10n.saveCustomerInfoError(), l10n.exception() + " :" + QString::fromUtf8(e.what()), { l10n.ok() });
+        dialogs.message(
+            l10n.saveCustomerInfoError(), l10n.exception() + " :" + QString::fromUtf8(e.what()), { l10n.ok() });
         return result;
     }
     result.outcome = Outcome::Done;

@@ -139,8 +139,8 @@ struct Plan {
     std::optional<std::pair<std::size_t, std::string>> stop;
 };
 
-Plan planLeaks(LeakState& leakState, ProjectLeakResponse& response, const QString& exportFolder,
-    const QString& mediaFolder)
+Plan planLeaks(
+    LeakState& leakState, ProjectLeakResponse& response, const QString& exportFolder, const QString& mediaFolder)
 {
     Plan plan;
     plan.mediaFolder = mediaFolder;
@@ -241,9 +241,9 @@ std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(
             MediaFiles::makeFolder(plan.folders[f]);
         } catch (...) {
             folderFailure = std::make_pair(plan.folderLeaks[f], std::current_exception());
-            end = static_cast<std::size_t>(std::find_if(copies.begin(), copies.end(),
-                                               [&](const Copy& c) { return c.leak >= plan.folderLeaks[f]; })
-                - copies.begin());
+            end = static_cast<std::size_t>(std::find_if(copies.begin(), copies.end(), [&](const Copy& c) {
+                return c.leak >= plan.folderLeaks[f];
+            }) - copies.begin());
             break;
         }
     }
@@ -281,8 +281,7 @@ std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(
         } catch (...) {
             failures[i] = std::current_exception();
             std::size_t seen = stop.load();
-            while (i + 1 < seen && !stop.compare_exchange_weak(seen, i + 1)) {
-            }
+            while (i + 1 < seen && !stop.compare_exchange_weak(seen, i + 1)) { }
         }
         finished[i].store(true);
         return true;
@@ -302,8 +301,7 @@ std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(
         std::vector<std::thread> pool;
         for (int t = 1; t < threads && next.load() + static_cast<std::size_t>(t) < stop.load(); ++t)
             pool.emplace_back([&] {
-                while (copyNext()) {
-                }
+                while (copyNext()) { }
             });
         while (copyNext())
             advance();

@@ -125,7 +125,8 @@ SettingsForm settingsFormOf(const Project& project)
 {
     SettingsForm form;
     form[static_cast<std::size_t>(SettingsField::Name)] = QString::fromStdString(project.name);
-    form[static_cast<std::size_t>(SettingsField::Cost)] = QString::fromStdString(Utils::realToString(project.cost_per_unit));
+    form[static_cast<std::size_t>(SettingsField::Cost)]
+        = QString::fromStdString(Utils::realToString(project.cost_per_unit));
     form[static_cast<std::size_t>(SettingsField::Currency)] = QString::fromStdString(project.currency_unit);
     form[static_cast<std::size_t>(SettingsField::Hours)] = QString::number(project.operating_hour_per_year);
     form[static_cast<std::size_t>(SettingsField::Note)] = QString::fromStdString(project.note);
@@ -149,9 +150,10 @@ std::optional<double> readCost(const QString& text)
 bool needUpdateLeak(const Project& newProject, const Project& oldProject)
 {
     // NaN never equals anything, itself included: a cost that is not a number counts as changed.
-    return !(newProject.cost_per_unit == oldProject.cost_per_unit) || newProject.distance_unit != oldProject.distance_unit
-        || newProject.currency_unit != oldProject.currency_unit || newProject.flow_unit != oldProject.flow_unit
-        || newProject.pressure_unit != oldProject.pressure_unit || newProject.volume_unit != oldProject.volume_unit
+    return !(newProject.cost_per_unit == oldProject.cost_per_unit)
+        || newProject.distance_unit != oldProject.distance_unit || newProject.currency_unit != oldProject.currency_unit
+        || newProject.flow_unit != oldProject.flow_unit || newProject.pressure_unit != oldProject.pressure_unit
+        || newProject.volume_unit != oldProject.volume_unit
         || newProject.operating_hour_per_year != oldProject.operating_hour_per_year;
 }
 
@@ -187,8 +189,8 @@ Leak& convertLeak(Leak& leak, const Project& project)
 }
 
 SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
-    ProjectDetailState& detail, const std::shared_ptr<Project>& project, const std::vector<std::shared_ptr<Leak>>& leaks,
-    const SettingsForm& form)
+    ProjectDetailState& detail, const std::shared_ptr<Project>& project,
+    const std::vector<std::shared_ptr<Leak>>& leaks, const SettingsForm& form)
 {
     SaveSettingsResult result;
     const std::string volumeUnit = shownVolumeUnit(detail, *project);
@@ -261,7 +263,8 @@ SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, cons
         if (states.projectState.findProjectByID(project->id) != project)
             states.projectState.restoreProject(project);
         Log::line(std::string("update project exception: ") + e.what());
-        dialogs.message(l10n.updateProjectError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
+        dialogs.message(
+            l10n.updateProjectError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
         return result;
     }
     states.leakState.notify();

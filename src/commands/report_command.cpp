@@ -78,8 +78,9 @@ Outcome generateReport(const StorageManager& storage, Dialogs& dialogs, const Ap
     QString path;
     try {
         const QString& docs = storage.docPath();
-        path = request.outputPath.isEmpty() ? (docs.isNull() ? QString("") : docs) + "/" + reportFileName(*request.project)
-                                            : request.outputPath;
+        path = request.outputPath.isEmpty()
+            ? (docs.isNull() ? QString("") : docs) + "/" + reportFileName(*request.project)
+            : request.outputPath;
         const ReportInputs inputs = inputsOf(request, l10n, storage);
         const ReportAssets assets = ReportAssets::packaged();
         // Written beside the old report and put in its place only when complete: a failure or a
@@ -90,32 +91,37 @@ Outcome generateReport(const StorageManager& storage, Dialogs& dialogs, const Ap
                 QDir().mkpath(QFileInfo(path).absolutePath());
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly))
-                throw std::runtime_error("Cannot write '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
+                throw std::runtime_error(
+                    "Cannot write '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
             PdfQuorApi::generate(inputs, assets, [&file](const char* data, std::size_t size) {
                 if (file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
                     throw std::runtime_error("Cannot write '" + file.fileName().toStdString() + "' ("
                         + file.errorString().toStdString() + ")");
             });
             if (!file.commit())
-                throw std::runtime_error("Cannot write '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
+                throw std::runtime_error(
+                    "Cannot write '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
         });
     } catch (const std::exception& e) {
         Log::line(std::string("Exception: ") + e.what());
-        dialogs.message(l10n.generatePdfFileError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
+        dialogs.message(
+            l10n.generatePdfFileError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
         return Outcome::Failed;
     }
     if (written)
         *written = path;
 
-    const QString answer = dialogs.message(l10n.generatePdfReportForProject() + ": " + QString::fromStdString(request.project->name),
-        l10n.output() + ": " + path, { l10n.ok(), l10n.open() });
+    const QString answer
+        = dialogs.message(l10n.generatePdfReportForProject() + ": " + QString::fromStdString(request.project->name),
+            l10n.output() + ": " + path, { l10n.ok(), l10n.open() });
     if (answer == l10n.open()) {
         try {
             // A system that cannot open PDF files says so by refusing; that is not shown.
             dialogs.openFile(path);
         } catch (const std::exception& e) {
             Log::line(std::string("Exception: ") + e.what());
-            dialogs.message(l10n.openPdfFileError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
+            dialogs.message(
+                l10n.openPdfFileError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
             return Outcome::Failed;
         }
     }

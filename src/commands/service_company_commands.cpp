@@ -163,8 +163,8 @@ LogoUpload uploadLogo(const StorageManager& storage, Dialogs& dialogs, const App
     // A file that cannot be opened at all is left to the copy below, which reports it.
     if (QFile(chosen->path).open(QIODevice::ReadOnly) && !isReadablePicture(chosen->path)) {
         Log::line("Logo file is not a picture: " + chosen->path);
-        dialogs.message(l10n.error() + " !", l10n.logoNotAPicture().arg(QFileInfo(chosen->path).fileName()),
-            { l10n.ok() });
+        dialogs.message(
+            l10n.error() + " !", l10n.logoNotAPicture().arg(QFileInfo(chosen->path).fileName()), { l10n.ok() });
         return upload;
     }
     if (!storage.saveLogo(chosen->path)) {

@@ -45,8 +45,7 @@ public:
     void bind(int index, double value);
     void bind(int index, std::int64_t value);
     void bindNull(int index);
-    template <class T>
-    void bind(int index, const std::optional<T>& value)
+    template <class T> void bind(int index, const std::optional<T>& value)
     {
         if (value)
             bind(index, *value);

@@ -20,11 +20,19 @@ void read(const Statement& stmt, int col, const char* key, std::optional<double>
 void read(const Statement& stmt, int col, const char* key, std::int64_t& out);
 void read(const Statement& stmt, int col, const char* key, std::optional<std::int64_t>& out);
 
-inline void bind(Statement& stmt, int index, const std::string& value) { stmt.bind(index, std::string_view(value)); }
-inline void bind(Statement& stmt, int index, double value) { stmt.bind(index, value); }
-inline void bind(Statement& stmt, int index, std::int64_t value) { stmt.bind(index, value); }
-template <class T>
-void bind(Statement& stmt, int index, const std::optional<T>& value)
+inline void bind(Statement& stmt, int index, const std::string& value)
+{
+    stmt.bind(index, std::string_view(value));
+}
+inline void bind(Statement& stmt, int index, double value)
+{
+    stmt.bind(index, value);
+}
+inline void bind(Statement& stmt, int index, std::int64_t value)
+{
+    stmt.bind(index, value);
+}
+template <class T> void bind(Statement& stmt, int index, const std::optional<T>& value)
 {
     if (value)
         bind(stmt, index, *value);
@@ -41,8 +49,7 @@ std::vector<int> positions(const Statement& stmt, const std::vector<std::string>
 // One table of the database, described by its record's field list: the columns are the record's
 // keys in order, declared with the field's column type, `id` first and the primary key. Rows are
 // read straight into records and records bound straight into statements.
-template <class Record>
-class Table {
+template <class Record> class Table {
 public:
     using Ptr = std::shared_ptr<Record>;
 
@@ -88,9 +95,8 @@ public:
         while (stmt.step()) {
             auto record = std::make_shared<Record>();
             std::size_t i = 0;
-            Record::fields([&](const char* key, auto member, ColumnType) {
-                column::read(stmt, at[i++], key, (*record).*member);
-            });
+            Record::fields(
+                [&](const char* key, auto member, ColumnType) { column::read(stmt, at[i++], key, (*record).*member); });
             records.push_back(std::move(record));
         }
         return records;

@@ -14,8 +14,7 @@
 // changes and listeners are told only when that succeeded. A failed write leaves the list as it
 // was, but not a record that the caller changed in place before handing it over: that object is
 // the list's own and keeps the caller's changes.
-template <class Record>
-class RecordState : public Notifier {
+template <class Record> class RecordState : public Notifier {
 public:
     using Ptr = std::shared_ptr<Record>;
     using List = std::vector<Ptr>;

@@ -100,9 +100,12 @@ TEST(CommandLineVerbs, ShowSetProjectAndUnitSystem)
         int code;
         QString err;
     } cases[] = {
-        { "cfm is not offered on a metric application", { "--flow-unit", "cfm" }, 2, "flow-unit \"cfm\" is not offered" },
-        { "hours too large", { "--hours", "8784" }, 1, "Operating hours/year *: hours/year should less than 8784(24*366) " },
-        { "decimal comma", { "--cost", "0,12" }, 1, "Update Project Error: exception: the cost \"0,12\" is not a number" },
+        { "cfm is not offered on a metric application", { "--flow-unit", "cfm" }, 2,
+            "flow-unit \"cfm\" is not offered" },
+        { "hours too large", { "--hours", "8784" }, 1,
+            "Operating hours/year *: hours/year should less than 8784(24*366) " },
+        { "decimal comma", { "--cost", "0,12" }, 1,
+            "Update Project Error: exception: the cost \"0,12\" is not a number" },
         { "unknown project", {}, 1, "no project with id" },
     };
     for (const Case& c : cases) {
@@ -183,7 +186,8 @@ QuorRun quorOnAFullDisk(int kilobytes, const QStringList& args)
 {
     QProcess p;
     p.start("bash",
-        QStringList { "-c", "trap '' XFSZ; ulimit -f " + QString::number(kilobytes) + "; exec \"$0\" \"$@\"", QUOR_BINARY }
+        QStringList {
+            "-c", "trap '' XFSZ; ulimit -f " + QString::number(kilobytes) + "; exec \"$0\" \"$@\"", QUOR_BINARY }
             + args);
     p.waitForFinished(60000);
     return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()) };
@@ -225,7 +229,8 @@ TEST(CommandLineVerbs, FullDiskDuringImportLosesNothingAndAReimportCompletes)
         const QStringList dataDir { "--data-dir", data.path() };
         const QString db = data.path() + "/quor/quor.db";
 
-        const QuorRun full = quorOnAFullDisk(c.limitKb, dataDir + QStringList { "import", folder.path(), "--lang", "en" });
+        const QuorRun full
+            = quorOnAFullDisk(c.limitKb, dataDir + QStringList { "import", folder.path(), "--lang", "en" });
         EXPECT_EQ(full.code, 1) << full.err.toStdString();
         EXPECT_TRUE(full.err.contains(c.error)) << full.err.toStdString();
         EXPECT_FALSE(full.err.contains("Done")) << full.err.toStdString();
@@ -237,7 +242,8 @@ TEST(CommandLineVerbs, FullDiskDuringImportLosesNothingAndAReimportCompletes)
 
         const QuorRun again = quor(dataDir + QStringList { "import", folder.path(), "--lang", "en" });
         EXPECT_EQ(again.code, 0) << again.err.toStdString();
-        EXPECT_TRUE(quor(dataDir + QStringList { "list" }).out.startsWith("P1\tPlant\t" + QString::number(c.leaks) + "\t"));
+        EXPECT_TRUE(
+            quor(dataDir + QStringList { "list" }).out.startsWith("P1\tPlant\t" + QString::number(c.leaks) + "\t"));
         EXPECT_EQ(integrityOf(db), "ok");
         const std::string last = "L" + std::to_string(c.leaks);
         EXPECT_EQ(contentOf(data.path() + "/quor/storage/P1/voices/" + QString::fromStdString(last) + "_2.wav"),
@@ -327,7 +333,8 @@ TEST(CommandLineVerbs, DatabaseThatIsNoneOrDamagedIsNamedAndLeftAlone)
             const QuorRun r = quor(dataDir + args);
             EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
             const QString said = r.out + r.err;
-            EXPECT_TRUE(said.contains(c.reason + " (" + db + ")")) << args.join(' ').toStdString() << ": " << said.toStdString();
+            EXPECT_TRUE(said.contains(c.reason + " (" + db + ")"))
+                << args.join(' ').toStdString() << ": " << said.toStdString();
         }
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), bytes) << "the file is left as it was";

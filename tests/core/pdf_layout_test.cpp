@@ -62,9 +62,8 @@ struct Written {
         path = dir.filePath("out.pdf");
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        pages = source.write([&file](const char* data, std::size_t size) {
-            file.write(data, static_cast<qint64>(size));
-        });
+        pages = source.write(
+            [&file](const char* data, std::size_t size) { file.write(data, static_cast<qint64>(size)); });
         file.close();
         document = Poppler::Document::load(path);
         EXPECT_NE(document, nullptr);
@@ -165,8 +164,8 @@ TEST(PdfLayout, TextsExtractAsWrittenWithFootersAndSubsetFonts)
         { "a long paragraph ends its last line in an ellipsis",
             "Eins zwei drei vier fünf sechs sieben acht neun zehn elf zwölf dreizehn vierzehn fünfzehn", 2, 120,
             { "Eins", "…" }, { "fünfzehn" } },
-        { "paragraphs beyond the limit are left out, the last kept one marked", "Erste Zeile\nZweite Zeile\nDritte Zeile",
-            2, 300, { "Erste Zeile", "Zweite Zeile…" }, { "Dritte" } },
+        { "paragraphs beyond the limit are left out, the last kept one marked",
+            "Erste Zeile\nZweite Zeile\nDritte Zeile", 2, 300, { "Erste Zeile", "Zweite Zeile…" }, { "Dritte" } },
         { "a text within its limit is left whole", "Kurz und gut", 2, 300, { "Kurz und gut" }, { "…" } },
     };
 
@@ -174,9 +173,9 @@ TEST(PdfLayout, TextsExtractAsWrittenWithFootersAndSubsetFonts)
     std::vector<BlockPtr> flowing = lines("Fließtext", 90);
     std::vector<BlockPtr> limited;
     for (const Limit& limit : limits)
-        limited.push_back(row({ Cell::fixed(limit.width, text(limit.text, TextStyle { 12, false, {}, Align::Left,
-                                                                 limit.maxLines })),
-            Cell::flex(1, nullptr) }));
+        limited.push_back(
+            row({ Cell::fixed(limit.width, text(limit.text, TextStyle { 12, false, {}, Align::Left, limit.maxLines })),
+                Cell::flex(1, nullptr) }));
     const auto pdf = writeGroups({
         { column({ text(german), text(chinese, TextStyle { 14, true }) }), nullptr, numberedFooter },
         { column(flowing), header, numberedFooter },
@@ -291,8 +290,9 @@ TEST(PdfLayout, BlocksFlowOverPagesWithoutBeingCut)
         }
         const QString all = texts.join('\n') + '\n';
         for (const QString& word : flow.once)
-            EXPECT_EQ(all.count(word.endsWith(' ') ? QRegularExpression(QRegularExpression::escape(word.trimmed()) + "\\s")
-                                                    : QRegularExpression(QRegularExpression::escape(word))),
+            EXPECT_EQ(
+                all.count(word.endsWith(' ') ? QRegularExpression(QRegularExpression::escape(word.trimmed()) + "\\s")
+                                             : QRegularExpression(QRegularExpression::escape(word))),
                 1)
                 << word.toStdString();
     }
@@ -354,8 +354,7 @@ TEST(PdfLayout, BlocksAreDrawnWhereTheirSizesPutThem)
     const BlockPtr content = column({
         band(text("Anker"), 30),
         band(text("Rechts", aligned(Align::Right)), 30),
-        band(row({ Cell::fixed(100, text("Fest")), Cell::flex(1, text("Eins")), Cell::flex(2, text("Zwei")) }, 10),
-            30),
+        band(row({ Cell::fixed(100, text("Fest")), Cell::flex(1, text("Eins")), Cell::flex(2, text("Zwei")) }, 10), 30),
         band(padded(text("Innen"), 20), 60),
         band(text("Mitte", aligned(Align::Center)), 30),
         rule(2),
@@ -413,9 +412,8 @@ TEST(PdfLayout, BlocksAreDrawnWhereTheirSizesPutThem)
     }
 
     // Table columns share the width in proportion to their widest cell, padding included.
-    const auto span = [&](const char* first, const char* last) {
-        return pdf->box(0, last).right() - pdf->box(0, first).left();
-    };
+    const auto span
+        = [&](const char* first, const char* last) { return pdf->box(0, last).right() - pdf->box(0, first).left(); };
     const double padding = 5;
     const std::vector<double> natural { std::max({ span("Nr", "Nr"), span("1", "1"), span("2", "2") }) + 2 * padding,
         std::max({ span("Bezeichnung", "Stelle"), span("Kupplung", "Kupplung") }) + 2 * padding,
@@ -556,9 +554,9 @@ TEST(PdfLayout, PicturesOfALongDocumentAreHeldOnlyAroundThePageDrawn)
     const auto document = [&](int failAt) {
         std::vector<BlockPtr> sections;
         for (int page = 0; page < kPages; ++page)
-            sections.push_back(column(
-                { row({ Cell::flex(1, image(photo(2 * page, failAt), 40)), Cell::flex(1, image(photo(2 * page + 1, failAt), 40)) }),
-                    spacer(kContentHeight - 100) },
+            sections.push_back(column({ row({ Cell::flex(1, image(photo(2 * page, failAt), 40)),
+                                            Cell::flex(1, image(photo(2 * page + 1, failAt), 40)) }),
+                                          spacer(kContentHeight - 100) },
                 false));
         auto result = std::make_unique<Document>(fontSetup());
         result->addGroup({ column(sections), nullptr, numberedFooter });
@@ -579,7 +577,7 @@ TEST(PdfLayout, PicturesOfALongDocumentAreHeldOnlyAroundThePageDrawn)
     loads = 0;
     auto failing = document(101);
     try {
-        failing->write([](const char*, std::size_t) { });
+        failing->write([](const char*, std::size_t) {});
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Foto 101 ist nicht lesbar");
@@ -647,8 +645,8 @@ TEST(PdfLayout, ChartsDrawTheirValuesWithinTheirBox)
     bars.yCaption = "Häufigkeit der Lecks";
     bars.height = 7 * kCm;
     const double chartsTop = kMargin + 20;
-    const auto pdf = writeGroups({ { column({ band(text("Oben"), 20), pieChart(pie), barChart(bars), text("Unten") }),
-        nullptr, {} } });
+    const auto pdf = writeGroups(
+        { { column({ band(text("Oben"), 20), pieChart(pie), barChart(bars), text("Unten") }), nullptr, {} } });
     ASSERT_EQ(pdf->pages, 1);
     const QString page = pdf->text(0);
     for (const char* word : { "Verluste nach Ort", "Halle 1", "Werkstatt", "50%", "Anzahl nach Stufe", "Stufe 3",
@@ -740,7 +738,8 @@ TEST(PdfLayout, GeneratedBlocksAreMadeWhenNeededAndLetGo)
         return generated([&, number] {
             ++made;
             mostAlive = std::max(mostAlive, ++alive);
-            BlockPtr content = column({ text("Abschnitt " + std::to_string(number)), spacer(kContentHeight / 3) }, false);
+            BlockPtr content
+                = column({ text("Abschnitt " + std::to_string(number)), spacer(kContentHeight / 3) }, false);
             // The content as handed out tells when its last user lets it go.
             return BlockPtr(content.get(), [content, &alive](const Block*) { --alive; });
         });
@@ -765,7 +764,8 @@ TEST(PdfLayout, GeneratedBlocksAreMadeWhenNeededAndLetGo)
 // surface broken, and destroying it crashed.
 TEST(PdfLayout, TextsCairoRefusesAreWrittenWithoutWhatItRefuses)
 {
-    const std::string texts[] = { "Halle \xEF\xBF\xBE Nord", "Linie \xFF\xFE A", "Ort \xEF\xB7\x90 3", "Tag \xF4\x8F\xBF\xBF" };
+    const std::string texts[]
+        = { "Halle \xEF\xBF\xBE Nord", "Linie \xFF\xFE A", "Ort \xEF\xB7\x90 3", "Tag \xF4\x8F\xBF\xBF" };
     std::vector<BlockPtr> blocks;
     for (const std::string& t : texts)
         blocks.push_back(bookmark(t, 1, text(t)));
@@ -773,7 +773,7 @@ TEST(PdfLayout, TextsCairoRefusesAreWrittenWithoutWhatItRefuses)
     ASSERT_EQ(written->pages, 1);
     const QString page = written->text(0);
     for (const char* expected : { "Halle  Nord", "Linie ?? A", "Ort  3", "Tag " })
-        EXPECT_TRUE(page.simplified().contains(QString::fromUtf8(expected).simplified()))
-            << expected << "\n" << page.toStdString();
+        EXPECT_TRUE(page.simplified().contains(QString::fromUtf8(expected).simplified())) << expected << "\n"
+                                                                                          << page.toStdString();
     EXPECT_EQ(written->document->outline().size(), 4);
 }

@@ -166,7 +166,8 @@ TEST(LeakStatistics, GroupsCountsAndColours)
     std::vector<std::string> captions;
     for (const auto& row : byGrade.rows)
         captions.push_back(row.caption);
-    EXPECT_EQ(captions, (std::vector<std::string> { "Level 0", "Level 1", "Level 2", "Level 3", "Level 4", "Level 7" }));
+    EXPECT_EQ(
+        captions, (std::vector<std::string> { "Level 0", "Level 1", "Level 2", "Level 3", "Level 4", "Level 7" }));
     EXPECT_EQ(byGrade.rows[2].count, 2);
     EXPECT_EQ(byGrade.largestCount, 2);
 
@@ -197,10 +198,11 @@ TEST(ReportCommand, ChecksStopBeforeAnyFile)
         std::function<void(ReportRequest&)> change;
         QString message;
     } cases[] = {
-        { "customer without address", [](ReportRequest& r) {
-             r.customer->address1 = "";
-             r.company->name = "";
-         },
+        { "customer without address",
+            [](ReportRequest& r) {
+                r.customer->address1 = "";
+                r.company->name = "";
+            },
             "message|Customer info error|name or address1 can not be empty!|yes" },
         { "customer without name", [](ReportRequest& r) { r.customer->name = ""; },
             "message|Customer info error|name or address1 can not be empty!|yes" },
@@ -258,7 +260,8 @@ TEST(ReportCommand, FailuresLeaveNoFileAndKeepTheOldReport)
     EXPECT_EQ(s.run(), Outcome::Failed);
     const std::string console = testing::internal::GetCapturedStdout();
     ASSERT_EQ(s.dialogs.messages().size(), 1);
-    EXPECT_TRUE(s.dialogs.messages()[0].startsWith("message|Generate PDF file Error|exception: Cannot read the picture '"))
+    EXPECT_TRUE(
+        s.dialogs.messages()[0].startsWith("message|Generate PDF file Error|exception: Cannot read the picture '"))
         << s.dialogs.messages()[0].toStdString();
     EXPECT_NE(console.find("Exception: "), std::string::npos);
     EXPECT_EQ(readFile(s.path()), good) << "the earlier report is untouched";
@@ -416,6 +419,7 @@ TEST(ReportDocument, OutlineLeadsToEveryPartAndLeak)
         }
     };
     walk(document->outline());
-    EXPECT_EQ(titles, (QStringList { "Leak Report", "Location Statistics", "Group Statistics", "Leak Grade Statistics",
-                          "List of Leakages", "A01B02C01", "A01B02C02", "A01B02C03", "Notes/Additional Info" }));
+    EXPECT_EQ(titles,
+        (QStringList { "Leak Report", "Location Statistics", "Group Statistics", "Leak Grade Statistics",
+            "List of Leakages", "A01B02C01", "A01B02C02", "A01B02C03", "Notes/Additional Info" }));
 }

@@ -144,7 +144,8 @@ void fuzzImport(const std::uint8_t* data, std::size_t size)
     writeFile(exportFolder + "/images/a.jpg", pictureBytes(QSize(8, 6), "JPEG"));
     writeFile(exportFolder + "/voices/a.wav", "RIFF");
     writeFile(root.path() + "/outside.txt", "secret");
-    writeFile(exportFolder + "/project_leaks.json", QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    writeFile(exportFolder + "/project_leaks.json",
+        QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     const QStringList exportBefore = filesBelow(exportFolder);
 
     {
@@ -184,9 +185,8 @@ void fuzzReport(const std::uint8_t* data, std::size_t size)
         return true;
     }();
     (void)prepared;
-    static const char* const kPhotos[]
-        = { "", "images/ok.jpg", "images/portrait.jpg", "images/logo.png", "images/empty.jpg", "images/garbage.jpg",
-              "images/missing.jpg", "images/" };
+    static const char* const kPhotos[] = { "", "images/ok.jpg", "images/portrait.jpg", "images/logo.png",
+        "images/empty.jpg", "images/garbage.jpg", "images/missing.jpg", "images/" };
     static const char* const kLanguages[] = { "en", "de", "zh" };
 
     Bytes in(data, size);
@@ -240,8 +240,8 @@ void fuzzReport(const std::uint8_t* data, std::size_t size)
 
     std::string pdf;
     try {
-        const int pages = PdfQuorApi::generate(inputs, ReportAssets::packaged(),
-            [&pdf](const char* bytes, std::size_t n) { pdf.append(bytes, n); });
+        const int pages = PdfQuorApi::generate(
+            inputs, ReportAssets::packaged(), [&pdf](const char* bytes, std::size_t n) { pdf.append(bytes, n); });
         if (pages < 1)
             broken("a report without pages");
         if (pdf.rfind("%PDF-", 0) != 0 || pdf.find("%%EOF", pdf.size() > 16 ? pdf.size() - 16 : 0) == std::string::npos)

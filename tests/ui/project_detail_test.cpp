@@ -13,12 +13,12 @@
 
 #include "fixtures.h"
 #include "pages/form_field.h"
-#include "pages/project_detail/customer_panel.h"
-#include "pages/project_detail/settings_panel.h"
 #include "pages/project/project_page.h"
+#include "pages/project_detail/customer_panel.h"
 #include "pages/project_detail/leak_list_view.h"
 #include "pages/project_detail/leak_panel.h"
 #include "pages/project_detail/project_detail_page.h"
+#include "pages/project_detail/settings_panel.h"
 #include "ui_support.h"
 
 namespace {
@@ -142,7 +142,8 @@ TEST(ProjectDetail, DeletingALeakLowersTheSummary)
     f.dialogs.buttonAnswers = { "yes" };
     s.click(second, "deleteLeak");
     EXPECT_EQ(f.dialogs.messages(),
-        (QStringList { "message|Delete Leak: T-2|Are you sure to delete ? |yes,Cancel", "message|Delete Leak|Done !|Ok" }));
+        (QStringList {
+            "message|Delete Leak: T-2|Are you sure to delete ? |yes,Cancel", "message|Delete Leak|Done !|Ok" }));
     EXPECT_EQ(s.label(s.page, "summary:leaks"), "2");
     EXPECT_EQ(s.list()->count(), 2);
     EXPECT_EQ(s.panel(1)->leak()->id, "L3") << "the next leak moved up";
@@ -253,8 +254,8 @@ TEST(ProjectDetail, GeneratePdfFromTheScreenAndFromALeakPanel)
     DetailScreen s(f, 3);
     s.click(s.page, "generatePdf");
     EXPECT_EQ(f.dialogs.events,
-        (QStringList { "progress|Generate PDF report …", "message|Customer info error|name or address1 can not be empty!|yes",
-            "progress end" }));
+        (QStringList { "progress|Generate PDF report …",
+            "message|Customer info error|name or address1 can not be empty!|yes", "progress end" }));
 
     auto customer = std::make_shared<Customer>(*f.states->customerState.findCustomerByID("P1"));
     customer->name = "Acme";
@@ -274,8 +275,8 @@ TEST(ProjectDetail, GeneratePdfFromTheScreenAndFromALeakPanel)
     s.click(second, "generatePdf");
     ASSERT_EQ(f.dialogs.events.size(), 3) << f.dialogs.events.join("\n").toStdString();
     EXPECT_EQ(f.dialogs.events[0], "progress|Generate PDF report …");
-    EXPECT_TRUE(f.dialogs.events[1].startsWith("message|Generate PDF report for project: North|Output: "
-                                               + f.dir.documents() + "/report_North_"))
+    EXPECT_TRUE(f.dialogs.events[1].startsWith(
+        "message|Generate PDF report for project: North|Output: " + f.dir.documents() + "/report_North_"))
         << f.dialogs.events[1].toStdString();
     EXPECT_EQ(f.dialogs.events[2], "progress end");
     const QStringList written = QDir(f.dir.documents()).entryList({ "report_North_*.pdf" }, QDir::Files);

@@ -242,8 +242,9 @@ TEST(ProjectList, EmptyListSaysHowToStartInEveryLanguage)
         QString hint;
     } cases[] = {
         { "en_US", "No projects yet. Press \"Import Project\" and choose a folder exported by the leak detector." },
-        { "de_DE", "Noch keine Projekte. Wählen Sie \"Projekt Import\" und dann einen Ordner, den der Leckdetektor "
-                   "exportiert hat." },
+        { "de_DE",
+            "Noch keine Projekte. Wählen Sie \"Projekt Import\" und dann einen Ordner, den der Leckdetektor "
+            "exportiert hat." },
         { "zh_CH", "还没有项目。请点击“导入项目”，然后选择检测仪导出的文件夹。" },
     };
     AppFixture f;

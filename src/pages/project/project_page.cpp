@@ -274,8 +274,7 @@ void MyProjectPage::selectRow(int row)
     if (!m_table || row < 0 || row >= m_model->rowCount())
         return;
     const QModelIndex index = m_model->index(row, ProjectTableModel::Name);
-    m_table->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void MyProjectPage::importProject()
