@@ -39,7 +39,7 @@ data=$scratch/data
 if [ "${OTHER_LEAKS:-0}" -gt 0 ] && [ ! -f "$data/quor/quor.db" ]; then
   "$build_dir/bench/generate_db" "$data" --projects 200 --leaks "$OTHER_LEAKS" >/dev/null
 fi
-if [ ! -f "$data/quor/quor.db" ]; then
+if ! "$build_dir/quor" --data-dir "$data" list 2>/dev/null | grep -q "^LARGE	"; then
   for e in large small big; do
     "$build_dir/quor" --data-dir "$data" import "$scratch/export-$e" --lang en >/dev/null 2>&1
   done

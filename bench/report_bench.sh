@@ -33,7 +33,7 @@ fi
 if [ "${OTHER_LEAKS:-0}" -gt 0 ] && [ ! -f "$data/quor/quor.db" ]; then
   "$build_dir/bench/generate_db" "$data" --projects 200 --leaks "$OTHER_LEAKS" >/dev/null
 fi
-if [ ! -f "$data/quor/quor.db" ]; then
+if ! "$build_dir/quor" --data-dir "$data" list 2>/dev/null | grep -q "^R500	"; then
   "$build_dir/quor" --data-dir "$data" import "$export_dir" --lang en >/dev/null 2>&1
   "$build_dir/bench/report_bench" clone "$data" R500 R2000 2000 2>/dev/null | grep -v "^preferred"
 fi

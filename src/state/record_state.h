@@ -42,7 +42,7 @@ protected:
     {
         m_table.create(*record);
         if (m_indexed)
-            m_byId.emplace(record->id, record);
+            m_byId.emplace(record->id, Entry { record, m_list.size() });
         m_list.push_back(std::move(record));
     }
 
@@ -51,22 +51,17 @@ protected:
     void updateRecord(Ptr record)
     {
         m_table.update(*record);
-        const Ptr current = findById(record->id);
-        if (!current)
+        if (!findById(record->id))
             throw std::out_of_range("RangeError: no record with id \"" + record->id + "\" in the list");
-        *std::find(m_list.begin(), m_list.end(), current) = record;
-        m_byId[record->id] = std::move(record);
+        replace(std::move(record));
     }
 
     // Puts `record` back in the place of the entry with its id, without writing anything: for a
     // batch whose writes were rolled back, so memory shows again what the database holds.
     void restoreRecord(Ptr record)
     {
-        const Ptr current = findById(record->id);
-        if (!current)
-            return;
-        *std::find(m_list.begin(), m_list.end(), current) = record;
-        m_byId[record->id] = std::move(record);
+        if (findById(record->id))
+            replace(std::move(record));
     }
 
     // The row goes; from the list only this very object is removed, an equal copy leaves it as it is.
@@ -80,14 +75,14 @@ protected:
         if (!m_indexed)
             return;
         const auto indexed = m_byId.find(record->id);
-        if (indexed != m_byId.end() && indexed->second == record) {
+        if (indexed != m_byId.end() && indexed->second.record == record) {
             // A table made by other means may hold an id twice; the next entry then takes its place.
             const auto next
                 = std::find_if(m_list.begin(), m_list.end(), [&](const Ptr& r) { return r->id == record->id; });
             if (next == m_list.end())
                 m_byId.erase(indexed);
             else
-                indexed->second = *next;
+                indexed->second = Entry { *next, static_cast<std::size_t>(next - m_list.begin()) };
         }
     }
 
@@ -99,18 +94,44 @@ protected:
     {
         if (!m_indexed) {
             m_byId.reserve(m_list.size());
-            for (const Ptr& r : m_list)
-                m_byId.emplace(r->id, r);
+            for (std::size_t i = 0; i < m_list.size(); ++i)
+                m_byId.emplace(m_list[i]->id, Entry { m_list[i], i });
             m_indexed = true;
         }
         const auto it = m_byId.find(id);
-        return it == m_byId.end() ? nullptr : it->second;
+        return it == m_byId.end() ? nullptr : it->second.record;
     }
 
     List m_list;
 
 private:
+    // The indexed record and where it was in the list when last seen. A record only moves towards
+    // the front (when one before it is removed; new ones are appended), so it is found by looking
+    // back from there: a save of thousands of leaks among a hundred thousand does not search the
+    // whole list for each.
+    struct Entry {
+        Ptr record;
+        std::size_t hint;
+    };
+
+    // Puts `record` in the place of the indexed entry with its id (which must exist).
+    void replace(Ptr record)
+    {
+        Entry& entry = m_byId.at(record->id);
+        std::size_t at = std::min(entry.hint, m_list.size() - 1);
+        while (at > 0 && m_list[at] != entry.record)
+            --at;
+        if (m_list[at] != entry.record) {
+            const auto it = std::find(m_list.begin(), m_list.end(), entry.record);
+            if (it == m_list.end())
+                throw std::logic_error("the index of \"" + record->id + "\" points at no entry of the list");
+            at = static_cast<std::size_t>(it - m_list.begin());
+        }
+        m_list[at] = record;
+        entry = Entry { std::move(record), at };
+    }
+
     Table<Record> m_table;
-    mutable std::unordered_map<std::string, Ptr> m_byId;
+    mutable std::unordered_map<std::string, Entry> m_byId;
     mutable bool m_indexed = false;
 };

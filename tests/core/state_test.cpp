@@ -89,6 +89,33 @@ TEST(LeakState, UpdateKeepsPositionAndCounts)
     EXPECT_EQ(reread.findLeakByID("y")->note, "checked");
 }
 
+// Updates find their entry where it is after deletions before it moved it forward, and after
+// records were added behind it: each lands in its own place, none in another's.
+TEST(LeakState, UpdatesAfterDeletionsAndAdditionsReplaceTheirOwnEntry)
+{
+    TempDataDir dir;
+    LeakState leaks(dir.db());
+    for (const char* id : { "a", "b", "c", "d", "e", "f" })
+        leaks.createLeakNoNotify(makeLeak(id, "A"));
+    leaks.updateLeakNoNotify(makeLeak("e", "A")); // makes the index
+    leaks.deleteLeakNoNotify(leaks.findLeakByID("a"));
+    leaks.deleteLeakNoNotify(leaks.findLeakByID("c"));
+    leaks.createLeakNoNotify(makeLeak("g", "A"));
+    std::vector<std::shared_ptr<Leak>> edited;
+    for (const char* id : { "f", "b", "g", "e", "d" }) {
+        edited.push_back(makeLeak(id, "A"));
+        edited.back()->note = std::string("edited ") + id;
+        leaks.updateLeakNoNotify(edited.back());
+    }
+    std::vector<std::string> order;
+    for (const auto& leak : leaks.leakList()) {
+        order.push_back(leak->id);
+        EXPECT_EQ(leak->note, "edited " + leak->id);
+        EXPECT_EQ(leaks.findLeakByID(leak->id), leak);
+    }
+    EXPECT_EQ(order, (std::vector<std::string> { "b", "d", "e", "f", "g" }));
+}
+
 TEST(LeakState, DeleteOfEqualCopyRemovesRowButNotTheListEntry)
 {
     TempDataDir dir;
