@@ -40,18 +40,18 @@ double drawTitle(DrawContext& ctx, const std::string& title, double x, double y,
 
 class PieBlock final : public Block {
 public:
-    explicit PieBlock(PieSpec spec)
-        : spec_(std::move(spec))
+    explicit PieBlock(PieChart chart)
+        : chart_(std::move(chart))
     {
     }
 
     void draw(DrawContext& ctx, double x, double y, double width) const override
     {
-        const double bottom = y + spec_.height;
-        const double top = drawTitle(ctx, spec_.title, x, y, width);
+        const double bottom = y + chart_.height;
+        const double top = drawTitle(ctx, chart_.title, x, y, width);
         const double areaHeight = bottom - top;
         double total = 0;
-        for (const PieSlice& slice : spec_.slices)
+        for (const PieSlice& slice : chart_.slices)
             total += std::max(slice.value, 0.0);
         if (areaHeight <= 0 || width <= 0 || total <= 0)
             return;
@@ -68,7 +68,7 @@ public:
         const TextFormat legendFormat { kLabelSize, false, Align::Center, 0 };
         // Slices run clockwise from 12 o'clock (cairo's angles grow clockwise, y pointing down).
         double angle = -std::numbers::pi / 2;
-        for (const PieSlice& slice : spec_.slices) {
+        for (const PieSlice& slice : chart_.slices) {
             const double sweep = 2 * std::numbers::pi * std::max(slice.value, 0.0) / total;
             const double middle = angle + sweep / 2;
             angle += sweep;
@@ -79,7 +79,7 @@ public:
             legend.size = ctx.text->extent(legend.layout.get());
             legend.cos = std::cos(middle);
             legend.sin = std::sin(middle);
-            if (spec_.legendCentred) {
+            if (chart_.legendCentred) {
                 legend.dx = -legend.size.width / 2;
                 legend.dy = -legend.size.height / 2;
             } else {
@@ -96,7 +96,7 @@ public:
 
         const double cx = x + width / 2;
         const double cy = top + areaHeight / 2;
-        const double distance = spec_.legendDistance;
+        const double distance = chart_.legendDistance;
         // The circle fills the height, made smaller (to half at most) where a legend would
         // otherwise leave the chart's box.
         const double largest = std::min(width, areaHeight) / 2;
@@ -115,7 +115,7 @@ public:
 
         cairo_t* cr = ctx.cr;
         angle = -std::numbers::pi / 2;
-        for (const PieSlice& slice : spec_.slices) {
+        for (const PieSlice& slice : chart_.slices) {
             const double sweep = 2 * std::numbers::pi * std::max(slice.value, 0.0) / total;
             if (sweep <= 0)
                 continue;
@@ -137,13 +137,13 @@ public:
         }
     }
 
-    std::string describe() const override { return "the pie chart \"" + shortened(spec_.title) + "\""; }
+    std::string describe() const override { return "the pie chart \"" + shortened(chart_.title) + "\""; }
 
 protected:
-    double computeHeight(TextEngine&, double) const override { return std::max(spec_.height, 0.0); }
+    double computeHeight(TextEngine&, double) const override { return std::max(chart_.height, 0.0); }
 
 private:
-    PieSpec spec_;
+    PieChart chart_;
 };
 
 std::string axisLabel(double value)
@@ -160,8 +160,8 @@ std::string axisLabel(double value)
 
 class BarBlock final : public Block {
 public:
-    explicit BarBlock(BarSpec spec)
-        : spec_(std::move(spec))
+    explicit BarBlock(BarChart chart)
+        : chart_(std::move(chart))
     {
     }
 
@@ -177,48 +177,48 @@ public:
         TextEngine& text = *ctx.text;
         cairo_t* cr = ctx.cr;
 
-        const double bottom = y + spec_.height;
-        const double top = drawTitle(ctx, spec_.title, x, y, width);
+        const double bottom = y + chart_.height;
+        const double top = drawTitle(ctx, chart_.title, x, y, width);
 
         const TextFormat centred { kLabelSize, false, Align::Center, 0 };
         const TextFormat barLabel { kLabelSize, false, Align::Center, 2 };
         const TextFormat axisFormat { kLabelSize, false, Align::Right, 0 };
         double axisLabelWidth = 0;
         const double lineHeight = text.natural("0", axisFormat).height;
-        for (double value : spec_.axisValues)
+        for (double value : chart_.axisValues)
             axisLabelWidth = std::max(axisLabelWidth, text.natural(axisLabel(value), axisFormat).width);
 
         double largest = 0;
-        for (double value : spec_.axisValues)
+        for (double value : chart_.axisValues)
             largest = std::max(largest, value);
         if (largest <= 0) {
-            for (double value : spec_.values)
+            for (double value : chart_.values)
                 largest = std::max(largest, value);
         }
         if (largest <= 0)
             largest = 1;
 
         const double captionTop
-            = spec_.xCaption.empty() ? bottom : bottom - text.height(spec_.xCaption, centred, width);
-        const double chartBottom = spec_.xCaption.empty() ? bottom : captionTop - kCaptionGap;
+            = chart_.xCaption.empty() ? bottom : bottom - text.height(chart_.xCaption, centred, width);
+        const double chartBottom = chart_.xCaption.empty() ? bottom : captionTop - kCaptionGap;
         const double plotTop = top + lineHeight / 2; // room for the top axis label
-        const std::size_t bars = spec_.values.size();
+        const std::size_t bars = chart_.values.size();
 
         // The y caption's thickness decides the plot's width, which decides how the bar labels
         // wrap, which decides the plot's height, along which the y caption wraps: settled in
         // a few rounds.
-        double captionThickness = spec_.yCaption.empty() ? 0 : text.natural(spec_.yCaption, centred).height;
+        double captionThickness = chart_.yCaption.empty() ? 0 : text.natural(chart_.yCaption, centred).height;
         double left = 0, right = 0, slot = 0, plotBottom = 0, captionLength = 0;
         for (int round = 0; round < 3; ++round) {
             left = x + (captionThickness > 0 ? captionThickness + kCaptionGap : 0) + axisLabelWidth + kAxisGap;
             right = x + width - 2;
             slot = bars > 0 ? (right - left) / static_cast<double>(bars) : 0;
             double labelHeight = 0;
-            for (const std::string& label : spec_.labels)
+            for (const std::string& label : chart_.labels)
                 labelHeight = std::max(labelHeight, text.height(label, barLabel, std::max(slot - 2, 1.0)));
             plotBottom = chartBottom - (labelHeight > 0 ? labelHeight + kLabelGap : 0);
             captionLength = std::max(plotBottom - plotTop - kCaptionTop, 1.0);
-            const double thickness = spec_.yCaption.empty() ? 0 : text.height(spec_.yCaption, centred, captionLength);
+            const double thickness = chart_.yCaption.empty() ? 0 : text.height(chart_.yCaption, centred, captionLength);
             if (thickness == captionThickness)
                 break;
             captionThickness = thickness;
@@ -227,7 +227,7 @@ public:
         if (plotHeight <= 0 || right <= left)
             return;
 
-        for (double value : spec_.axisValues) {
+        for (double value : chart_.axisValues) {
             if (value < 0 || value > largest)
                 continue;
             const double at = plotBottom - value / largest * plotHeight;
@@ -236,50 +236,50 @@ public:
                 at - lineHeight / 2, kText);
         }
         for (std::size_t i = 0; i < bars; ++i) {
-            const double value = std::clamp(spec_.values[i], 0.0, largest);
+            const double value = std::clamp(chart_.values[i], 0.0, largest);
             const double height = value / largest * plotHeight;
             const double barWidth = slot * kBarShare;
             fillRect(cr, left + slot * static_cast<double>(i) + (slot - barWidth) / 2, plotBottom - height, barWidth,
-                height, spec_.barColor);
-            if (i < spec_.labels.size())
-                text.draw(cr, spec_.labels[i], barLabel, std::max(slot - 2, 1.0),
+                height, chart_.barColor);
+            if (i < chart_.labels.size())
+                text.draw(cr, chart_.labels[i], barLabel, std::max(slot - 2, 1.0),
                     left + slot * static_cast<double>(i) + 1, plotBottom + kLabelGap, kText);
         }
         line(cr, left, plotTop, left, plotBottom, 0.8, axisColor);
         line(cr, left, plotBottom, right, plotBottom, 0.8, axisColor);
 
-        if (!spec_.xCaption.empty())
-            text.draw(cr, spec_.xCaption, centred, right - left, left, captionTop, kText);
-        if (!spec_.yCaption.empty()) {
+        if (!chart_.xCaption.empty())
+            text.draw(cr, chart_.xCaption, centred, right - left, left, captionTop, kText);
+        if (!chart_.yCaption.empty()) {
             // Turned a quarter turn to the left: it reads from the bottom up, centred along the
             // plot below its top space.
             cairo_save(cr);
             cairo_translate(cr, x, plotBottom);
             cairo_rotate(cr, -std::numbers::pi / 2);
-            text.draw(cr, spec_.yCaption, centred, captionLength, 0, 0, kText);
+            text.draw(cr, chart_.yCaption, centred, captionLength, 0, 0, kText);
             cairo_restore(cr);
         }
     }
 
-    std::string describe() const override { return "the bar chart \"" + shortened(spec_.title) + "\""; }
+    std::string describe() const override { return "the bar chart \"" + shortened(chart_.title) + "\""; }
 
 protected:
-    double computeHeight(TextEngine&, double) const override { return std::max(spec_.height, 0.0); }
+    double computeHeight(TextEngine&, double) const override { return std::max(chart_.height, 0.0); }
 
 private:
-    BarSpec spec_;
+    BarChart chart_;
 };
 
 } // namespace
 
-BlockPtr pieChart(PieSpec spec)
+BlockPtr pieChart(PieChart chart)
 {
-    return std::make_shared<PieBlock>(std::move(spec));
+    return std::make_shared<PieBlock>(std::move(chart));
 }
 
-BlockPtr barChart(BarSpec spec)
+BlockPtr barChart(BarChart chart)
 {
-    return std::make_shared<BarBlock>(std::move(spec));
+    return std::make_shared<BarBlock>(std::move(chart));
 }
 
 } // namespace pdf

@@ -85,7 +85,7 @@ struct Cell {
     BlockPtr block; // may be null: an empty cell
 };
 
-struct TableSpec {
+struct TableContent {
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
     std::vector<Align> headerAlign; // per column
@@ -102,7 +102,7 @@ struct PieSlice {
     Color color;
     std::string legend; // drawn beside the slice, may hold "\n"; empty for none
 };
-struct PieSpec {
+struct PieChart {
     std::string title; // bold 12 pt above the chart
     std::vector<PieSlice> slices;
     double height = 10 * kCm;   // the chart's box, title included
@@ -110,7 +110,7 @@ struct PieSpec {
     bool legendCentred = false; // legends centred on their point instead of leaning away from the circle
 };
 
-struct BarSpec {
+struct BarChart {
     std::string title;               // bold 12 pt above the chart
     std::vector<std::string> labels; // along the horizontal axis, one per bar
     std::vector<double> values;
@@ -136,9 +136,9 @@ BlockPtr padded(BlockPtr block, double padding);
 // Exactly `height` tall; content that is taller is cut at the bottom.
 BlockPtr band(BlockPtr block, double height);
 // Continues on the next page between two rows, repeating its header row there.
-BlockPtr table(TableSpec spec);
-BlockPtr pieChart(PieSpec spec);
-BlockPtr barChart(BarSpec spec);
+BlockPtr table(TableContent content);
+BlockPtr pieChart(PieChart chart);
+BlockPtr barChart(BarChart chart);
 // Kept together; its content is made by `make` each time it is measured or drawn and let go
 // afterwards, so a long document holds the blocks of the page being worked on only. `make` must
 // give the same content each time, with the same image blocks (made once, outside it): pictures

@@ -76,36 +76,36 @@ std::vector<BlockPtr> statisticsTables(
     std::vector<BlockPtr> blocks;
     const auto tables = ::statisticsTables(stats.rows);
     for (std::size_t t = 0; t < tables.size(); ++t) {
-        TableSpec spec;
-        spec.header = { keyCaption, label(labels, "number_of_leaks"),
+        TableContent content;
+        content.header = { keyCaption, label(labels, "number_of_leaks"),
             label(labels, "leak_losses") + "(" + project.flow_unit + ")",
             label(labels, "leak_costs") + "(" + project.currency_unit + ")" };
-        spec.headerAlign = { Align::Left, Align::Center, Align::Center, Align::Center };
-        spec.cellAlign = { Align::Left, Align::Right, Align::Right, Align::Right };
+        content.headerAlign = { Align::Left, Align::Center, Align::Center, Align::Center };
+        content.cellAlign = { Align::Left, Align::Right, Align::Right, Align::Right };
         for (const StatisticsRow& row : tables[t])
-            spec.rows.push_back(
+            content.rows.push_back(
                 { row.caption, std::to_string(row.count), Utils::toFixed(row.loss, 2), Utils::toFixed(row.cost, 0) });
         if (t > 0)
             blocks.push_back(spacer(0.3 * kCm));
-        blocks.push_back(table(std::move(spec)));
+        blocks.push_back(table(std::move(content)));
     }
     return blocks;
 }
 
 BlockPtr lossPie(const Statistics& stats, const std::string& title, double height, double legendDistance, bool centred)
 {
-    PieSpec spec;
-    spec.title = title;
-    spec.height = height;
-    spec.legendDistance = legendDistance;
-    spec.legendCentred = centred;
+    PieChart chart;
+    chart.title = title;
+    chart.height = height;
+    chart.legendDistance = legendDistance;
+    chart.legendCentred = centred;
     for (std::size_t i = 0; i < stats.rows.size(); ++i) {
         const StatisticsRow& row = stats.rows[i];
         const int percent = wholePercent(row.loss, stats.totalLoss);
-        spec.slices.push_back({ row.loss, Color::rgb(chartColor(i)),
+        chart.slices.push_back({ row.loss, Color::rgb(chartColor(i)),
             percent > 5 ? row.caption + "\n" + std::to_string(percent) + "%" : std::string() });
     }
-    return pieChart(std::move(spec));
+    return pieChart(std::move(chart));
 }
 
 BlockPtr locationPage(const ReportInputs& in)
@@ -149,7 +149,7 @@ BlockPtr gradePage(const ReportInputs& in)
     if (stats.totalLoss != 0)
         blocks.push_back(lossPie(stats, label(l, "leak_losses_by_grade"), 7.5 * kCm, 30, true));
     blocks.push_back(spacer(1 * kCm));
-    BarSpec bars;
+    BarChart bars;
     bars.title = label(l, "leak_numbers_by_grade");
     for (const StatisticsRow& row : stats.rows) {
         bars.labels.push_back(row.caption);

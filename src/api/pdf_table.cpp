@@ -24,37 +24,37 @@ struct TableGeometry {
 // once however often the table is split) and its geometry at the width last asked for.
 class TableData {
 public:
-    explicit TableData(TableSpec spec)
-        : spec_(std::move(spec))
+    explicit TableData(TableContent content)
+        : content_(std::move(content))
     {
-        columns_ = spec_.header.size();
-        for (const auto& cells : spec_.rows)
+        columns_ = content_.header.size();
+        for (const auto& cells : content_.rows)
             columns_ = std::max(columns_, cells.size());
-        hasHeader_ = !spec_.header.empty();
+        hasHeader_ = !content_.header.empty();
     }
 
-    const TableSpec& spec() const { return spec_; }
+    const TableContent& content() const { return content_; }
     std::size_t columns() const { return columns_; }
     bool hasHeader() const { return hasHeader_; }
 
     const std::string& cell(std::size_t row, std::size_t column) const
     {
         static const std::string empty;
-        const auto& cells = spec_.rows[row];
+        const auto& cells = content_.rows[row];
         return column < cells.size() ? cells[column] : empty;
     }
     const std::string& headerCell(std::size_t column) const
     {
         static const std::string empty;
-        return column < spec_.header.size() ? spec_.header[column] : empty;
+        return column < content_.header.size() ? content_.header[column] : empty;
     }
     TextFormat headerFormat(std::size_t column) const
     {
-        return { spec_.fontSize, true, alignOf(spec_.headerAlign, column), 0 };
+        return { content_.fontSize, true, alignOf(content_.headerAlign, column), 0 };
     }
     TextFormat cellFormat(std::size_t column) const
     {
-        return { spec_.fontSize, false, alignOf(spec_.cellAlign, column), 0 };
+        return { content_.fontSize, false, alignOf(content_.cellAlign, column), 0 };
     }
 
     std::shared_ptr<const TableGeometry> geometry(TextEngine& text, double width)
@@ -97,8 +97,8 @@ private:
             for (std::size_t c = 0; c < columns_; ++c)
                 header_.push_back(naturalOf(text, headerCell(c), headerFormat(c)));
         }
-        cells_.reserve(spec_.rows.size() * columns_);
-        for (std::size_t r = 0; r < spec_.rows.size(); ++r) {
+        cells_.reserve(content_.rows.size() * columns_);
+        for (std::size_t r = 0; r < content_.rows.size(); ++r) {
             for (std::size_t c = 0; c < columns_; ++c)
                 cells_.push_back(naturalOf(text, cell(r, c), cellFormat(c)));
         }
@@ -111,7 +111,7 @@ private:
     {
         const int innerPango = static_cast<int>(std::floor(inner * PANGO_SCALE));
         const double textHeight = natural.width <= innerPango ? natural.height : text.height(utf8, format, inner);
-        return textHeight + 2 * spec_.padding;
+        return textHeight + 2 * content_.padding;
     }
 
     std::shared_ptr<const TableGeometry> layOut(TextEngine& text, double width) const
@@ -129,20 +129,20 @@ private:
             natural[i % columns_] = std::max(natural[i % columns_], static_cast<double>(cells_[i].width) / PANGO_SCALE);
         double total = 0;
         for (double& w : natural) {
-            w += 2 * spec_.padding;
+            w += 2 * content_.padding;
             total += w;
         }
         for (std::size_t c = 0; c < columns_; ++c)
             geometry->columns.push_back(total > 0 ? width * natural[c] / total : width / static_cast<double>(columns_));
 
-        const auto inner = [&](std::size_t c) { return std::max(geometry->columns[c] - 2 * spec_.padding, 0.0); };
+        const auto inner = [&](std::size_t c) { return std::max(geometry->columns[c] - 2 * content_.padding, 0.0); };
         if (hasHeader_) {
             for (std::size_t c = 0; c < columns_; ++c)
                 geometry->header = std::max(
                     geometry->header, cellHeight(text, header_[c], headerCell(c), headerFormat(c), inner(c)));
         }
-        geometry->rows.reserve(spec_.rows.size());
-        for (std::size_t r = 0; r < spec_.rows.size(); ++r) {
+        geometry->rows.reserve(content_.rows.size());
+        for (std::size_t r = 0; r < content_.rows.size(); ++r) {
             double height = 0;
             for (std::size_t c = 0; c < columns_; ++c)
                 height
@@ -152,7 +152,7 @@ private:
         return geometry;
     }
 
-    TableSpec spec_;
+    TableContent content_;
     std::size_t columns_ = 0;
     bool hasHeader_ = false;
 
@@ -176,9 +176,9 @@ public:
     void draw(DrawContext& ctx, double x, double y, double width) const override
     {
         const auto geometry = data_->geometry(*ctx.text, width);
-        const TableSpec& spec = data_->spec();
+        const TableContent& content = data_->content();
         if (data_->hasHeader()) {
-            fillRect(ctx.cr, x, y, width, geometry->header, spec.headerFill);
+            fillRect(ctx.cr, x, y, width, geometry->header, content.headerFill);
             drawCells(
                 ctx, *geometry, x, y, [&](std::size_t c) { return data_->headerCell(c); },
                 [&](std::size_t c) { return data_->headerFormat(c); }, kWhite);
@@ -189,8 +189,8 @@ public:
             drawCells(
                 ctx, *geometry, x, y, [&](std::size_t c) { return data_->cell(r, c); },
                 [&](std::size_t c) { return data_->cellFormat(c); }, kBlack);
-            if (spec.rowLineWidth > 0)
-                fillRect(ctx.cr, x, y + height - spec.rowLineWidth, width, spec.rowLineWidth, spec.rowLine);
+            if (content.rowLineWidth > 0)
+                fillRect(ctx.cr, x, y + height - content.rowLineWidth, width, content.rowLineWidth, content.rowLine);
             y += height;
         }
     }
@@ -242,7 +242,7 @@ private:
     void drawCells(DrawContext& ctx, const TableGeometry& geometry, double x, double y, TextOf textOf,
         FormatOf formatOf, const Color& color) const
     {
-        const double padding = data_->spec().padding;
+        const double padding = data_->content().padding;
         for (std::size_t c = 0; c < geometry.columns.size(); ++c) {
             const double inner = std::max(geometry.columns[c] - 2 * padding, 0.0);
             const std::string& utf8 = textOf(c);
@@ -259,10 +259,10 @@ private:
 
 } // namespace
 
-BlockPtr table(TableSpec spec)
+BlockPtr table(TableContent content)
 {
-    auto data = std::make_shared<TableData>(std::move(spec));
-    const std::size_t rows = data->spec().rows.size();
+    auto data = std::make_shared<TableData>(std::move(content));
+    const std::size_t rows = data->content().rows.size();
     return std::make_shared<TableBlock>(std::move(data), 0, rows);
 }
 

@@ -243,18 +243,18 @@ TEST(PdfLayout, BlocksFlowOverPagesWithoutBeingCut)
         QStringList once; // words found exactly once in the whole document
     };
     const auto fixedLine = [](const char* word) { return band(text(word), 20); };
-    TableSpec spec;
-    spec.header = { "Messpunkt", "Verlust (l/min)", "Kosten (€/Jahr)" };
-    spec.headerAlign = { Align::Left, Align::Center, Align::Center };
-    spec.cellAlign = { Align::Left, Align::Right, Align::Right };
+    TableContent content;
+    content.header = { "Messpunkt", "Verlust (l/min)", "Kosten (€/Jahr)" };
+    content.headerAlign = { Align::Left, Align::Center, Align::Center };
+    content.cellAlign = { Align::Left, Align::Right, Align::Right };
     for (int i = 1; i <= 60; ++i)
-        spec.rows.push_back({ "Zeile " + std::to_string(i), std::to_string(i * 3) + ",5", std::to_string(i * 41) });
+        content.rows.push_back({ "Zeile " + std::to_string(i), std::to_string(i * 3) + ",5", std::to_string(i * 41) });
     QStringList rows;
     for (int i = 1; i <= 60; ++i)
         rows << QString("Zeile %1 ").arg(i);
 
     const std::vector<Flow> flows {
-        { "a table continues between rows under its header again", [&] { return column({ table(spec) }); },
+        { "a table continues between rows under its header again", [&] { return column({ table(content) }); },
             { { "Messpunkt", "Zeile 1 ", "Zeile 25 " }, { "Messpunkt", "Zeile 26 ", "Zeile 50 " },
                 { "Messpunkt", "Zeile 51 ", "Zeile 60 " } },
             rows },
@@ -272,7 +272,7 @@ TEST(PdfLayout, BlocksFlowOverPagesWithoutBeingCut)
             { { "Alpha" }, { "Beta", "Gamma" } }, { "Alpha", "Beta", "Gamma" } },
         { "a table that does not fit one row moves whole",
             [&] {
-                TableSpec small = spec;
+                TableContent small = content;
                 small.rows.resize(2);
                 return column({ spacer(kContentHeight - 30), table(small) });
             },
@@ -309,9 +309,9 @@ TEST(PdfLayout, BlocksTallerThanAPageAreErrorsNamingThem)
     std::string tallText;
     for (int i = 1; i <= 60; ++i)
         tallText += "Zeile " + std::to_string(i) + "\n";
-    TableSpec spec;
-    spec.header = { "Kopf" };
-    spec.rows = { { "erste" }, { tallText }, { "dritte" } };
+    TableContent content;
+    content.header = { "Kopf" };
+    content.rows = { { "erste" }, { tallText }, { "dritte" } };
     ImageSource tallPicture;
     tallPicture.size = QSize(100, 2000);
     tallPicture.load = [](QSize) -> EncodedImage { throw std::logic_error("not drawn"); };
@@ -319,7 +319,7 @@ TEST(PdfLayout, BlocksTallerThanAPageAreErrorsNamingThem)
     const std::vector<TooTall> cases {
         { "a text", column({ text("davor"), text(tallText) }), "the text \"Zeile 1 Zeile 2" },
         { "a column kept together", column({ column(lines("Posten", 60), false) }), "a column of 60 blocks" },
-        { "a table row", column({ text("davor"), table(spec) }), "row 2 of the table headed \"Kopf\"" },
+        { "a table row", column({ text("davor"), table(content) }), "row 2 of the table headed \"Kopf\"" },
         { "a picture", image(tallPicture, 2000), "the picture of 100x2000 pixels" },
     };
     for (const TooTall& tooTall : cases) {
@@ -341,11 +341,11 @@ TEST(PdfLayout, BlocksTallerThanAPageAreErrorsNamingThem)
 TEST(PdfLayout, BlocksAreDrawnWhereTheirSizesPutThem)
 {
     const double width = contentWidth();
-    TableSpec narrow;
+    TableContent narrow;
     narrow.header = { "Nr", "Bezeichnung der Stelle", "Wert" };
     narrow.cellAlign = { Align::Left, Align::Left, Align::Right };
     narrow.rows = { { "1", "Kupplung", "12" }, { "2", "Ventil", "7" } };
-    TableSpec wide;
+    TableContent wide;
     wide.header = { "Kurz", "Lang" };
     std::string longCell;
     for (int i = 0; i < 40; ++i)
@@ -630,12 +630,12 @@ QRgb colourAt(const QImage& image, QPointF point)
 
 TEST(PdfLayout, ChartsDrawTheirValuesWithinTheirBox)
 {
-    PieSpec pie;
+    PieChart pie;
     pie.title = "Verluste nach Ort";
     pie.height = 8 * kCm;
     pie.slices = { { 25, Color::rgb(0xE53935), "Halle 1\n25%" }, { 25, Color::rgb(0x43A047), "Halle 2\n25%" },
         { 50, Color::rgb(0x1E88E5), "Werkstatt\n50%" } };
-    BarSpec bars;
+    BarChart bars;
     bars.title = "Anzahl nach Stufe";
     bars.labels = { "Stufe 1", "Stufe 2", "Stufe 3" };
     bars.values = { 10, 20, 40 };
