@@ -1,16 +1,23 @@
 #pragma once
 
-// What the window benchmarks share: dialogs that answer themselves, a meter of the UI thread's
-// longest stall and the process's peak memory.
+// What the window benchmarks share: dialogs that answer themselves, the window on a data folder
+// with its project screens, a meter of the UI thread's longest stall and the process's peak memory.
 
 #include <algorithm>
 #include <optional>
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 
+#include "data/app_data.h"
+#include "my_app/my_app.h"
+#include "my_app/navigator.h"
 #include "my_app/widget_dialogs.h"
+#include "pages/project/project_page.h"
+#include "pages/project_detail/project_detail_page.h"
+#include "state/app_states.h"
 
 // The window's own dialogs, each closed at once with its first button; a folder question is
 // answered with `folder` when one is set.
@@ -23,6 +30,41 @@ protected:
     QString showMessage(const QString&, const QString&, const QStringList& buttons, const QString&) override
     {
         return buttons.value(0);
+    }
+};
+
+// The window at 1280x800 on the data in `folder`, showing the project list.
+struct Window {
+    AppData data;
+    AppStates states { data };
+    AnsweringDialogs dialogs;
+    MyApp app { states, &dialogs };
+
+    explicit Window(const QString& folder)
+        : data(folder)
+    {
+        dialogs.setWindow(&app);
+        app.resize(1280, 800);
+        app.show();
+        app.initState();
+        app.start();
+        QTest::qWait(200);
+    }
+
+    int rowOf(const std::string& projectId) const
+    {
+        const auto& list = states.projectState.projectList();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i]->id == projectId)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    ProjectDetailPage* open(const std::string& projectId)
+    {
+        qobject_cast<MyProjectPage*>(app.navigator().top())->openProjectAt(rowOf(projectId));
+        return qobject_cast<ProjectDetailPage*>(app.navigator().top());
     }
 };
 

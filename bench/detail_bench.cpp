@@ -40,40 +40,6 @@
 
 namespace {
 
-struct Window {
-    AppData data;
-    AppStates states { data };
-    AnsweringDialogs dialogs;
-    MyApp app { states, &dialogs };
-
-    explicit Window(const QString& folder)
-        : data(folder)
-    {
-        dialogs.setWindow(&app);
-        app.resize(1280, 800);
-        app.show();
-        app.initState();
-        app.start();
-        QTest::qWait(200);
-    }
-
-    int rowOf(const std::string& projectId) const
-    {
-        const auto& list = states.projectState.projectList();
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i]->id == projectId)
-                return static_cast<int>(i);
-        }
-        return -1;
-    }
-
-    ProjectDetailPage* open(const std::string& projectId)
-    {
-        qobject_cast<MyProjectPage*>(app.navigator().top())->openProjectAt(rowOf(projectId));
-        return qobject_cast<ProjectDetailPage*>(app.navigator().top());
-    }
-};
-
 // Reports the first paint of a widget.
 class PaintWatch : public QObject {
 public:

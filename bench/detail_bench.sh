@@ -11,18 +11,7 @@
 # With OTHER_LEAKS=N the database holds N more leaks of 200 other projects.
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${QUOR_BUILD_DIR:-$root/build}
-if [ ! -f "$build_dir/build.ninja" ]; then
-  QUOR_BUILD_DIR=$build_dir "$root/scripts/dev.sh" build
-fi
-cmake --build "$build_dir" --target quor generate_export generate_db detail_bench --parallel 2 >/dev/null
-
-scratch=${1:-}
-if [ -z "$scratch" ]; then
-  scratch=$(mktemp -d "${TMPDIR:-/var/tmp}/quor-bench.XXXXXX")
-  trap 'rm -rf "$scratch"' EXIT
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh" quor generate_export generate_db detail_bench -- "$@"
 export QT_QPA_PLATFORM=offscreen
 gen() { # folder leaks project-id options...
   local folder=$1 leaks=$2 id=$3

@@ -14,22 +14,11 @@
 # long as `cp -r`.
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${QUOR_BUILD_DIR:-$root/build}
 leaks=${BENCH_LEAKS:-2000}
 runs=${BENCH_RUNS:-5}
 
-if [ ! -f "$build_dir/build.ninja" ]; then
-  QUOR_BUILD_DIR=$build_dir "$root/scripts/dev.sh" build
-fi
-cmake --build "$build_dir" --target quor generate_export --parallel 2 >/dev/null
-
-scratch=${1:-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh" quor generate_export -- "$@"
 shift || true
-if [ -z "$scratch" ]; then
-  scratch=$(mktemp -d "${TMPDIR:-/var/tmp}/quor-bench.XXXXXX")
-  trap 'rm -rf "$scratch"' EXIT
-fi
 fixtures=("$@")
 [ ${#fixtures[@]} -gt 0 ] || fixtures=(large small)
 

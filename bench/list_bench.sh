@@ -10,22 +10,11 @@
 # 1 s after the window's program started.
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${QUOR_BUILD_DIR:-$root/build}
 projects=${BENCH_PROJECTS:-200}
 leaks=${BENCH_LEAKS:-100000}
 runs=${BENCH_RUNS:-5}
 
-if [ ! -f "$build_dir/build.ninja" ]; then
-  QUOR_BUILD_DIR=$build_dir "$root/scripts/dev.sh" build
-fi
-cmake --build "$build_dir" --target quor generate_db window_start --parallel 2 >/dev/null
-
-scratch=${1:-}
-if [ -z "$scratch" ]; then
-  scratch=$(mktemp -d "${TMPDIR:-/var/tmp}/quor-bench.XXXXXX")
-  trap 'rm -rf "$scratch"' EXIT
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh" quor generate_db window_start -- "$@"
 data=$scratch/data
 if [ ! -f "$data/quor/quor.db" ]; then
   "$build_dir/bench/generate_db" "$data" --projects "$projects" --leaks "$leaks"

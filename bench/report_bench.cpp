@@ -141,33 +141,18 @@ int runClone(const QString& folder, const std::string& from, const std::string& 
 
 int runWindow(const QString& folder, const std::string& id)
 {
-    AppData data(folder);
-    AppStates states(data);
-    AnsweringDialogs dialogs;
-    MyApp app(states, &dialogs);
-    dialogs.setWindow(&app);
-    app.resize(1280, 800);
-    app.show();
-    app.initState();
-    app.start();
-    QTest::qWait(200);
-    auto* list = qobject_cast<MyProjectPage*>(app.navigator().top());
-    const auto& projects = states.projectState.projectList();
-    int row = 0;
-    while (row < int(projects.size()) && projects[std::size_t(row)]->id != id)
-        ++row;
-    list->openProjectAt(row);
-    auto* page = qobject_cast<ProjectDetailPage*>(app.navigator().top());
+    Window w(folder);
+    ProjectDetailPage* page = w.open(id);
     QTest::qWait(300);
     // The checks need a customer and a company with a name and an address.
     auto customer = std::make_shared<Customer>(*page->data().customer);
     customer->name = "Acme";
     customer->address1 = "Dock 4";
-    states.customerState.updateCustomer(customer);
+    w.states.customerState.updateCustomer(customer);
     auto company = std::make_shared<ServiceCompany>(*page->data().serviceCompany);
     company->name = "Air Audit";
     company->address1 = "Hafenstraße 1";
-    states.serviceCompanyState.updateServiceCompany(company);
+    w.states.serviceCompanyState.updateServiceCompany(company);
 
     StallMeter meter;
     QElapsedTimer clock;

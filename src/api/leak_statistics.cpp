@@ -6,6 +6,21 @@
 
 namespace {
 
+void add(StatisticsRow& row, const Leak& leak)
+{
+    ++row.count;
+    row.loss += leak.calculate_loss;
+    row.cost += leak.calculate_costs;
+}
+
+void addTotals(Statistics& stats)
+{
+    for (const StatisticsRow& row : stats.rows) {
+        stats.totalLoss += row.loss;
+        stats.largestCount = std::max(stats.largestCount, row.count);
+    }
+}
+
 Statistics byText(const std::vector<std::shared_ptr<Leak>>& leaks, std::string Leak::*key)
 {
     Statistics stats;
@@ -15,15 +30,9 @@ Statistics byText(const std::vector<std::shared_ptr<Leak>>& leaks, std::string L
         auto [it, added] = rowOf.emplace(text, stats.rows.size());
         if (added)
             stats.rows.push_back({ text, 0, 0, 0 });
-        StatisticsRow& row = stats.rows[it->second];
-        ++row.count;
-        row.loss += leak->calculate_loss;
-        row.cost += leak->calculate_costs;
+        add(stats.rows[it->second], *leak);
     }
-    for (const StatisticsRow& row : stats.rows) {
-        stats.totalLoss += row.loss;
-        stats.largestCount = std::max(stats.largestCount, row.count);
-    }
+    addTotals(stats);
     return stats;
 }
 
@@ -52,15 +61,9 @@ Statistics statisticsByGrade(const std::vector<std::shared_ptr<Leak>>& leaks, co
             grades.push_back(leak->leakage_grade);
             stats.rows.push_back({ level + " " + std::to_string(leak->leakage_grade), 0, 0, 0 });
         }
-        StatisticsRow& row = stats.rows[index];
-        ++row.count;
-        row.loss += leak->calculate_loss;
-        row.cost += leak->calculate_costs;
+        add(stats.rows[index], *leak);
     }
-    for (const StatisticsRow& row : stats.rows) {
-        stats.totalLoss += row.loss;
-        stats.largestCount = std::max(stats.largestCount, row.count);
-    }
+    addTotals(stats);
     return stats;
 }
 
