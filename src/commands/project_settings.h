@@ -88,5 +88,5 @@ struct SaveSettingsResult {
 // fails, nothing is stored, the project and every leak in memory are as they were before, and
 // "Update Project Error" shows the failure.
 SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
-    ProjectDetailState& detail, const std::shared_ptr<Project>& project, const std::vector<std::shared_ptr<Leak>>& leaks,
-    const SettingsForm& form);
+    ProjectDetailState& detail, const std::shared_ptr<Project>& project,
+    const std::vector<std::shared_ptr<Leak>>& leaks, const SettingsForm& form);

@@ -290,8 +290,8 @@ void MyScaffold::chooseUnitSystem(const std::string& system)
         m_ctx.states.unitSystemState.saveUnitSystem(system);
     } catch (const std::exception& e) {
         Log::line(std::string("exception ") + e.what());
-        m_ctx.dialogs.message(m_ctx.tr().error(), m_ctx.tr().exception() + ": " + QString::fromUtf8(e.what()),
-            { m_ctx.tr().ok() });
+        m_ctx.dialogs.message(
+            m_ctx.tr().error(), m_ctx.tr().exception() + ": " + QString::fromUtf8(e.what()), { m_ctx.tr().ok() });
     }
 }
 

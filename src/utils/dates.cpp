@@ -72,8 +72,8 @@ std::string localDateTimeNow()
     tzset();
     localtime_r(&t, &tm);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-        tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, fraction / 1000);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+        tm.tm_hour, tm.tm_min, tm.tm_sec, fraction / 1000);
     std::string text = buf;
     if (fraction % 1000 != 0) {
         std::snprintf(buf, sizeof buf, "%03d", fraction % 1000);

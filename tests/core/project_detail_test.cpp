@@ -93,8 +93,7 @@ TEST(ConvertLeak, BringsTheLeakOntoTheProjectsSettings)
     const double metricCost = 10 * 60 * 8760 * 25 / 1000000.0; // 131.4
     const Case cases[] = {
         { "nothing differs", [](Leak&) {}, [](Project&) {}, 6.5, 10, 3, 25, metricCost, "bar l/min cm 1000m3" },
-        { "l/min to cfm: loss, cost per unit and cost",
-            [](Leak& l) { l.calculate_loss = 100; },
+        { "l/min to cfm: loss, cost per unit and cost", [](Leak& l) { l.calculate_loss = 100; },
             [](Project& p) {
                 p.flow_unit = "cfm";
                 p.volume_unit = "1000cf";
@@ -116,8 +115,12 @@ TEST(ConvertLeak, BringsTheLeakOntoTheProjectsSettings)
             6.5, 10, 3, 35.31467, 42, "bar cfm cm 1000m3" },
         // The same leak costs the same in any flow unit: with cost per unit and hours unchanged
         // the cost is not computed again.
-        { "m3/h to l/min", [](Leak& l) { l.flow_unit = "m3/h"; l.calculate_loss = 6; }, [](Project&) {}, 6.5, 100.02,
-            3, 25, metricCost, "bar l/min cm 1000m3" },
+        { "m3/h to l/min",
+            [](Leak& l) {
+                l.flow_unit = "m3/h";
+                l.calculate_loss = 6;
+            },
+            [](Project&) {}, 6.5, 100.02, 3, 25, metricCost, "bar l/min cm 1000m3" },
         { "bar to psi", [](Leak& l) { l.pressure = 7; }, [](Project& p) { p.pressure_unit = "psi"; }, 101.521, 10, 3,
             25, metricCost, "psi l/min cm 1000m3" },
         { "cm to ft", [](Leak& l) { l.distance = 100; }, [](Project& p) { p.distance_unit = "ft"; }, 6.5, 10,
@@ -453,7 +456,8 @@ TEST(CustomerPanel, ChecksSaveAndAFailedWrite)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(result.outcome, Outcome::Failed);
     EXPECT_EQ(s.dialogs.messages(),
-        QStringList { "message|\nFehler beim Speichern der Kundeninformationen|Ausnahme :database or disk is full|Ok" });
+        QStringList {
+            "message|\nFehler beim Speichern der Kundeninformationen|Ausnahme :database or disk is full|Ok" });
     EXPECT_EQ(s.states.customerState.findCustomerByID("P1")->name, "Acme");
 }
 
@@ -462,8 +466,8 @@ TEST(LeakEditor, SaveComputesNothingAndAFailedWriteKeepsTheLeak)
     DetailSession s;
     auto leak = s.states.leakState.findLeakByID("L2");
     const Leak before = *leak;
-    EXPECT_EQ(saveLeak(s.states.leakState, s.dialogs, catalogue("en"), leak, "Hall 9", "Line Z", "Checked"),
-        Outcome::Done);
+    EXPECT_EQ(
+        saveLeak(s.states.leakState, s.dialogs, catalogue("en"), leak, "Hall 9", "Line Z", "Checked"), Outcome::Done);
     EXPECT_EQ(s.dialogs.messages(), QStringList { "message|Save Leak|Done !|Ok" });
     const auto stored = s.dir.stored<Leak>().at(1);
     EXPECT_EQ(stored->location, "Hall 9");

@@ -26,8 +26,7 @@ public:
     Database& database() { return m_data.db().database(); }
 
     // What a table holds now, read from the file rather than from any state holder's memory.
-    template <class Record>
-    std::vector<std::shared_ptr<Record>> stored()
+    template <class Record> std::vector<std::shared_ptr<Record>> stored()
     {
         return Table<Record>(m_data.db()).getAll();
     }

@@ -182,7 +182,8 @@ TEST(WindowDialogs, EnterKeepsTheDataAndLongTitlesWrap)
             QTest::keyClick(d, Qt::Key_Return);
         }
     });
-    EXPECT_EQ(dialogs.confirm("Delete Project: " + longName, "Are you sure to delete ? ", { "yes", "Cancel" }, "Cancel"),
+    EXPECT_EQ(
+        dialogs.confirm("Delete Project: " + longName, "Are you sure to delete ? ", { "yes", "Cancel" }, "Cancel"),
         "Cancel");
     EXPECT_EQ(seenTitle, "Delete Project: " + longName);
     EXPECT_GT(titleHeightNeeded, 0);

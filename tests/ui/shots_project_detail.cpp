@@ -2,19 +2,19 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "fixtures.h"
 #include "pages/project/project_page.h"
 #include "pages/project_detail/leak_list_view.h"
 #include "pages/project_detail/leak_panel.h"
-#include "pages/project_detail/settings_panel.h"
 #include "pages/project_detail/project_detail_page.h"
+#include "pages/project_detail/settings_panel.h"
 #include "shots.h"
 #include "ui_support.h"
 
@@ -74,7 +74,8 @@ void seedProject(AppFixture& f, int count, bool imperial)
             writePhoto(media + QString::fromStdString(leak->image1_url), QString::fromStdString(leak->tag),
                 QSize(640, 480), tints[i % 3]);
             if (!leak->image2_url.empty())
-                writePhoto(media + QString::fromStdString(leak->image2_url), "Detail", QSize(480, 640), tints[(i + 1) % 3]);
+                writePhoto(
+                    media + QString::fromStdString(leak->image2_url), "Detail", QSize(480, 640), tints[(i + 1) % 3]);
         }
     }
     f.states->leakState.notify();
@@ -163,7 +164,8 @@ static RegisterShots detailDialogs("project_detail_dialogs", [](const QString& o
         leak->tag = "T-100";
         leak->image1_url = "images/L1_1.jpg";
         states.leakState.createLeakNoNotify(leak);
-        writePhoto(dir.appFolder() + "/storage/P1/images/L1_1.jpg", "T-100", QSize(1600, 1200), QColor(0x3a, 0x6e, 0xa5));
+        writePhoto(
+            dir.appFolder() + "/storage/P1/images/L1_1.jpg", "T-100", QSize(1600, 1200), QColor(0x3a, 0x6e, 0xa5));
         states.leakState.notify();
         qobject_cast<MyProjectPage*>(app.navigator().top())->openProjectAt(0);
         auto* page = qobject_cast<ProjectDetailPage*>(app.navigator().top());

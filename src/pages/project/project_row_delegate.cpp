@@ -1,8 +1,8 @@
 #include "pages/project/project_row_delegate.h"
 
 #include <QAbstractItemView>
-#include <QMouseEvent>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 

@@ -5,8 +5,8 @@
 
 #include <QAbstractTableModel>
 
-#include "my_app/app_context.h"
 #include "models/project.h"
+#include "my_app/app_context.h"
 
 // The rows of the project list: number, name, leak count, start and end date, and the actions.
 // It holds its own copy of the list, so a view never reads a list that changed under it, and

@@ -11,8 +11,8 @@
 #include "pages/project_detail/leak_panel.h"
 #include "pages/project_detail/media/thumbnail_cache.h"
 
-LeakListView::LeakListView(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache& thumbnails,
-    QScrollArea* scroll, QWidget* parent)
+LeakListView::LeakListView(
+    AppContext& ctx, ProjectDetailState& detail, ThumbnailCache& thumbnails, QScrollArea* scroll, QWidget* parent)
     : QWidget(parent)
     , m_ctx(ctx)
     , m_detail(detail)

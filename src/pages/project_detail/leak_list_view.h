@@ -8,9 +8,9 @@
 #include <QScrollArea>
 #include <QWidget>
 
-#include "my_app/app_context.h"
 #include "models/leak.h"
 #include "models/project.h"
+#include "my_app/app_context.h"
 
 class LeakPanel;
 class ThumbnailCache;

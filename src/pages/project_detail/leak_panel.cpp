@@ -171,8 +171,8 @@ QWidget* LeakPanel::buildSlot(int number)
         const PhotoSlot& s = m_slots[static_cast<std::size_t>(number - 1)];
         if (!m_leak || !QFileInfo(s.photoPath).isFile())
             return;
-        PhotoViewer::view(
-            s.photoPath, m_ctx.tr().tag() + ": " + QString::fromStdString(m_leak->tag) + " – " + s.caption->text(), this);
+        PhotoViewer::view(s.photoPath,
+            m_ctx.tr().tag() + ": " + QString::fromStdString(m_leak->tag) + " – " + s.caption->text(), this);
     };
     slot.photo = photo;
     column->addWidget(photo);
@@ -248,8 +248,8 @@ void LeakPanel::bind(
 
     const auto typed = m_detail.leakForms.find(leak->id);
     const ProjectDetailState::LeakForm* form = typed == m_detail.leakForms.end() ? nullptr : &typed->second;
-    const std::optional<QString> texts[] = { form ? form->location : std::nullopt, form ? form->group : std::nullopt,
-        form ? form->note : std::nullopt };
+    const std::optional<QString> texts[]
+        = { form ? form->location : std::nullopt, form ? form->group : std::nullopt, form ? form->note : std::nullopt };
     for (const LeakFieldInfo& info : leakFields()) {
         const auto i = static_cast<std::size_t>(info.field);
         m_fields[i]->setText(texts[i].value_or(QString::fromStdString((*leak).*info.member)));

@@ -7,9 +7,9 @@
 #include <QSize>
 #include <QWidget>
 
-#include "my_app/app_context.h"
 #include "models/leak.h"
 #include "models/project.h"
+#include "my_app/app_context.h"
 
 class FormField;
 class MemoButton;

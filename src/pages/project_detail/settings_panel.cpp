@@ -128,9 +128,11 @@ void SettingsPanel::showUnits()
         QLabel* label;
         QLabel* unit;
         QToolButton* menu;
-    } rows[] = { { true, m_flowLabel, m_flowUnit, m_flowMenu }, { false, m_pressureLabel, m_pressureUnit, m_pressureMenu } };
+    } rows[]
+        = { { true, m_flowLabel, m_flowUnit, m_flowMenu }, { false, m_pressureLabel, m_pressureUnit, m_pressureMenu } };
     for (const auto& row : rows) {
-        const std::string shown = row.flow ? shownFlowUnit(m_detail, *m_project) : shownPressureUnit(m_detail, *m_project);
+        const std::string shown
+            = row.flow ? shownFlowUnit(m_detail, *m_project) : shownPressureUnit(m_detail, *m_project);
         const QString title = row.flow ? m_ctx.tr().flowUnit() : m_ctx.tr().pressureUnit();
         const QStringList choices = row.flow ? flowUnitChoices(m_metric, shown) : pressureUnitChoices(m_metric, shown);
         // A metric application shows label and unit apart; an imperial one in one text.

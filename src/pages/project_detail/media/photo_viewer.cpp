@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "my_app/theme.h"
-#include "utils/fitted_image.h"
 #include "utils/assets.h"
+#include "utils/fitted_image.h"
 
 namespace {
 
