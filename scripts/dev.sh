@@ -4,6 +4,7 @@
 #   scripts/dev.sh test   install what is missing, build, run every test
 #   scripts/dev.sh build  install what is missing and build only
 #   scripts/dev.sh package  install what is missing and make build-package/quor_<version>_amd64.deb
+#   scripts/dev.sh check  install what is missing and check the formatting of the C++ files
 # Every step checks first and does nothing when it is already done, so a second run is fast.
 set -euo pipefail
 
@@ -19,6 +20,7 @@ APT_PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libsqlite3-dev sqlite3 nlohmann-json3-dev libcairo2-dev libpango1.0-dev fontconfig
   libgtest-dev libgmock-dev libpoppler-qt6-dev poppler-utils xvfb xauth imagemagick dpkg-dev
+  locales clang-format
 )
 FONT_PACKAGE=@expo-google-fonts/noto-sans-sc@0.4.3
 
@@ -62,6 +64,20 @@ install_fonts() {
   rm -rf "$tmp"
 }
 
+# Users run German and Chinese systems, whose C library writes a decimal comma; the tests run
+# under these locales and fail when one is missing, so a fresh machine gets them here.
+LOCALES=(de_DE zh_CN)
+
+install_locales() {
+  local l
+  for l in "${LOCALES[@]}"; do
+    if ! locale -a 2>/dev/null | grep -qix "$l.utf-\?8"; then
+      echo "Generating the locale $l.UTF-8"
+      as_root localedef -i "$l" -c -f UTF-8 -A /usr/share/locale/locale.alias "$l.UTF-8"
+    fi
+  done
+}
+
 build() {
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
   # The presets are in CMakePresets.json; CI builds with warnings as errors.
@@ -72,7 +88,11 @@ build() {
 }
 
 install_packages
+install_locales
 install_fonts
+if [ "$mode" = check ]; then
+  exec "$root/scripts/check_format.sh"
+fi
 if [ "$mode" = package ]; then
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
   (cd "$root" && cmake --preset package >/dev/null && cmake --build --preset package --parallel "$(nproc)")
@@ -93,7 +113,7 @@ case "$mode" in
   build)
     ;;
   *)
-    echo "usage: scripts/dev.sh run|test|build" >&2
+    echo "usage: scripts/dev.sh run|test|build|package|check" >&2
     exit 2
     ;;
 esac
