@@ -65,8 +65,9 @@ install_fonts() {
 }
 
 # Users run German and Chinese systems, whose C library writes a decimal comma; the tests run
-# under these locales and fail when one is missing, so a fresh machine gets them here.
-LOCALES=(de_DE zh_CN)
+# under these locales (and the window tests under en_US, whose absence would make the C library
+# ignore the others) and fail when one is missing, so a fresh machine gets them here.
+LOCALES=(de_DE zh_CN en_US)
 
 install_locales() {
   local l

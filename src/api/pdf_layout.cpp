@@ -27,12 +27,12 @@ std::string points(double value)
     return std::to_string(static_cast<long>(std::ceil(value - 1e-9))) + " pt";
 }
 
-// Numbers in cairo's link attributes, written the same whatever the process's locale.
+// Numbers in cairo's link attributes. Whole points: cairo 1.16 reads a real in an attribute with
+// sscanf, which expects the decimal separator of the process's locale, so "12.50" fails under a
+// German one (and "12,50" under "C"); a bookmark needs no finer position than a point.
 std::string number(double value)
 {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    return std::string(buffer, result.ptr);
+    return std::to_string(std::lround(value));
 }
 
 // The PDF's bytes pass through here; an exception from the sink must not cross cairo's C code,

@@ -1,11 +1,10 @@
 #include "utils/number_format.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -26,12 +25,14 @@ std::string toFixed(double value, int decimals)
         return nonFinite(value);
     if (decimals < 0)
         decimals = 0;
-    // glibc prints the exact decimal expansion of a double when asked for enough digits
-    // (1074 is the most a double can have after the point), so the cut below sees the true
-    // value and ties are real ties.
-    std::vector<char> buf(1500 + static_cast<std::size_t>(decimals));
-    const int len = std::snprintf(buf.data(), buf.size(), "%.1080f", std::fabs(value));
-    std::string exact(buf.data(), static_cast<std::size_t>(len));
+    // The exact decimal expansion of the double (1074 digits after the point are the most one
+    // can have), so the cut below sees the true value and ties are real ties. to_chars, unlike
+    // printf, writes a "." whatever LC_NUMERIC says: the window runs under the system's locale,
+    // and a German one would write a comma.
+    std::array<char, 309 + 2 + 1080> buf {};
+    const auto written
+        = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value), std::chars_format::fixed, 1080);
+    std::string exact(buf.data(), written.ptr);
     const std::size_t point = exact.find('.');
     std::string intPart = exact.substr(0, point);
     std::string frac = exact.substr(point + 1);
