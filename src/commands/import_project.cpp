@@ -24,6 +24,7 @@
 #include "commands/dialogs.h"
 #include "commands/media_files.h"
 #include "commands/progress_scope.h"
+#include "commands/project_settings.h"
 #include "l10n/app_localizations.h"
 #include "models/project_leak_response.h"
 #include "state/app_states.h"
@@ -87,6 +88,39 @@ ProjectLeakResponse readImportFile(const QString& path, const AppLocalizations& 
     return response;
 }
 
+// The leak as it reads once brought onto the project's units and settings, the way a settings
+// save brings every leak onto the project's; nothing when it already is.
+std::optional<Leak> convertedOnto(const Leak& leak, const Project& project)
+{
+    Leak converted = leak;
+    convertLeak(converted, project);
+    const bool same = converted.pressure == leak.pressure && converted.pressure_unit == leak.pressure_unit
+        && converted.calculate_loss == leak.calculate_loss && converted.flow_unit == leak.flow_unit
+        && converted.distance == leak.distance && converted.distance_unit == leak.distance_unit
+        && converted.cost_per_unit == leak.cost_per_unit && converted.volume_unit == leak.volume_unit
+        && converted.calculate_costs == leak.calculate_costs
+        && converted.operating_hour_per_year == leak.operating_hour_per_year;
+    if (same)
+        return std::nullopt;
+    return converted;
+}
+
+// After the project step the stored leaks of the project may be in other units than the project
+// (the file's newer project replaced one whose units the user had changed): they are brought onto
+// the project's, so no figure is shown in a unit it was not measured or converted in. Their
+// update_at stays, so a newer export of a leak still replaces it. Gives whether any was written.
+bool convertStoredLeaks(LeakState& leakState, const Project& project)
+{
+    bool written = false;
+    for (const auto& leak : leakState.leaksOfProject(project.id)) {
+        if (auto converted = convertedOnto(*leak, project)) {
+            leakState.updateLeakNoNotify(std::make_shared<Leak>(std::move(*converted)));
+            written = true;
+        }
+    }
+    return written;
+}
+
 // The project is written only when the file's copy is newer than the stored one.
 bool storeProject(ProjectState& projects, const Project& fileProject)
 {
@@ -140,13 +174,19 @@ struct Plan {
 };
 
 Plan planLeaks(
-    LeakState& leakState, ProjectLeakResponse& response, const QString& exportFolder, const QString& mediaFolder)
+    const AppStates& states, ProjectLeakResponse& response, const QString& exportFolder, const QString& mediaFolder)
 {
+    const LeakState& leakState = states.leakState;
     Plan plan;
     plan.mediaFolder = mediaFolder;
     const Project& project = response.project;
-    // The update_at of the record the list would hold for an id once the leaks before are stored.
-    std::unordered_map<std::string, std::string> written;
+    // The update_at and project of the record the list would hold for an id once the leaks
+    // before are stored.
+    struct Written {
+        std::string updateAt;
+        std::string projectId;
+    };
+    std::unordered_map<std::string, Written> written;
     QSet<QString> targets;
     bool copyAll = false;
     bool imagesNeeded = false;
@@ -163,8 +203,30 @@ Plan planLeaks(
         leak->cost_per_unit = project.cost_per_unit;
         leak->operating_hour_per_year = project.operating_hour_per_year;
 
-        if (QString::fromStdString(leak->id).toUcs4().size() <= kLocalIdLength)
+        // The values are in the units of the file's project; the project the leak is listed in
+        // may have others (the user changed them since the export).
+        const auto listedIn = states.projectState.findProjectByID(leak->project_id);
+        if (listedIn) {
+            if (auto converted = convertedOnto(*leak, *listedIn))
+                *leak = std::move(*converted);
+        }
+
+        // The project that the record stored under an id belongs to, if one is.
+        const auto ownerOf = [&](const std::string& id) -> std::optional<std::string> {
+            if (const auto earlier = written.find(id); earlier != written.end())
+                return earlier->second.projectId;
+            if (const auto stored = leakState.findLeakByID(id))
+                return stored->project_id;
+            return std::nullopt;
+        };
+        // A long id is taken as unique, but two detectors may number their leaks alike: when
+        // another project holds the id, the leak gets the suffix a short id gets, so neither
+        // survey loses or takes the other's leak, and a re-import finds it under the same id.
+        if (QString::fromStdString(leak->id).toUcs4().size() <= kLocalIdLength) {
             leak->id += "_" + leak->project_id;
+        } else if (const auto owner = ownerOf(leak->id); owner && *owner != leak->project_id) {
+            leak->id += "_" + leak->project_id;
+        }
 
         LeakWrite write = LeakWrite::None;
         try {
@@ -173,7 +235,8 @@ Plan planLeaks(
             if (earlier == written.end() && !stored) {
                 write = LeakWrite::Create;
             } else {
-                const std::string& storedStamp = earlier != written.end() ? earlier->second : stored->update_at;
+                const std::string& storedStamp
+                    = earlier != written.end() ? earlier->second.updateAt : stored->update_at;
                 if (seconds(leak->update_at, "leak \"" + leak->id + "\"")
                     > seconds(storedStamp, "the stored leak \"" + leak->id + "\""))
                     write = LeakWrite::Update;
@@ -183,7 +246,7 @@ Plan planLeaks(
             return plan;
         }
         if (write != LeakWrite::None) {
-            written[leak->id] = leak->update_at;
+            written[leak->id] = { leak->update_at, leak->project_id };
             // Once one leak was written, the media of every later leak are copied as well.
             plan.recordsChanged = copyAll = true;
         }
@@ -363,6 +426,8 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
         runInBackground([&] { response = readImportFile(importFile, l10n); });
         mediaFolder = storage + "/" + QString::fromStdString(response.project.id);
         recordsChanged = storeProject(states.projectState, response.project);
+        if (const auto project = states.projectState.findProjectByID(response.project.id))
+            recordsChanged = convertStoredLeaks(states.leakState, *project) || recordsChanged;
     } catch (const std::exception& e) {
         return failureEnding("Import exception; ", e.what());
     }
@@ -370,7 +435,7 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
     try {
         MediaFiles::makeFolder(mediaFolder);
         const int total = static_cast<int>(response.leaks.size());
-        Plan plan = planLeaks(states.leakState, response, folder, mediaFolder);
+        Plan plan = planLeaks(states, response, folder, mediaFolder);
 
         // "Leak i of n" for every leak in turn, as far as the copies have got.
         std::atomic<std::size_t> leaksDone { 0 };

@@ -5,11 +5,13 @@
 #include <sqlite3.h>
 
 #include "commands/import_project.h"
+#include "commands/project_settings.h"
 #include "commands/scripted_dialogs.h"
 #include "export_folder.h"
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
 #include "temp_data_dir.h"
+#include "utils/units.h"
 
 namespace {
 
@@ -217,6 +219,113 @@ TEST_F(Import, StoredProjectWithATimeStampThatIsNoNumberStopsBeforeAnyWrite)
     EXPECT_EQ(run.out, "Import exception; " + error + "\n");
     EXPECT_TRUE(storedLeakIds(dir).empty());
     EXPECT_FALSE(QFile::exists(dir.appFolder() + "/storage"));
+}
+
+// After "Save" moved the project to other units, every leak of the project is in the project's
+// units after an import too, whichever side's project is newer.
+TEST_F(Import, LeaksFollowTheProjectsUnitsWhenTheUserChangedThem)
+{
+    ExportFolder folder; // l/min, EUR 25 per 1000 m3, 8760 h
+    for (const char* id : { "L1", "L2" })
+        folder.addLeak(id)["calculate_loss"] = 15.0;
+    folder.write();
+    ASSERT_TRUE(import(folder.path()).done);
+
+    // The settings save: project and leaks in m3/h and CHF 30 per 1000 m3.
+    auto changed = std::make_shared<Project>(*states.projectState.findProjectByID("P1"));
+    changed->flow_unit = "m3/h";
+    changed->currency_unit = "CHF";
+    changed->cost_per_unit = 30;
+    changed->update_at = "1700000000";
+    states.projectState.updateProject(changed);
+    for (const auto& leak : states.leakState.leaksOfProject("P1")) {
+        auto converted = std::make_shared<Leak>(*leak);
+        convertLeak(*converted, *changed);
+        states.leakState.updateLeak(converted);
+    }
+    const double inM3h = Utils::convertFlow(15, "l/min", "m3/h");
+    ASSERT_EQ(states.leakState.findLeakByID("L2_P1")->calculate_loss, inM3h);
+
+    // An export of the same survey with a newer L1 and without L2, its project older than the
+    // stored one: L1 arrives in l/min and is stored in m3/h with its cost in CHF.
+    folder.file["leaks"].erase(1);
+    folder.leak(0)["update_at"] = "1752432078";
+    folder.leak(0)["tag"] = "newer";
+    folder.writeJson();
+    ASSERT_TRUE(import(folder.path()).done);
+    auto l1 = states.leakState.findLeakByID("L1_P1");
+    EXPECT_EQ(l1->tag, "newer");
+    EXPECT_EQ(l1->calculate_loss, inM3h) << "15 l/min, not 15 m3/h";
+    EXPECT_EQ(l1->flow_unit, "m3/h");
+    EXPECT_EQ(l1->cost_per_unit, 30.0);
+    EXPECT_EQ(l1->calculate_costs, Utils::calculateCost("m3/h", inM3h, 8760, 30));
+    EXPECT_EQ(dir.stored<Leak>().at(0)->calculate_loss, inM3h);
+    EXPECT_EQ(states.projectState.findProjectByID("P1")->flow_unit, "m3/h");
+
+    // A newer export project in l/min and EUR replaces the stored one: L2, not in the file, is
+    // converted back onto it, and L1 (as new as the stored one) as well.
+    folder.project()["update_at"] = "1752432078";
+    folder.writeJson();
+    leakNotifications = 0;
+    ASSERT_TRUE(import(folder.path()).done);
+    EXPECT_EQ(states.projectState.findProjectByID("P1")->flow_unit, "l/min");
+    const double back = Utils::convertFlow(inM3h, "m3/h", "l/min");
+    for (const char* id : { "L1_P1", "L2_P1" }) {
+        const auto leak = states.leakState.findLeakByID(id);
+        EXPECT_EQ(leak->calculate_loss, back) << id;
+        EXPECT_EQ(leak->flow_unit, "l/min") << id;
+        EXPECT_EQ(leak->cost_per_unit, 25.0) << id;
+        EXPECT_EQ(leak->calculate_costs, Utils::calculateCost("l/min", back, 8760, 25)) << id;
+    }
+    EXPECT_EQ(states.leakState.findLeakByID("L2_P1")->update_at, "1652345678")
+        << "a converted leak keeps its stamp, so a newer export of it still replaces it";
+    EXPECT_EQ(dir.stored<Leak>().at(1)->calculate_loss, back);
+    EXPECT_EQ(leakNotifications, 1);
+
+    // Everything matches now: nothing is written.
+    const std::int64_t changesBefore = databaseChanges(dir);
+    ASSERT_TRUE(import(folder.path()).done);
+    EXPECT_EQ(databaseChanges(dir), changesBefore);
+}
+
+// Two detectors that number their leaks alike with long ids: each survey keeps its own leaks,
+// in either order of import, and a re-import finds them again.
+TEST(ImportLongIds, ASecondProjectWithTheSameLeakIdsKeepsBothSurveysWhole)
+{
+    for (const bool aFirst : { true, false }) {
+        SCOPED_TRACE(aFirst ? "A first" : "B first");
+        ImportSession s;
+        ExportFolder a("A");
+        ExportFolder b("B");
+        for (ExportFolder* f : { &a, &b }) {
+            const std::string project = f->project()["id"].get<std::string>();
+            for (const char* id : { "LEAK-000001", "LEAK-000002" })
+                f->addLeak(id)["tag"] = project + " " + id;
+            f->write();
+        }
+        ExportFolder* order[] = { aFirst ? &a : &b, aFirst ? &b : &a };
+        for (ExportFolder* f : order)
+            ASSERT_TRUE(s.import(f->path()).done);
+        // Newer leaks in the second export arrive on a re-import of both.
+        order[1]->leak(0)["update_at"] = "1752432078";
+        order[1]->leak(0)["note"] = "re-imported";
+        order[1]->writeJson();
+        for (ExportFolder* f : order)
+            ASSERT_TRUE(s.import(f->path()).done);
+
+        const std::string first = aFirst ? "A" : "B";
+        const std::string second = aFirst ? "B" : "A";
+        EXPECT_EQ(storedLeakIds(s.dir),
+            (std::vector<std::string> {
+                "LEAK-000001", "LEAK-000002", "LEAK-000001_" + second, "LEAK-000002_" + second }));
+        for (const std::string& project : { first, second }) {
+            EXPECT_EQ(s.states.leakState.leakCountOf(project), 2) << project;
+            for (const auto& leak : s.states.leakState.leaksOfProject(project))
+                EXPECT_EQ(leak->tag.substr(0, 1), project) << leak->id;
+        }
+        EXPECT_EQ(s.states.leakState.findLeakByID("LEAK-000001_" + second)->note, "re-imported");
+        EXPECT_EQ(s.states.leakState.findLeakByID("LEAK-000001")->note, "");
+    }
 }
 
 // Files that must leave no trace: nothing stored, no folder made, nobody notified.
