@@ -91,3 +91,23 @@ QString mediaPath(const QString& mediaFolder, const std::string& url)
 {
     return mediaFolder + QString::fromStdString(url);
 }
+
+std::vector<std::shared_ptr<Leak>> leaksWithUnsavedEdits(
+    const ProjectDetailState& detail, const std::vector<std::shared_ptr<Leak>>& leaks)
+{
+    std::vector<std::shared_ptr<Leak>> unsaved;
+    if (detail.leakForms.empty())
+        return unsaved;
+    for (const auto& leak : leaks) {
+        const auto typed = detail.leakForms.find(leak->id);
+        if (typed == detail.leakForms.end())
+            continue;
+        const auto differs = [](const std::optional<QString>& text, const std::string& stored) {
+            return text && *text != QString::fromStdString(stored);
+        };
+        const ProjectDetailState::LeakForm& form = typed->second;
+        if (differs(form.location, leak->location) || differs(form.group, leak->grp) || differs(form.note, leak->note))
+            unsaved.push_back(leak);
+    }
+    return unsaved;
+}

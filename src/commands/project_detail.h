@@ -74,6 +74,10 @@ void setPrintAll(ProjectDetailState& detail, bool print, const std::vector<std::
 std::vector<std::shared_ptr<Leak>> selectedLeaks(
     const ProjectDetailState& detail, const std::vector<std::shared_ptr<Leak>>& leaks);
 
+// The leaks whose typed Location, Group or Note differ from what is stored, in list order.
+std::vector<std::shared_ptr<Leak>> leaksWithUnsavedEdits(
+    const ProjectDetailState& detail, const std::vector<std::shared_ptr<Leak>>& leaks);
+
 // The file of a media url: the media folder followed directly by the url (an empty url gives the
 // folder itself, which is no file).
 QString mediaPath(const QString& mediaFolder, const std::string& url);

@@ -100,8 +100,17 @@ QString checkSettingsField(
     switch (field) {
     case SettingsField::Name:
         return text.isEmpty() ? l10n.name() + required : QString();
-    case SettingsField::Cost:
-        return text.isEmpty() ? l10n.cost() + "/" + QString::fromStdString(volumeUnit) + required : QString();
+    case SettingsField::Cost: {
+        const QString label = l10n.cost() + "/" + QString::fromStdString(volumeUnit);
+        if (text.isEmpty())
+            return label + required;
+        // A negative price would print negative costs in the report. A text that is no number
+        // at all passes here and fails the save, where the user is told.
+        const std::optional<double> cost = readCost(text);
+        if (cost && *cost < 0)
+            return label + " " + l10n.mustNotBeNegative();
+        return {};
+    }
     case SettingsField::Currency:
         return text.isEmpty() ? l10n.currency() + required : QString();
     case SettingsField::Hours: {
@@ -142,7 +151,9 @@ std::optional<double> readCost(const QString& text)
         ++begin;
     double value = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (begin == end || ec != std::errc() || ptr != end)
+    // "nan" and "inf" read as doubles but are no price anybody means; they would print as
+    // costs of "NaN" and "Infinity".
+    if (begin == end || ec != std::errc() || ptr != end || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -1,6 +1,7 @@
 #include "my_app/my_app.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeySequence>
 #include <QLibraryInfo>
 #include <QShortcut>
@@ -86,6 +87,18 @@ void MyApp::build()
     // Every open screen, the covered ones too, retranslates its widgets in place.
     QEvent languageChange(QEvent::LanguageChange);
     QCoreApplication::sendEvent(this, &languageChange);
+}
+
+void MyApp::closeEvent(QCloseEvent* event)
+{
+    const QList<Page*> pages = m_navigator->pages();
+    for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
+        if (!(*page)->confirmLeave()) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
 }
 
 void MyApp::installToolkitTranslations(const AppLocale& locale)

@@ -35,6 +35,10 @@ public:
     const AppLocalizations& localizations() const { return m_ctx.tr(); }
     const AppLocale& currentLocale() const { return m_locale; }
 
+protected:
+    // Every open screen, the top one first, is asked before the window closes.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void build();
     void installToolkitTranslations(const AppLocale& locale);

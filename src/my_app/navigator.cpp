@@ -33,7 +33,7 @@ void Navigator::push(Page* page)
 
 bool Navigator::pop()
 {
-    if (!canPop())
+    if (!canPop() || !m_pages.last()->confirmLeave())
         return false;
     Page* closing = m_pages.takeLast();
     m_layout->removeWidget(closing);

@@ -24,7 +24,7 @@ public:
     Page* pushNamed(const std::optional<QString>& name);
     // Opens a screen that has no route name (e.g. one project's detail screen).
     void push(Page* page);
-    // Closes the top screen; false when it is the only one.
+    // Closes the top screen once it agrees to be left; false when it is the only one or stays.
     bool pop();
 
     bool canPop() const { return m_pages.size() > 1; }

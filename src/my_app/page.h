@@ -20,6 +20,10 @@ public:
     const QString& pageRoute() const { return m_pageRoute; }
     // Called by the navigator when the pages above this one have been closed.
     virtual void becameTop() { }
+    // Asked before the user leaves the screen (back, another screen from the side bar, closing
+    // the window): a screen holding typed entries that are not saved asks what to do with them.
+    // False keeps the user on the screen.
+    virtual bool confirmLeave() { return true; }
 
 protected:
     // Every text of the screen in the current language.

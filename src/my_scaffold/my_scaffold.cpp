@@ -232,6 +232,9 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
     connect(m_sideBar, &SideBar::routePicked, this, [this](const QString& route) {
         if (isNarrow())
             closeDrawer();
+        // The screen below stays open, but a user who goes elsewhere means to leave it.
+        if (Page* top = m_ctx.navigator.top(); top && !top->confirmLeave())
+            return;
         m_ctx.navigator.pushNamed(route);
     });
     row->addWidget(m_sideBar);

@@ -210,7 +210,12 @@ TEST(ProjectSettings, FieldChecksAndLabelsInEveryLanguage)
         { "zh", SettingsField::Name, "", "公司名称 是必需的" },
         { "de", SettingsField::Currency, "", "Währung wird benötigt" },
         { "en", SettingsField::Cost, "", "Cost/1000cf is required" },
-        { "en", SettingsField::Cost, "0,12", "" }, // only emptiness is checked here
+        { "en", SettingsField::Cost, "0,12", "" }, // not a number: the save says so
+        { "en", SettingsField::Cost, "-0.5", "Cost/1000cf must not be negative" },
+        { "de", SettingsField::Cost, " -3 ", "Kosten/1000cf darf nicht negativ sein" },
+        { "zh", SettingsField::Cost, "-1e3", "成本/1000cf 不能为负数" },
+        { "en", SettingsField::Cost, "0", "" },
+        { "en", SettingsField::Cost, "-0", "" },
         { "en", SettingsField::Hours, "", "Operating hours/year is required" },
         { "en", SettingsField::Hours, "8783", "" },
         { "en", SettingsField::Hours, "8784", "hours/year should less than 8784(24*366) " },
@@ -231,7 +236,7 @@ TEST(ProjectSettings, FieldChecksAndLabelsInEveryLanguage)
     EXPECT_EQ(form[static_cast<std::size_t>(SettingsField::Hours)], "8760");
     for (const char* text : { "0.12", " 1.5 ", "120", "-3", "1e3" })
         EXPECT_TRUE(readCost(text).has_value()) << text;
-    for (const char* text : { "0,12", "", "abc", "1.2.3", "12 EUR" })
+    for (const char* text : { "0,12", "", "abc", "1.2.3", "12 EUR", "nan", "inf", "-infinity", "1e999" })
         EXPECT_FALSE(readCost(text).has_value()) << text;
 }
 

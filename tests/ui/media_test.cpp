@@ -373,13 +373,26 @@ TEST(MemoButton, FilesThatCannotBePlayed)
         EXPECT_EQ(MemoButton::playing(), 0);
     }
 
-    // Garbage named .wav ends quietly, its player released.
+    // Garbage named .wav: its player is released and the button says it failed, naming the file;
+    // it stays pressable to try again, and another file makes it a play button again.
+    button.setTexts("Memo 1", "This memo cannot be played.");
     button.setFile(broken);
     ASSERT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.toolTip(), "Memo 1");
     QTest::mouseClick(&button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return MemoButton::playing() == 0; }, kTimeout));
     ASSERT_EQ(ended.count(), 1);
     EXPECT_TRUE(ended.at(0).at(0).toBool());
+    EXPECT_TRUE(button.failed());
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_TRUE(button.toolTip().startsWith("This memo cannot be played.\nbroken.wav"))
+        << button.toolTip().toStdString();
+    EXPECT_TRUE(iconHasColor(button.icon(), QIcon::Normal, Theme::error));
+    const QString good = writeWav(dir, "good.wav", 0.2);
+    button.setFile(good);
+    EXPECT_FALSE(button.failed());
+    EXPECT_EQ(button.toolTip(), "Memo 1");
+    EXPECT_TRUE(iconHasColor(button.icon(), QIcon::Normal, Theme::accent));
 
     // A file deleted after the button was pointed at it.
     const QString gone = writeWav(dir, "gone.wav", 0.2);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <QToolButton>
 
 #include "fixtures.h"
+#include "my_scaffold/side_bar.h"
 #include "pages/form_field.h"
 #include "pages/project/project_page.h"
 #include "pages/project_detail/customer_panel.h"
@@ -28,6 +31,11 @@ struct DetailScreen {
     AppFixture& f;
     ProjectDetailPage* page = nullptr;
 
+    // The screen of a project the test has stored and opened itself.
+    explicit DetailScreen(AppFixture& fixture)
+        : f(fixture)
+    {
+    }
     DetailScreen(AppFixture& fixture, int leaks)
         : f(fixture)
     {
@@ -282,4 +290,118 @@ TEST(ProjectDetail, GeneratePdfFromTheScreenAndFromALeakPanel)
     const QStringList written = QDir(f.dir.documents()).entryList({ "report_North_*.pdf" }, QDir::Files);
     ASSERT_EQ(written.size(), 1);
     EXPECT_GT(QFileInfo(f.dir.documents() + "/" + written[0]).size(), 1000);
+}
+
+// Typed entries that are not saved are never dropped without asking: back, a side-bar entry and
+// closing the window ask to save, discard or stay, and staying (the default, also Escape) keeps
+// the user and the text where they were.
+TEST(ProjectDetail, LeavingWithUnsavedEditsAsksFirst)
+{
+    AppFixture f;
+    DetailScreen s(f, 2);
+    const QString ask = "message|Unsaved changes|These entries have changes that are not saved:\n• Tag: T-1\n• "
+                        "Customer Info|Save,Discard,Stay";
+    s.type(s.panel(0), "note", "Fitting loose");
+    s.type(s.page->customerPanel(), "customer_name", "Acme");
+    const auto sideBarEntry
+        = [&](const QString& route) { return f.scaffold()->findChild<SideBarEntry*>("sideBar:" + route); };
+
+    for (const QString& answer : { QString("Stay"), QString() }) {
+        f.dialogs.events.clear();
+        f.dialogs.buttonAnswers = { answer };
+        EXPECT_FALSE(f.app->navigator().pop());
+        f.dialogs.buttonAnswers = { answer };
+        QTest::mouseClick(sideBarEntry("/Help"), Qt::LeftButton);
+        f.dialogs.buttonAnswers = { answer };
+        EXPECT_FALSE(f.app->close()) << "the window stays open";
+        EXPECT_EQ(f.dialogs.events, (QStringList { ask, ask, ask })) << answer.toStdString();
+        EXPECT_EQ(f.dialogs.defaultButtons.last(), "Stay");
+        EXPECT_EQ(f.top(), s.page);
+        EXPECT_EQ(s.text(s.panel(0), "note"), "Fitting loose");
+        EXPECT_EQ(s.text(s.page->customerPanel(), "customer_name"), "Acme");
+    }
+
+    // Discarding shows the stored texts again; the side bar's screen opens on top.
+    f.dialogs.events.clear();
+    f.dialogs.buttonAnswers = { "Discard" };
+    QTest::mouseClick(sideBarEntry("/Help"), Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.events, QStringList { ask });
+    EXPECT_EQ(f.app->navigator().pages().size(), 3);
+    EXPECT_EQ(s.text(s.panel(0), "note"), "");
+    EXPECT_EQ(s.text(s.page->customerPanel(), "customer_name"), "");
+    EXPECT_EQ(f.states->leakState.findLeakByID("L1")->note, "");
+    f.dialogs.events.clear();
+    EXPECT_TRUE(f.app->navigator().pop());
+    EXPECT_TRUE(f.app->navigator().pop()) << "nothing typed is left: no question";
+    EXPECT_TRUE(f.dialogs.events.isEmpty()) << f.dialogs.events.join("\n").toStdString();
+}
+
+// "Save" runs the saves of the panels: a customer that fails its checks keeps the user on the
+// screen with the message under the field; once it passes, the screen is left.
+TEST(ProjectDetail, SavingOnTheWayOutStaysWhenASaveFails)
+{
+    AppFixture f;
+    DetailScreen s(f, 2);
+    QWidget* customer = s.page->customerPanel();
+    s.type(s.panel(1), "location", " west");
+    s.type(customer, "customer_name", "Acme");
+
+    f.dialogs.buttonAnswers = { "Save" };
+    EXPECT_FALSE(f.app->navigator().pop());
+    EXPECT_EQ(f.dialogs.messages().mid(1), QStringList { "message|Save Leak|Done !|Ok" });
+    EXPECT_EQ(f.dir.stored<Leak>().at(1)->location, "Hall 1 west");
+    EXPECT_EQ(s.label(customer, "check:customer_address1"), "Address1 is required");
+    EXPECT_EQ(f.top(), s.page);
+
+    s.type(customer, "customer_address1", "Dock 4");
+    f.dialogs.events.clear();
+    f.dialogs.buttonAnswers = { "Save" };
+    EXPECT_TRUE(f.app->navigator().pop());
+    EXPECT_EQ(f.dialogs.messages(),
+        (QStringList { "message|Unsaved changes|These entries have changes that are not saved:\n• Customer "
+                       "Info|Save,Discard,Stay",
+            "message|Save Customer Info|Done !|Ok" }));
+    EXPECT_EQ(f.dir.stored<Customer>().at(0)->name, "Acme");
+}
+
+// The figures of the project screen with the system's locale writing a decimal comma: the whole
+// suite runs with LC_NUMERIC=de_DE.UTF-8, and ctest runs this test once more as a German system
+// (LANG and LC_ALL de_DE.UTF-8), where the texts are German and the figures the same.
+TEST(GermanSystem, ProjectScreenWritesPointDecimals)
+{
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the test runs under a comma locale";
+    const QString expected = qEnvironmentVariable("QUOR_EXPECTED_LANGUAGE", "en");
+    AppFixture f;
+    EXPECT_EQ(f.app->localizations().localeName(), expected);
+    f.states->projectState.createProject(makeProject("P1", "Süd"));
+    const double losses[] = { 233.48, 8.2511832 };
+    for (int i = 0; i < 2; ++i) {
+        auto leak = makeLeak("L" + std::to_string(i + 1), "P1");
+        leak->calculate_loss = losses[i];
+        leak->distance = 152.5;
+        leak->pressure = 6.25;
+        leak->sound_level = 38.7;
+        leak->calculate_costs = 1234.5;
+        f.states->leakState.createLeakNoNotify(leak);
+    }
+    f.states->leakState.notify();
+    qobject_cast<MyProjectPage*>(f.top())->openProjectAt(0);
+    DetailScreen s(f);
+    s.page = qobject_cast<ProjectDetailPage*>(f.top());
+    ASSERT_NE(s.page, nullptr);
+    QTest::qWait(1);
+
+    EXPECT_EQ(s.label(s.page, "summary:loss"), "241.73 l/min");
+    EXPECT_EQ(s.label(s.page, "summary:cost"), "2469 EUR");
+    LeakPanel* panel = s.panel(0);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(s.label(panel, "value:calculate_loss"), "233.48 l/min");
+    EXPECT_EQ(s.label(panel, "value:distance"), "153 cm");
+    EXPECT_EQ(s.label(panel, "value:pressure"), "6.3 bar");
+    EXPECT_EQ(s.label(panel, "value:sound_level"), "38.7 dB");
+    EXPECT_EQ(s.label(s.panel(1), "value:calculate_loss"), "8.25 l/min");
+    EXPECT_EQ(s.label(panel, "value:calculate_costs"), expected == "de" ? "1235 EUR/Jahr" : "1235 EUR/year");
+    EXPECT_EQ(s.text(s.page->settingsPanel(), "cost_per_unit"), "25.0");
+    EXPECT_LE(s.page->scrollArea()->widget()->width(), s.page->scrollArea()->viewport()->width())
+        << "no figure makes the page wider than the window";
 }

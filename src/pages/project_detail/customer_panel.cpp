@@ -64,6 +64,20 @@ CustomerForm CustomerPanel::shownForm() const
     return form;
 }
 
+bool CustomerPanel::hasUnsavedEdits() const
+{
+    return m_customer && shownForm() != customerFormOf(*m_customer);
+}
+
+void CustomerPanel::discardEdits()
+{
+    m_edited = {};
+    for (FormField* field : m_fields)
+        field->setMessage(QString());
+    if (m_customer)
+        showCustomer(m_customer);
+}
+
 void CustomerPanel::save()
 {
     if (!m_customer)

@@ -20,6 +20,10 @@ public:
     void showCustomer(const std::shared_ptr<Customer>& customer);
     void retranslate();
     CustomerForm shownForm() const;
+    // The fields differ from the stored customer.
+    bool hasUnsavedEdits() const;
+    // The fields show the stored customer again.
+    void discardEdits();
     void save();
 
 private:

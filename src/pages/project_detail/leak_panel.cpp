@@ -226,7 +226,7 @@ void LeakPanel::retranslate()
     for (int i = 0; i < 2; ++i) {
         m_slots[static_cast<std::size_t>(i)].caption->setText(t.picture() + QString(" %1").arg(i + 1));
         m_slots[static_cast<std::size_t>(i)].memoCaption->setText(t.memo() + QString(" %1").arg(i + 1));
-        m_slots[static_cast<std::size_t>(i)].memo->setToolTip(t.memo() + QString(" %1").arg(i + 1));
+        m_slots[static_cast<std::size_t>(i)].memo->setTexts(t.memo() + QString(" %1").arg(i + 1), t.memoCannotPlay());
     }
     if (m_leak) {
         m_tag->setText(t.tag() + ": " + QString::fromStdString(m_leak->tag));

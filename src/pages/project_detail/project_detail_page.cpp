@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "commands/leak_commands.h"
 #include "commands/report_command.h"
 #include "my_app/theme.h"
 #include "pages/project_detail/customer_panel.h"
@@ -175,6 +176,56 @@ void ProjectDetailPage::generateReport()
     request.leaks = m_data.leaks;
     request.selected = selectedLeaks(m_detail, m_data.leaks);
     runGenerateReport(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
+}
+
+bool ProjectDetailPage::confirmLeave()
+{
+    if (!m_data.project)
+        return true;
+    const std::vector<std::shared_ptr<Leak>> leaks = leaksWithUnsavedEdits(m_detail, m_data.leaks);
+    const bool customer = m_customer->hasUnsavedEdits();
+    if (leaks.empty() && !customer)
+        return true;
+
+    const AppLocalizations& t = m_ctx.tr();
+    // A handful of names say enough; a long list would push the buttons off the screen.
+    constexpr std::size_t kNamed = 5;
+    QStringList what;
+    for (std::size_t i = 0; i < leaks.size() && i < kNamed; ++i)
+        what << "• " + t.tag() + ": " + QString::fromStdString(leaks[i]->tag);
+    if (leaks.size() > kNamed)
+        what << "• " + t.andMoreLeaks().arg(leaks.size() - kNamed);
+    if (customer)
+        what << "• " + t.customerInfo();
+    const QString answer = m_ctx.dialogs.confirm(t.unsavedChanges(), t.unsavedChangesText() + "\n" + what.join("\n"),
+        { t.save(), t.discard(), t.stay() }, t.stay());
+
+    if (answer == t.save()) {
+        // Each save says whether it went through; the first that does not keeps the user here.
+        for (const auto& leak : leaks) {
+            const ProjectDetailState::LeakForm form = m_detail.leakForms[leak->id];
+            const Outcome saved = saveLeak(m_ctx.states.leakState, m_ctx.dialogs, t, leak,
+                form.location.value_or(QString::fromStdString(leak->location)),
+                form.group.value_or(QString::fromStdString(leak->grp)),
+                form.note.value_or(QString::fromStdString(leak->note)));
+            if (saved != Outcome::Done)
+                return false;
+        }
+        if (customer) {
+            m_customer->save();
+            if (m_customer->hasUnsavedEdits())
+                return false;
+        }
+        return true;
+    }
+    if (answer == t.discard()) {
+        for (const auto& leak : leaks)
+            m_detail.leakForms.erase(leak->id);
+        m_customer->discardEdits();
+        m_leakList->setLeaks(m_data.leaks, m_data.project, m_data.mediaFolder);
+        return true;
+    }
+    return false;
 }
 
 Page* makeProjectDetailPage(AppContext& ctx, const std::shared_ptr<Project>& project)

@@ -46,6 +46,7 @@ protected:
     QWidget* buildContent() override;
     void retranslateUi() override;
     void becameTop() override;
+    bool confirmLeave() override;
 
 private:
     void showData();

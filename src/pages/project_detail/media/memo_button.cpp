@@ -20,6 +20,8 @@ int livePlayers = 0;
 // One playback of a memo. It belongs to the application rather than to the button, so a list that
 // recycles or drops its buttons does not cut a memo off mid-sentence; it releases itself when the
 // playback ends.
+} // namespace
+
 class Playback : public QObject {
 public:
     Playback(const QString& path, MemoButton* button)
@@ -50,7 +52,7 @@ private:
         m_finished = true;
         --livePlayers;
         if (m_button)
-            emit m_button->playbackEnded(failed);
+            m_button->playbackFinished(failed, failed ? m_player->errorString() : QString());
         // Not deleted at once: the player is still inside the signal that brought us here.
         deleteLater();
     }
@@ -60,6 +62,8 @@ private:
     QAudioOutput* m_output;
     bool m_finished = false;
 };
+
+namespace {
 
 QIcon playIcon(bool active)
 {
@@ -92,10 +96,45 @@ MemoButton::MemoButton(QWidget* parent)
 
 void MemoButton::setFile(const QString& path)
 {
+    if (path != m_path) {
+        m_failed = false;
+        m_reason.clear();
+    }
     m_path = path;
-    const bool active = !path.isEmpty() && QFileInfo(path).isFile();
+    showState();
+}
+
+void MemoButton::setTexts(const QString& memo, const QString& cannotPlay)
+{
+    m_memoText = memo;
+    m_cannotPlayText = cannotPlay;
+    showState();
+}
+
+void MemoButton::showState()
+{
+    const bool active = !m_path.isEmpty() && QFileInfo(m_path).isFile();
     setEnabled(active);
-    setIcon(playIcon(active));
+    setProperty("failed", active && m_failed);
+    if (active && m_failed) {
+        setIcon(Icons::icon("warning", Theme::error, kIconSize));
+        QString tip = m_cannotPlayText + "\n" + QFileInfo(m_path).fileName();
+        if (!m_reason.isEmpty())
+            tip += "\n" + m_reason;
+        setToolTip(tip);
+    } else {
+        setIcon(playIcon(active));
+        setToolTip(m_memoText);
+    }
+    setAccessibleDescription(toolTip());
+}
+
+void MemoButton::playbackFinished(bool failed, const QString& reason)
+{
+    m_failed = failed;
+    m_reason = reason;
+    showState();
+    emit playbackEnded(failed);
 }
 
 int MemoButton::playing()
@@ -107,8 +146,7 @@ void MemoButton::play()
 {
     // The file may have gone since the button was pointed at it.
     if (!QFileInfo(m_path).isFile()) {
-        setFile(m_path);
-        emit playbackEnded(true);
+        playbackFinished(true, QString());
         return;
     }
     new Playback(m_path, this);
