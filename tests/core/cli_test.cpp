@@ -42,3 +42,39 @@ TEST(CommandLine, BadUsageExitsWithTwo)
     EXPECT_EQ(quor({ "frobnicate" }).code, 2);
     EXPECT_EQ(quor({ "list", "--data-dir" }).code, 2);
 }
+
+// What outside tools rely on: help and version on standard output with exit code 0, bad usage on
+// standard error with exit code 2, naming what was not understood before the usage. None of them
+// touches the data folder.
+TEST(CommandLine, HelpVersionAndUnknownArgumentsAnswerOnTheExpectedStream)
+{
+    const QString usage = "usage: quor [--data-dir <dir>] <command>";
+    struct Case {
+        QStringList args;
+        int code;
+        bool onStandardOutput;
+        QString firstLine;
+        bool usageFollows;
+    } cases[] = {
+        { { "--help" }, 0, true, usage, true },
+        { { "-h" }, 0, true, usage, true },
+        { { "--version" }, 0, true, "quor " QUOR_VERSION, false },
+        { { "lst" }, 2, false, "quor: unknown verb 'lst'", true },
+        { { "--foo" }, 2, false, "quor: unknown option '--foo'", true },
+        { { "list", "--foo" }, 2, false, "quor: unknown option '--foo'", true },
+        { { "report", "P1", "--yes" }, 2, false, "quor: unknown option '--yes'", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QTemporaryDir tmp;
+        const QuorRun r = quor(QStringList { "--data-dir", tmp.path() + "/x" } + c.args);
+        EXPECT_EQ(r.code, c.code);
+        const QString& said = c.onStandardOutput ? r.out : r.err;
+        EXPECT_EQ(c.onStandardOutput ? r.err : r.out, "");
+        const QStringList lines = said.split('\n');
+        EXPECT_EQ(lines.first(), c.firstLine) << said.toStdString();
+        EXPECT_EQ(lines.contains(usage), c.usageFollows) << said.toStdString();
+        EXPECT_TRUE(said.endsWith('\n'));
+        EXPECT_FALSE(QFile::exists(tmp.path() + "/x"));
+    }
+}
