@@ -1,5 +1,8 @@
 #include "commands/cli.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
@@ -18,6 +21,7 @@
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
 #include "utils/leak_format.h"
+#include "utils/log.h"
 #include "utils/number_format.h"
 
 namespace {
@@ -344,7 +348,9 @@ bool takeDataDirOption(QStringList& args, QString& folder)
     return true;
 }
 
-int runCommandLine(const QStringList& arguments)
+namespace {
+
+int runVerb(const QStringList& arguments)
 {
     QStringList args = arguments;
     QString dataDir;
@@ -406,4 +412,30 @@ int runCommandLine(const QStringList& arguments)
         return v.run(states, *parsed);
     }
     return usage("unknown verb '" + verb.toStdString() + "'");
+}
+
+// Standard output holds the command's result: when it could not be written (a full disk, a closed
+// output) the command fails, saying why on standard error.
+int checkOutputWritten(int code)
+{
+    // After a write that failed earlier, flushing what is still buffered fails again and gives the
+    // reason.
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (std::cout && flushed && !std::ferror(stdout))
+        return code;
+    std::cerr << "quor: cannot write the output" << (error ? std::string(": ") + std::strerror(error) : std::string())
+              << std::endl;
+    return code == 0 ? 1 : code;
+}
+
+} // namespace
+
+int runCommandLine(const QStringList& arguments)
+{
+    // The lines the application logs would mix with the result on standard output.
+    Log::toStandardError();
+    return checkOutputWritten(runVerb(arguments));
 }
