@@ -1,5 +1,8 @@
 #include "commands/cli.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
@@ -18,25 +21,33 @@
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
 #include "utils/leak_format.h"
+#include "utils/log.h"
 #include "utils/number_format.h"
 
 namespace {
 
-int usage()
+const char* const kUsage
+    = "usage: quor [--data-dir <dir>] <command>\n"
+      "       quor --help | -h | --version\n"
+      "  list                                       projects: id, name, leaks, start, end\n"
+      "  import <export-folder> [--lang en|de|zh]   import a detector export folder\n"
+      "  delete <project-id> --yes [--lang en|de|zh]\n"
+      "                                             delete a project with its leaks, customer and media\n"
+      "  show <project-id> [--lang en|de|zh]        a project's settings, totals and leaks\n"
+      "  set-project <project-id> [--name T] [--note T] [--currency T] [--cost X] [--hours N]\n"
+      "              [--flow-unit U] [--pressure-unit U] [--lang en|de|zh]\n"
+      "                                             save a project's settings, converting its leaks\n"
+      "  unit-system [metric|imperial]              show or set the units the application offers\n"
+      "  report <project-id> [--out <file.pdf>] [--lang en|de|zh] [--leaks <id>,<id>...]\n"
+      "                                             write a project's PDF report (all leaks unless --leaks)\n";
+
+// Bad usage: what is wrong when it is known ("unknown option '--foo'"), then the usage, on
+// standard error.
+int usage(const std::string& problem = std::string())
 {
-    std::cerr
-        << "usage: quor [--data-dir <dir>] <command>\n"
-           "  list                                       projects: id, name, leaks, start, end\n"
-           "  import <export-folder> [--lang en|de|zh]   import a detector export folder\n"
-           "  delete <project-id> --yes [--lang en|de|zh]\n"
-           "                                             delete a project with its leaks, customer and media\n"
-           "  show <project-id> [--lang en|de|zh]        a project's settings, totals and leaks\n"
-           "  set-project <project-id> [--name T] [--note T] [--currency T] [--cost X] [--hours N]\n"
-           "              [--flow-unit U] [--pressure-unit U] [--lang en|de|zh]\n"
-           "                                             save a project's settings, converting its leaks\n"
-           "  unit-system [metric|imperial]              show or set the units the application offers\n"
-           "  report <project-id> [--out <file.pdf>] [--lang en|de|zh] [--leaks <id>,<id>...]\n"
-           "                                             write a project's PDF report (all leaks unless --leaks)\n";
+    if (!problem.empty())
+        std::cerr << "quor: " << problem << "\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -53,9 +64,10 @@ struct VerbArguments {
     }
 };
 
-// nothing when an option is unknown, given twice or lacks its value, or --lang names no catalogue.
+// nothing when an option is unknown (named in `problem`), given twice or lacks its value, or --lang
+// names no catalogue.
 std::optional<VerbArguments> parseVerbArguments(
-    QStringList args, const QStringList& valueOptions, const QStringList& flagOptions = {})
+    QStringList args, const QStringList& valueOptions, const QStringList& flagOptions, std::string& problem)
 {
     VerbArguments parsed;
     while (!args.isEmpty()) {
@@ -67,6 +79,7 @@ std::optional<VerbArguments> parseVerbArguments(
         } else if (flagOptions.contains(arg)) {
             parsed.flags.insert(arg);
         } else if (arg.startsWith("--")) {
+            problem = "unknown option '" + arg.toStdString() + "'";
             return std::nullopt;
         } else {
             parsed.operands << arg;
@@ -335,17 +348,35 @@ bool takeDataDirOption(QStringList& args, QString& folder)
     return true;
 }
 
-int runCommandLine(const QStringList& arguments)
+namespace {
+
+int runVerb(const QStringList& arguments)
 {
     QStringList args = arguments;
     QString dataDir;
     if (!takeDataDirOption(args, dataDir) || args.isEmpty())
         return usage();
+    // Help and version are answered before the data folder is looked at.
+    const QString verb = args.takeFirst();
+    if (verb == "--help" || verb == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (verb == "--version") {
+        std::cout << "quor " QUOR_VERSION "\n";
+        return 0;
+    }
+    if (verb.startsWith("-"))
+        return usage("unknown option '" + verb.toStdString() + "'");
     AppData data(dataDir);
     AppStates states(data);
-    const QString verb = args.takeFirst();
-    if (verb == "list" && args.isEmpty())
+    std::string problem;
+    if (verb == "list") {
+        const auto parsed = parseVerbArguments(args, {}, {}, problem);
+        if (!parsed || !parsed->operands.isEmpty())
+            return usage(problem);
         return runList(states);
+    }
     struct Verb {
         const char* name;
         QStringList valueOptions;
@@ -366,9 +397,9 @@ int runCommandLine(const QStringList& arguments)
     for (const Verb& v : verbs) {
         if (verb != v.name)
             continue;
-        const auto parsed = parseVerbArguments(args, v.valueOptions, v.flagOptions);
+        const auto parsed = parseVerbArguments(args, v.valueOptions, v.flagOptions, problem);
         if (!parsed || (v.needsOperand && !oneOperand(*parsed)))
-            return usage();
+            return usage(problem);
         const bool changes = verb == "import" || verb == "delete" || verb == "set-project"
             || (verb == "unit-system" && !parsed->operands.isEmpty());
         qint64 holder = 0;
@@ -380,5 +411,31 @@ int runCommandLine(const QStringList& arguments)
         }
         return v.run(states, *parsed);
     }
-    return usage();
+    return usage("unknown verb '" + verb.toStdString() + "'");
+}
+
+// Standard output holds the command's result: when it could not be written (a full disk, a closed
+// output) the command fails, saying why on standard error.
+int checkOutputWritten(int code)
+{
+    // After a write that failed earlier, flushing what is still buffered fails again and gives the
+    // reason.
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (std::cout && flushed && !std::ferror(stdout))
+        return code;
+    std::cerr << "quor: cannot write the output" << (error ? std::string(": ") + std::strerror(error) : std::string())
+              << std::endl;
+    return code == 0 ? 1 : code;
+}
+
+} // namespace
+
+int runCommandLine(const QStringList& arguments)
+{
+    // The lines the application logs would mix with the result on standard output.
+    Log::toStandardError();
+    return checkOutputWritten(runVerb(arguments));
 }

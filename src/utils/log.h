@@ -4,9 +4,9 @@
 
 #include <QString>
 
-// The application's own diagnostic and failure lines. They are plain lines on standard output
-// (what a command prints there is part of its observable behaviour), written whole even when
-// several threads log at once.
+// The application's own diagnostic and failure lines, written whole even when several threads log
+// at once. The window writes them on standard output; the command line sends them to standard
+// error (toStandardError()), its standard output holding only the command's result.
 namespace Log {
 
 void line(const std::string& text);
@@ -15,5 +15,8 @@ inline void line(const char* text)
 {
     line(std::string(text));
 }
+
+// From now on the lines go to standard error. Called before anything logs.
+void toStandardError();
 
 } // namespace Log

@@ -48,7 +48,8 @@ TEST(CommandLineVerbs, ReportedFailuresExitWithOneAndBadUsageWithTwo)
     QuorRun r = quor(dataDir + QStringList { "import", empty.path(), "--lang", "en" });
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("Import Project: Project " + empty.path() + " does not exist")) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("project_leaks.json not exists"));
+    EXPECT_TRUE(r.err.contains("project_leaks.json not exists")) << "the logged line, on standard error";
+    EXPECT_EQ(r.out, "");
 
     EXPECT_EQ(quor(dataDir + QStringList { "delete", "nope", "--yes" }).code, 1);
 

@@ -13,9 +13,12 @@ struct QuorRun {
     QString err;
 };
 
-inline QuorRun quor(const QStringList& args)
+// `outputFile`, when given, takes standard output instead (`quor list > /dev/full`); `out` is then empty.
+inline QuorRun quor(const QStringList& args, const QString& outputFile = QString())
 {
     QProcess p;
+    if (!outputFile.isEmpty())
+        p.setStandardOutputFile(outputFile);
     p.start(QUOR_BINARY, args);
     p.waitForFinished(60000);
     return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()) };
