@@ -29,10 +29,13 @@ dpkg-deb --field "$deb" Package Version Architecture Depends
 dpkg -x "$deb" "$stage/root"
 for f in usr/bin/quor usr/share/quor/fonts/NotoSansSC-Regular.ttf usr/share/quor/fonts/NotoSansSC-Bold.ttf \
   usr/share/quor/fonts/OFL.txt usr/share/quor/images/defaultPic.png usr/share/quor/images/Logo_default_white.png \
-  usr/share/applications/quor.desktop usr/share/icons/hicolor/scalable/apps/quor.svg; do
+  usr/share/applications/example.quor.quor.desktop usr/share/metainfo/example.quor.quor.metainfo.xml \
+  usr/share/icons/hicolor/scalable/apps/quor.svg usr/share/man/man1/quor.1.gz usr/share/doc/quor/copyright \
+  usr/share/doc/quor/changelog.gz; do
   [ -e "$stage/root/$f" ] || fail "$f is not in the package"
 done
-grep -q '^Exec=quor$' "$stage/root/usr/share/applications/quor.desktop" || fail "menu entry does not start quor"
+grep -q '^Exec=quor$' "$stage/root/usr/share/applications/example.quor.quor.desktop" ||
+  fail "menu entry does not start quor"
 
 "$build_dir/bench/generate_export" "$stage/export" --leaks 3 --project-id PKG >/dev/null
 
