@@ -29,8 +29,9 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("QUOR");
-    // The menu entry's name, so a desktop groups the window under the installed entry and icon.
-    QGuiApplication::setDesktopFileName("quor");
+    // The menu entry's name (packaging/example.quor.quor.desktop, also the AppStream id), so a
+    // desktop groups the window under the installed entry and icon.
+    QGuiApplication::setDesktopFileName("example.quor.quor");
     QApplication::setWindowIcon(QIcon(Assets::path("images/quor.svg")));
     Theme::registerFonts();
     Theme::apply(app);

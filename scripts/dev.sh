@@ -4,6 +4,7 @@
 #   scripts/dev.sh test   install what is missing, build, run every test
 #   scripts/dev.sh build  install what is missing and build only
 #   scripts/dev.sh package  install what is missing and make build-package/quor_<version>_amd64.deb
+#                           (tests/package_test.sh checks it)
 #   scripts/dev.sh check  install what is missing and check the formatting of the C++ files
 # Every step checks first and does nothing when it is already done, so a second run is fast.
 set -euo pipefail
@@ -22,6 +23,8 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libpoppler-qt6-dev poppler-utils xvfb xauth imagemagick dpkg-dev
   locales clang-format
 )
+# Only the package build needs these: tests/package_test.sh checks the package with them.
+PACKAGE_APT_PACKAGES=(lintian appstream desktop-file-utils)
 FONT_PACKAGE=@expo-google-fonts/noto-sans-sc@0.4.3
 
 as_root() {
@@ -29,8 +32,9 @@ as_root() {
 }
 
 install_packages() {
-  local missing=()
-  for p in "${APT_PACKAGES[@]}"; do
+  local missing=() wanted=("${APT_PACKAGES[@]}")
+  if [ "$mode" = package ]; then wanted+=("${PACKAGE_APT_PACKAGES[@]}"); fi
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   # npm fetches the fonts; a machine may already have it from another source than Debian.

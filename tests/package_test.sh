@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Unpacks the Debian package into a staging root (dpkg -x) and runs the program from there: it must
-# find its assets under <root>/usr/share/quor, import a survey, list it and write a report whose
-# fonts are embedded. With --install it also installs the package for real (apt-get, root) and
-# runs /usr/bin/quor, then removes it again.
+# Checks the Debian package first with tests/package_lint.sh (lintian without errors,
+# appstreamcli validate, desktop-file-validate), then unpacks it into a staging root (dpkg -x) and
+# runs the program from there: it must find its assets under <root>/usr/share/quor, import a survey,
+# list it and write a report whose fonts are embedded. With --install it also installs the package
+# for real (apt-get, root) and runs /usr/bin/quor, then removes it again.
+# The package is a separate Release build (scripts/dev.sh package), so ctest does not run this.
 #
 #   tests/package_test.sh [--install] [package.deb]
 set -euo pipefail
@@ -16,7 +18,11 @@ if [ -z "$deb" ] || [ ! -f "$deb" ]; then
   exit 2
 fi
 deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
+"$root/tests/package_lint.sh" "$deb"
+
+# The survey generator comes from the development build, or from the package build without one.
 build_dir=${QUOR_BUILD_DIR:-$root/build}
+[ -f "$build_dir/CMakeCache.txt" ] || build_dir=$root/build-package
 cmake --build "$build_dir" --target generate_export >/dev/null
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/quor-package.XXXXXX")
@@ -29,10 +35,13 @@ dpkg-deb --field "$deb" Package Version Architecture Depends
 dpkg -x "$deb" "$stage/root"
 for f in usr/bin/quor usr/share/quor/fonts/NotoSansSC-Regular.ttf usr/share/quor/fonts/NotoSansSC-Bold.ttf \
   usr/share/quor/fonts/OFL.txt usr/share/quor/images/defaultPic.png usr/share/quor/images/Logo_default_white.png \
-  usr/share/applications/quor.desktop usr/share/icons/hicolor/scalable/apps/quor.svg; do
+  usr/share/applications/example.quor.quor.desktop usr/share/metainfo/example.quor.quor.metainfo.xml \
+  usr/share/icons/hicolor/scalable/apps/quor.svg usr/share/man/man1/quor.1.gz usr/share/doc/quor/copyright \
+  usr/share/doc/quor/changelog.gz; do
   [ -e "$stage/root/$f" ] || fail "$f is not in the package"
 done
-grep -q '^Exec=quor$' "$stage/root/usr/share/applications/quor.desktop" || fail "menu entry does not start quor"
+grep -q '^Exec=quor$' "$stage/root/usr/share/applications/example.quor.quor.desktop" ||
+  fail "menu entry does not start quor"
 
 "$build_dir/bench/generate_export" "$stage/export" --leaks 3 --project-id PKG >/dev/null
 
