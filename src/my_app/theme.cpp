@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include "utils/assets.h"
 #include "utils/log.h"
@@ -42,11 +45,35 @@ QString scrollBarStyle()
         .arg(css(scrollTrack), css(scrollThumb), css(scrollThumbActive));
 }
 
+// Fusion marks a focused check box only with a faint frame around its text, which a box without
+// text (a leak's print box) does not have: the box itself gets the frame every other control has.
+class FocusFrameStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    // Drawn with the box: under a style sheet the check box's control is drawn by the style sheet's
+    // own base, which draws its indicator through this primitive.
+    void drawPrimitive(
+        PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox || !(option->state & State_HasFocus))
+            return;
+        // Over the box's own border, so it shows however little room the box leaves around it.
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(focus, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRect(option->rect).adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
+};
+
 } // namespace
 
 void apply(QApplication& app)
 {
-    app.setStyle(QStyleFactory::create("Fusion"));
+    app.setStyle(new FocusFrameStyle(QStyleFactory::create("Fusion")));
     QPalette p = app.palette();
     p.setColor(QPalette::Window, Qt::white);
     p.setColor(QPalette::Base, Qt::white);

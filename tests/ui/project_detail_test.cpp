@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "fixtures.h"
+#include "my_app/theme.h"
 #include "my_scaffold/side_bar.h"
 #include "pages/form_field.h"
 #include "pages/project/project_page.h"
@@ -404,4 +405,116 @@ TEST(GermanSystem, ProjectScreenWritesPointDecimals)
     EXPECT_EQ(s.text(s.page->settingsPanel(), "cost_per_unit"), "25.0");
     EXPECT_LE(s.page->scrollArea()->widget()->width(), s.page->scrollArea()->viewport()->width())
         << "no figure makes the page wider than the window";
+}
+
+namespace {
+
+// The leak whose panel holds the keyboard focus, or "" outside the list.
+QString focusedLeak()
+{
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* panel = qobject_cast<LeakPanel*>(w))
+            return panel->leak() ? QString::fromStdString(panel->leak()->id) : QString("<unbound>");
+    }
+    return QString();
+}
+
+// Presses Tab from the select-all box until the focus leaves the list, and gives the leaks in
+// the order their panels took the focus (each once).
+QStringList tabThroughTheList(ProjectDetailPage* page)
+{
+    page->findChild<QCheckBox*>("printAll")->setFocus();
+    QStringList visited;
+    for (int press = 0; press < 400; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString leak = focusedLeak();
+        if (leak.isEmpty() && !visited.isEmpty())
+            break;
+        if (!leak.isEmpty() && (visited.isEmpty() || visited.last() != leak))
+            visited << leak;
+    }
+    return visited;
+}
+
+} // namespace
+
+// Tab goes through every leak's panel in the list's order, also beyond the panels in view and
+// after a deletion rebound the panels.
+TEST(ProjectDetail, TabReachesEveryLeakInOrder)
+{
+    AppFixture f(QSize(1280, 800));
+    DetailScreen s(f, 7);
+    const QStringList all { "L1", "L2", "L3", "L4", "L5", "L6", "L7" };
+    EXPECT_EQ(tabThroughTheList(s.page), all);
+
+    LeakPanel* second = s.panel(1);
+    second->findChild<QPushButton*>("deleteLeak")->setFocus();
+    f.dialogs.buttonAnswers = { "yes" };
+    QTest::keyClick(second->findChild<QPushButton*>("deleteLeak"), Qt::Key_Space);
+    ASSERT_EQ(s.list()->count(), 6);
+    EXPECT_EQ(tabThroughTheList(s.page), (QStringList { "L1", "L3", "L4", "L5", "L6", "L7" }));
+
+    // From the bottom of the list, back with Shift+Tab.
+    s.panel(5)->findChild<QPushButton*>("deleteLeak")->setFocus();
+    QStringList back;
+    for (int press = 0; press < 400 && !(back.size() == 6 && focusedLeak().isEmpty()); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        const QString leak = focusedLeak();
+        if (!leak.isEmpty() && (back.isEmpty() || back.last() != leak))
+            back << leak;
+    }
+    EXPECT_EQ(back, (QStringList { "L7", "L6", "L5", "L4", "L3", "L1" }));
+}
+
+namespace {
+
+// Pixels of the focus colour in what the widget paints.
+int focusPixels(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (QColor(image.pixel(x, y)) == Theme::focus)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// The keyboard focus shows on a photo (also one that fills its box) and on a print box, ticked or
+// not.
+TEST(ProjectDetail, FocusShowsOnPhotosAndPrintBoxes)
+{
+    AppFixture f;
+    DetailScreen s(f, 1);
+    f.app->activateWindow();
+    LeakPanel* panel = s.panel(0);
+    ASSERT_NE(panel, nullptr);
+    QPixmap filling(LeakPanel::kPhotoBox);
+    filling.fill(Qt::darkGray);
+    auto* photo = panel->findChild<QLabel*>("photo1");
+    photo->setPixmap(filling);
+    auto* print = panel->findChild<QCheckBox*>("print");
+    QWidget* other = panel->findChild<QWidget*>("field:note");
+
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        bool ticked;
+    } cases[]
+        = { { "photo", photo, false }, { "unticked print box", print, false }, { "ticked print box", print, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        print->setChecked(c.ticked);
+        other->setFocus(Qt::TabFocusReason);
+        QTest::qWait(1);
+        EXPECT_EQ(focusPixels(c.widget), 0);
+        c.widget->setFocus(Qt::TabFocusReason);
+        QTest::qWait(1);
+        ASSERT_TRUE(c.widget->hasFocus());
+        EXPECT_GE(focusPixels(c.widget), 40);
+    }
 }

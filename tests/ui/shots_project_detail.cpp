@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include "fixtures.h"
 #include "pages/project/project_page.h"
@@ -200,5 +202,43 @@ static RegisterShots detailDialogs("project_detail_dialogs", [](const QString& o
         grabThenClose("delete_leak");
         grabThenClose("delete_leak_done", 1200);
         page->leakList()->panelAt(0)->remove();
+
+        // Leaving with a note typed and not saved: the question, then "Save" and its "Done".
+        states.leakState.createLeakNoNotify(makeLeak("L2", "P1"));
+        states.leakState.notify();
+        QTest::qWait(50);
+        auto* note = page->leakList()->panelAt(0)->findChild<QWidget*>("field:note");
+        note->setFocus();
+        QTest::keyClicks(note, "Kupplung undicht");
+        grabThenClose("unsaved_changes");
+        grabThenClose("unsaved_changes_saved", 1200);
+        app.navigator().pop();
     }
+});
+
+// The keyboard focus on a photo and on an unticked print box, and a memo that cannot be played.
+static RegisterShots detailFeedback("project_detail_feedback", [](const QString& out) {
+    AppFixture f(QSize(1280, 800));
+    seedProject(f, 3, false);
+    QFile broken(f.dir.appFolder() + "/storage/P1/voices/L1_1.wav");
+    QDir().mkpath(QFileInfo(broken).absolutePath());
+    if (broken.open(QIODevice::WriteOnly))
+        broken.write(QByteArray(4096, 'x'));
+    broken.close();
+    ProjectDetailPage* page = openDetail(f);
+    scrollTo(page, page->leakList()->y() - 60);
+    f.app->activateWindow();
+    LeakPanel* panel = page->leakList()->panelAt(0);
+    panel->findChild<QLabel*>("photo1")->setFocus(Qt::TabFocusReason);
+    saveShot(f.app.get(), out + "/detail_focus_photo.png");
+    auto* print = panel->findChild<QCheckBox*>("print");
+    print->setChecked(false);
+    print->setFocus(Qt::TabFocusReason);
+    saveShot(f.app.get(), out + "/detail_focus_unticked_print.png");
+    page->refresh();
+    auto* memo = panel->findChild<QToolButton*>("memo1");
+    memo->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(memo, Qt::LeftButton);
+    waitUntil([memo] { return memo->property("failed").toBool(); }, 5000);
+    saveShot(f.app.get(), out + "/detail_memo_failed.png");
 });

@@ -126,12 +126,30 @@ void LeakListView::updatePanels()
         panel->show();
         m_shown[index] = panel;
     }
-    // Tab goes from leak to leak in the list's order.
-    QWidget* previous = nullptr;
-    for (const auto& [index, panel] : m_shown) {
-        if (previous)
-            QWidget::setTabOrder(previous, panel);
-        previous = panel;
+    orderTabs();
+}
+
+void LeakListView::orderTabs()
+{
+    // Tab goes from leak to leak in the list's order, starting at the control before the list. A
+    // panel made or reused later sits anywhere in the window's focus chain (a new one at its end,
+    // after the frame's controls), so the chain is laid anew whenever the panels in view change.
+    // Qt orders only controls that take the focus, not the panels holding them. With one panel
+    // beyond the view on either side, the panel that Tab reaches next always exists.
+    std::vector<LeakPanel*> order;
+    order.reserve(m_shown.size());
+    for (const auto& [index, panel] : m_shown)
+        order.push_back(panel);
+    if (order == m_tabOrder)
+        return;
+    m_tabOrder = order;
+    QWidget* previous = m_tabAnchor.data();
+    for (LeakPanel* panel : order) {
+        for (QWidget* w : panel->tabWidgets()) {
+            if (previous)
+                QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
     }
 }
 

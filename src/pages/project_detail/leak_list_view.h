@@ -32,6 +32,8 @@ public:
     void setLeaks(const std::vector<std::shared_ptr<Leak>>& leaks, const std::shared_ptr<Project>& project,
         const QString& mediaFolder);
     void retranslate();
+    // The control that Tab leaves for the first leak's panel.
+    void setTabAnchor(QWidget* before) { m_tabAnchor = before; }
     // Shows the panels the scroll area shows now.
     void updatePanels();
 
@@ -54,16 +56,19 @@ protected:
 private:
     LeakPanel* takePanel();
     void measure();
+    void orderTabs();
 
     AppContext& m_ctx;
     ProjectDetailState& m_detail;
     ThumbnailCache& m_thumbnails;
     QPointer<QScrollArea> m_scroll;
+    QPointer<QWidget> m_tabAnchor;
     std::vector<std::shared_ptr<Leak>> m_leaks;
     std::shared_ptr<Project> m_project;
     QString m_mediaFolder;
     std::map<int, LeakPanel*> m_shown; // by leak index
     std::vector<LeakPanel*> m_spare;
+    std::vector<LeakPanel*> m_tabOrder; // the panels in view when the focus chain was last laid
     int m_rowHeight = 1;
     bool m_wide = true;
 };

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -31,6 +32,29 @@ public:
     std::function<void()> open;
 
 protected:
+    // The frame is drawn over the photo: a frame around it would be covered by a photo that fills
+    // its box, and would shift the photo while focused.
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(Theme::focus, 3));
+        painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5));
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLabel::focusOutEvent(event);
+        update();
+    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && open)
@@ -147,6 +171,11 @@ LeakPanel::LeakPanel(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache
     grid->addWidget(form, 0, 0);
     grid->addWidget(buildSlot(1), 0, 1, Qt::AlignTop);
     grid->addWidget(buildSlot(2), 0, 2, Qt::AlignTop);
+    // The controls in the order they were made, which is the order they are read in.
+    for (QWidget* w = nextInFocusChain(); w != this && isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus)
+            m_tabWidgets.push_back(w);
+    }
     retranslate();
 }
 
@@ -166,7 +195,6 @@ QWidget* LeakPanel::buildSlot(int number)
     photo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     photo->setFocusPolicy(Qt::TabFocus);
     photo->setCursor(Qt::PointingHandCursor);
-    photo->setStyleSheet(QString("QLabel:focus { border: 2px solid %1; }").arg(Theme::css(Theme::focus)));
     photo->open = [this, number] {
         const PhotoSlot& s = m_slots[static_cast<std::size_t>(number - 1)];
         if (!m_leak || !QFileInfo(s.photoPath).isFile())

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QSize>
 #include <QWidget>
@@ -35,6 +36,8 @@ public:
     // Shows `leak` (in the project's units) with what the screen's state holds for it.
     void bind(const std::shared_ptr<Leak>& leak, const std::shared_ptr<Project>& project, const QString& mediaFolder);
     const std::shared_ptr<Leak>& leak() const { return m_leak; }
+    // The controls Tab goes through, in their order.
+    const std::vector<QWidget*>& tabWidgets() const { return m_tabWidgets; }
     // Side by side (form, photo 1, photo 2) or, when narrow, the photos under the form.
     void setWide(bool wide);
     void retranslate();
@@ -83,4 +86,5 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_delete = nullptr;
     std::array<PhotoSlot, 2> m_slots;
+    std::vector<QWidget*> m_tabWidgets;
 };

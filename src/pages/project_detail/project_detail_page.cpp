@@ -89,6 +89,7 @@ QWidget* ProjectDetailPage::buildContent()
     connect(m_printAll, &QCheckBox::clicked, this, &ProjectDetailPage::setPrintAll);
     column->addWidget(m_printAll);
     m_leakList = new LeakListView(m_ctx, m_detail, *m_thumbnails, m_scroll);
+    m_leakList->setTabAnchor(m_printAll);
     connect(m_leakList, &LeakListView::reportRequested, this, &ProjectDetailPage::generateReport);
     column->addWidget(m_leakList);
     column->addStretch(1);
