@@ -168,7 +168,8 @@ TEST(NumbersUnderACommaLocale, ShowAndReportAreTheSameAsUnderC)
     const QString locales[] = { "C", "de_DE.UTF-8" };
     for (int i = 0; i < 2; ++i) {
         const QString file = out.path() + "/" + QString::number(i) + ".pdf";
-        const LocaleRun r = quorUnder(locales[i], dataDir + QStringList { "report", "P1", "--lang", "de", "--out", file });
+        const LocaleRun r
+            = quorUnder(locales[i], dataDir + QStringList { "report", "P1", "--lang", "de", "--out", file });
         ASSERT_EQ(r.code, 0) << locales[i].toStdString() << ": " << r.err.toStdString();
         texts[i] = pdfText(file);
     }
