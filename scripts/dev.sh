@@ -6,6 +6,8 @@
 #   scripts/dev.sh package  install what is missing and make build-package/quor_<version>_amd64.deb
 #                           (tests/package_test.sh checks it)
 #   scripts/dev.sh check  install what is missing and check the formatting of the C++ files
+#   scripts/dev.sh asan   install what is missing, build the core tests with AddressSanitizer and
+#                         UndefinedBehaviorSanitizer (build-asan-core/) and run them
 # Every step checks first and does nothing when it is already done, so a second run is fast.
 set -euo pipefail
 
@@ -104,6 +106,13 @@ if [ "$mode" = package ]; then
   (cd "$root/build-package" && cpack -G DEB)
   exit 0
 fi
+if [ "$mode" = asan ]; then
+  export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+  cd "$root"
+  cmake --preset asan-core >/dev/null
+  cmake --build --preset asan-core --parallel "$(nproc)"
+  exec ctest --preset asan-core --parallel "$(nproc)" "$@"
+fi
 build
 
 case "$mode" in
@@ -118,7 +127,7 @@ case "$mode" in
   build)
     ;;
   *)
-    echo "usage: scripts/dev.sh run|test|build|package|check" >&2
+    echo "usage: scripts/dev.sh run|test|build|package|check|asan" >&2
     exit 2
     ;;
 esac
