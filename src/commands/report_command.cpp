@@ -57,6 +57,7 @@ ReportInputs inputsOf(const ReportRequest& request, const AppLocalizations& l10n
     const QString& app = storage.appPath();
     in.mediaFolder = (app.isNull() ? QString("") : app) + "/storage/" + QString::fromStdString(in.project.id) + "/";
     in.logoPath = storage.getLogoPath();
+    in.access = reportAccessTexts(l10n);
     return in;
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include "commands/scripted_dialogs.h"
 #include "fixtures.h"
 #include "l10n/app_localizations.h"
+#include "pdf_structure.h"
 #include "temp_data_dir.h"
 #include "test_files.h"
 
@@ -422,4 +424,72 @@ TEST(ReportDocument, OutlineLeadsToEveryPartAndLeak)
     EXPECT_EQ(titles,
         (QStringList { "Leak Report", "Location Statistics", "Group Statistics", "Leak Grade Statistics",
             "List of Leakages", "A01B02C01", "A01B02C02", "A01B02C03", "Notes/Additional Info" }));
+}
+
+// The PDF tells its title, author, creator, creation date and language, and is tagged for screen
+// readers: headings, texts, tables and the photos and charts with their alternative texts.
+TEST(ReportDocument, MetadataLanguageAndStructure)
+{
+    struct Case {
+        const char* language;
+        QString title;
+        QString lang;
+        QString photo;
+        QString logo;
+        QString pie;
+        QString bars;
+    } cases[] = {
+        { "en", "Leak Report – Werk Nord", "en", "Photo 1 of leak A01B02C01", "Logo of Air Audit",
+            "Leak losses by location: Hall 1 100%",
+            "Leak number by Grade: Level 0 = 0, Level 1 = 0, Level 2 = 3, Level 3 = 0, Level 4 = 0" },
+        { "de", "Leckage-Bericht – Werk Nord", "de", "Foto 1 der Leckage A01B02C01", "Logo von Air Audit",
+            "Leckage-Verluste nach Ort: Hall 1 100%",
+            "Lecknummer nach Grad: Grad 0 = 0, Grad 1 = 0, Grad 2 = 3, Grad 3 = 0, Grad 4 = 0" },
+        { "zh", "泄漏报告 – Werk Nord", "zh-CN", "泄漏 A01B02C01 的照片 1", "Air Audit 的标志",
+            "按位置统计的泄漏损失: Hall 1 100%",
+            "按泄漏等级统计的泄漏数量: 等级 0 = 0, 等级 1 = 0, 等级 2 = 3, 等级 3 = 0, 等级 4 = 0" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ReportSession s(3, [](Leak& leak, int i) {
+            leak.leakage_grade = 2;
+            leak.image2_url = i == 0 ? "images/none.jpg" : leak.image2_url;
+        });
+        for (int i = 1; i <= 3; ++i)
+            writeFile(
+                s.dir.appFolder() + "/storage/P1/images/L" + QString::number(i) + "_1.jpg", jpegOf(QSize(400, 300)));
+        writeFile(s.dir.storage().getLogoPath(), readFile(QUOR_ASSET_DIR "/images/Logo_ARDEO_black.png"));
+        const QDateTime started = QDateTime::currentDateTime();
+        ASSERT_EQ(s.run(c.language), Outcome::Done);
+
+        auto document = open(s.path());
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->info("Title"), c.title);
+        EXPECT_EQ(document->info("Author"), "Air Audit");
+        EXPECT_EQ(document->info("Creator"), "QUOR " QUOR_VERSION);
+        EXPECT_LE(std::abs(document->date("CreationDate").secsTo(started)), 60);
+        EXPECT_TRUE(tool("pdfinfo", s.path()).contains(QRegularExpression("Tagged: +yes")));
+
+        const PdfStructure structure(s.path());
+        EXPECT_TRUE(structure.checked) << structure.checkOutput.toStdString();
+        EXPECT_EQ(PdfStructure::text(structure.catalog["/Lang"]), c.lang);
+        EXPECT_TRUE(structure.catalog["/MarkInfo"].toObject()["/Marked"].toBool());
+        EXPECT_TRUE(structure.catalog.contains("/StructTreeRoot"));
+
+        const QStringList roles = structure.roles();
+        EXPECT_EQ(roles.count("Document"), 1);
+        EXPECT_EQ(roles.count("H1"), 1) << "the report's title";
+        // Project info, service company, project summary, statistics, leaks, notes.
+        EXPECT_EQ(roles.count("H2"), 6) << roles.join(' ').toStdString();
+        EXPECT_EQ(roles.count("H3"), 3) << "location, group and grade statistics";
+        EXPECT_EQ(roles.count("Table"), 3);
+        const QStringList alts = structure.alts();
+        // The logo, the four charts, the photos the leaks have (the default picture is none).
+        ASSERT_EQ(alts.size(), 1 + 4 + 3) << alts.join('\n').toStdString();
+        EXPECT_EQ(alts[0], c.logo);
+        EXPECT_EQ(alts[1], c.pie);
+        EXPECT_EQ(alts[4], c.bars);
+        EXPECT_EQ(alts[5], c.photo);
+        EXPECT_EQ(alts[7], QString(c.photo).replace("C01", "C03"));
+    }
 }
