@@ -426,6 +426,67 @@ TEST(ReportDocument, OutlineLeadsToEveryPartAndLeak)
             "List of Leakages", "A01B02C01", "A01B02C02", "A01B02C03", "Notes/Additional Info" }));
 }
 
+// "Generate PDF report …" tells the layout, then every page written of all, in order.
+TEST(ReportCommand, ProgressTellsThePagesWritten)
+{
+    for (const char* language : { "en", "de", "zh" }) {
+        SCOPED_TRACE(language);
+        ReportSession s(6);
+        s.dialogs.recordSteps = true;
+        const AppLocalizations& t = catalogue(language);
+        EXPECT_EQ(runGenerateReport(s.dir.storage(), s.dialogs, t, s.request), Outcome::Done);
+        auto document = open(s.path());
+        ASSERT_NE(document, nullptr);
+        const int pages = document->numPages();
+        ASSERT_GE(pages, 5);
+        QStringList expected { "progress|" + t.generatePdfReport() + "|" + t.cancel(),
+            "step|0/0|" + t.reportLayingOut() };
+        for (int i = 0; i <= pages; ++i)
+            expected << QString("step|%1/%2|").arg(i).arg(pages) + t.reportPagesWritten().arg(i).arg(pages);
+        expected << s.dialogs.messages() << "progress end";
+        EXPECT_EQ(s.dialogs.events, expected);
+    }
+    EXPECT_EQ(catalogue("en").reportPagesWritten().arg(3).arg(7), "3 of 7 pages written");
+    EXPECT_EQ(catalogue("de").reportPagesWritten().arg(3).arg(7), "3 von 7 Seiten geschrieben");
+    EXPECT_EQ(catalogue("zh").reportPagesWritten().arg(3).arg(7), "已写入 3 / 7 页");
+}
+
+// A cancel at any step, even after the last page, writes nothing: an earlier report of the same
+// name stays as it was, no temporary file is left, and the command ends Cancelled without a word.
+TEST(ReportCommand, CancelAtAnyStepWritesNothingAndKeepsTheEarlierReport)
+{
+    ReportSession s(6);
+    ASSERT_EQ(s.run(), Outcome::Done);
+    const QByteArray earlier = readFile(s.path());
+    const int pages = open(s.path())->numPages();
+    const QString title = "progress|Generate PDF report …|Cancel";
+
+    for (int step = 1; step <= pages + 2; ++step) {
+        SCOPED_TRACE(step);
+        s.request.project->note = "changed"; // a report that differs from the earlier one
+        s.dialogs = ScriptedDialogs();
+        s.dialogs.recordSteps = true;
+        s.dialogs.cancelAtStep = step;
+        const Outcome outcome = runGenerateReport(s.dir.storage(), s.dialogs, catalogue("en"), s.request);
+        EXPECT_EQ(outcome, Outcome::Cancelled);
+        EXPECT_EQ(exitCodeOf(outcome), 1);
+        ASSERT_EQ(s.dialogs.events.size(), step + 3) << s.dialogs.events.join('\n').toStdString();
+        EXPECT_EQ(s.dialogs.events.first(), title);
+        EXPECT_EQ(s.dialogs.events[step + 1], "cancel");
+        EXPECT_EQ(s.dialogs.events.last(), "progress end");
+        EXPECT_TRUE(s.dialogs.messages().isEmpty());
+        EXPECT_EQ(readFile(s.path()), earlier);
+        EXPECT_EQ(QDir(s.dir.documents()).entryList(QDir::Files), QStringList { QFileInfo(s.path()).fileName() });
+    }
+
+    // Without an earlier report there is none afterwards.
+    ReportSession fresh(2);
+    fresh.dialogs.cancelAtStep = 4;
+    EXPECT_EQ(
+        runGenerateReport(fresh.dir.storage(), fresh.dialogs, catalogue("en"), fresh.request), Outcome::Cancelled);
+    EXPECT_TRUE(QDir(fresh.dir.documents()).entryList(QDir::Files).isEmpty());
+}
+
 // The PDF tells its title, author, creator, creation date and language, and is tagged for screen
 // readers: headings, texts, tables and the photos and charts with their alternative texts.
 TEST(ReportDocument, MetadataLanguageAndStructure)

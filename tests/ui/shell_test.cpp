@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -154,6 +155,47 @@ TEST(WindowDialogs, ButtonGivesItsLabelAndAClickOutsideCloses)
     dialogs.progressEnd();
     QTest::qWait(1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A cancellable progress dialog: its Cancel button has the focus, Space or Escape press it (Enter
+// does not: a key meant for something else must not throw the work away); the dialog stays until
+// the command has stopped and closes it.
+TEST(WindowDialogs, ACancellableProgressIsCancelledByItsButtonOrEscape)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    WidgetDialogs dialogs(&window);
+    for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Escape }) {
+        dialogs.cancellableProgressStart("Generate PDF report …", "Cancel");
+        auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(progress, nullptr);
+        auto* cancel = progress->findChild<QPushButton*>("progressCancel");
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), "Cancel");
+        EXPECT_TRUE(cancel->focusPolicy() & Qt::TabFocus);
+        EXPECT_TRUE(waitUntil([&] { return cancel->hasFocus(); }));
+        auto* bar = progress->findChild<QProgressBar*>();
+        ASSERT_NE(bar, nullptr);
+        dialogs.progressStep(0, 0, "Laying out the pages …");
+        EXPECT_EQ(bar->maximum(), 0) << "moves without end while the total is not known";
+        dialogs.progressStep(3, 7, "3 of 7 pages written");
+        EXPECT_EQ(bar->maximum(), 7);
+        EXPECT_EQ(bar->value(), 3);
+        EXPECT_EQ(progress->findChild<QLabel*>("progressText")->text(), "3 of 7 pages written");
+
+        QTest::keyClick(cancel, Qt::Key_Return);
+        EXPECT_FALSE(dialogs.progressCancelled());
+        QTest::keyClick(key == Qt::Key_Space ? static_cast<QWidget*>(cancel) : progress, key);
+        EXPECT_TRUE(dialogs.progressCancelled());
+        EXPECT_FALSE(cancel->isEnabled());
+        EXPECT_EQ(bar->maximum(), 0);
+        EXPECT_TRUE(progress->isVisible());
+        dialogs.progressEnd();
+        QTest::qWait(1);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(dialogs.progressCancelled());
+    }
 }
 
 // Enter in a question about deleting presses the button that keeps the data; a long name without
