@@ -157,14 +157,24 @@ Outcome generateReport(const StorageManager& storage, Dialogs& dialogs, const Ap
         = dialogs.message(l10n.generatePdfReportForProject() + ": " + QString::fromStdString(request.project->name),
             l10n.output() + ": " + path, { l10n.ok(), l10n.open() });
     if (answer == l10n.open()) {
+        bool opened = false;
         try {
-            // A system that cannot open PDF files says so by refusing; that is not shown.
-            dialogs.openFile(path);
+            opened = dialogs.openFile(path);
         } catch (const std::exception& e) {
             Log::line(std::string("Exception: ") + e.what());
             dialogs.message(
                 l10n.openPdfFileError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
             return Outcome::Failed;
+        }
+        // No application to show it: the user gets the file and its folder, selectable, to open
+        // it by other means.
+        if (!opened) {
+            Log::line("Could not open " + path);
+            const QFileInfo file(path);
+            dialogs.message(l10n.pdfNotOpenedTitle(),
+                l10n.pdfNotOpened() + "\n\n" + l10n.file() + ": " + file.fileName() + "\n" + l10n.folder() + ": "
+                    + QDir::toNativeSeparators(file.absolutePath()),
+                { l10n.ok() });
         }
     }
     return Outcome::Done;

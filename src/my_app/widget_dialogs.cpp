@@ -1,6 +1,7 @@
 #include "my_app/widget_dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -294,6 +296,14 @@ QString WidgetDialogs::showMessage(
     dialog.setWindowModality(Qt::NonModal);
     OutsideClickCloser closer(&dialog);
     qApp->installEventFilter(&closer);
+    // The texts carry invisible break opportunities (see breakable()): what the user copies of
+    // them (an address, a path) must not.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::changed, &dialog, [clipboard](QClipboard::Mode mode) {
+        const QString copied = clipboard->text(mode);
+        if (copied.contains(QChar(0x200B)))
+            clipboard->setText(QString(copied).remove(QChar(0x200B)), mode);
+    });
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     dialog.fitToText();

@@ -233,12 +233,12 @@ TEST(ReportCommand, WritesOffersToOpenAndOpensOnRequest)
             "open file|" + s.path() }));
     EXPECT_TRUE(QFile::exists(s.path()));
 
-    // "Ok" closes; a refusal of the system to open the file shows nothing.
+    // "Ok" closes without opening.
     s.dialogs.events.clear();
-    s.dialogs.buttonAnswers = { "Open" };
-    s.dialogs.openFileResult = false;
+    s.dialogs.buttonAnswers = { "Ok" };
     EXPECT_EQ(s.run(), Outcome::Done);
-    EXPECT_EQ(s.dialogs.messages().size(), 1);
+    EXPECT_EQ(s.dialogs.events,
+        QStringList { "message|Generate PDF report for project: Werk Nord|Output: " + s.path() + "|Ok,Open" });
 
     // A name that reads like a path still writes into the documents folder.
     s.dialogs.events.clear();
@@ -424,6 +424,41 @@ TEST(ReportDocument, OutlineLeadsToEveryPartAndLeak)
     EXPECT_EQ(titles,
         (QStringList { "Leak Report", "Location Statistics", "Group Statistics", "Leak Grade Statistics",
             "List of Leakages", "A01B02C01", "A01B02C02", "A01B02C03", "Notes/Additional Info" }));
+}
+
+// Without an application that can show PDF files, "Open" names the file and its folder, to be
+// copied; the report stays written.
+TEST(ReportCommand, OpenWithoutAViewerNamesTheFileAndItsFolder)
+{
+    struct Case {
+        const char* language;
+        QString output;
+        QString message; // %1 the file's name, %2 its folder
+    } cases[] = {
+        { "en", "message|Generate PDF report for project: Werk Nord|Output: %1|Ok,Open",
+            "message|PDF not opened|No application could be started to show the report. It is saved here; open it from "
+            "its folder:\n\nFile: %1\nFolder: %2|Ok" },
+        { "de", "message|Erstelle PDF Bericht für Projekt: Werk Nord|Output: %1|Ok,Öffnen",
+            "message|PDF nicht geöffnet|Es konnte kein Programm gestartet werden, das den Bericht anzeigt. Er ist hier "
+            "gespeichert; öffnen Sie ihn aus seinem Ordner:\n\nDatei: %1\nOrdner: %2|Ok" },
+        { "zh", "message|为项目生成 PDF 报告: Werk Nord|输出: %1|OK,打开",
+            "message|未打开 PDF|无法启动用于显示报告的应用程序。报告已保存在以下位置，请从其文件夹中打开：\n\n文件: "
+            "%1\n文件夹: %2|OK" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ReportSession s(1);
+        s.dialogs.buttonAnswers = { catalogue(c.language).open() };
+        s.dialogs.openFileResult = false;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(s.run(c.language), Outcome::Done);
+        const std::string console = testing::internal::GetCapturedStdout();
+        const QString name = reportFileName(*s.request.project);
+        EXPECT_EQ(s.dialogs.events,
+            (QStringList { c.output.arg(s.path()), "open file|" + s.path(), c.message.arg(name, s.dir.documents()) }));
+        EXPECT_NE(console.find("Could not open " + s.path().toStdString()), std::string::npos) << console;
+        EXPECT_TRUE(QFile::exists(s.path()));
+    }
 }
 
 // "Generate PDF report …" tells the layout, then every page written of all, in order.

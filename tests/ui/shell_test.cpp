@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -196,6 +198,37 @@ TEST(WindowDialogs, ACancellableProgressIsCancelledByItsButtonOrEscape)
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_FALSE(dialogs.progressCancelled());
     }
+}
+
+// What is copied of a message (an address, a path) is the text as given, without the invisible
+// break opportunities the dialog adds to wrap it.
+TEST(WindowDialogs, CopiedTextsHoldNoInvisibleBreaks)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    WidgetDialogs dialogs(&window);
+    const QString text = "File: report_Druckluftleckage-Ortung_Werk-Nord_Halle-1-bis-12.pdf\nFolder: "
+                         "/home/anwender/Dokumente/Berichte";
+    QString shown;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || d->objectName() != "messageDialog" || !d->isVisible())
+                continue;
+            auto* body = d->findChild<QLabel*>("dialogText");
+            shown = body->text();
+            body->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(body, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(body, Qt::Key_C, Qt::ControlModifier);
+            QTest::qWait(10);
+            QTest::keyClick(d, Qt::Key_Escape);
+        }
+    });
+    QGuiApplication::clipboard()->clear();
+    dialogs.message("PDF not opened", text, { "Ok" });
+    EXPECT_TRUE(shown.contains(QChar(0x200B))) << "the dialog wraps the long name";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
 // Enter in a question about deleting presses the button that keeps the data; a long name without
