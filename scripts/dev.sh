@@ -22,7 +22,7 @@ APT_PACKAGES=(
   qt6-translations-l10n qt6-multimedia-dev libqt6test6 libqt6concurrent6
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libsqlite3-dev sqlite3 nlohmann-json3-dev libcairo2-dev libpango1.0-dev fontconfig
-  libgtest-dev libgmock-dev libpoppler-qt6-dev poppler-utils xvfb xauth imagemagick dpkg-dev
+  libgtest-dev libgmock-dev libpoppler-qt6-dev poppler-utils qpdf xvfb xauth imagemagick dpkg-dev
   locales clang-format
 )
 # Only the package build needs these: tests/package_test.sh checks the package with them.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <cairo.h>
 
@@ -402,10 +403,11 @@ private:
 
 } // namespace
 
-ImageBlock::ImageBlock(ImageSource source, double maxHeight, Align align)
+ImageBlock::ImageBlock(ImageSource source, double maxHeight, Align align, std::string alt)
     : source_(std::move(source))
     , maxHeight_(std::max(maxHeight, 0.0))
     , align_(align)
+    , alt_(std::move(alt))
 {
 }
 
@@ -446,6 +448,10 @@ void ImageBlock::draw(DrawContext& ctx, double x, double y, double width) const
     const int pictureHeight = cairo_image_surface_get_height(picture);
     if (pictureWidth <= 0 || pictureHeight <= 0)
         return;
+    // A picture without an alternative text is decoration, outside the structure.
+    std::optional<TaggedFigure> figure;
+    if (!alt_.empty())
+        figure.emplace(ctx.structure, alt_);
     cairo_save(ctx.cr);
     cairo_translate(ctx.cr, alignedX(x, width, drawn.width, align_), y);
     cairo_scale(ctx.cr, drawn.width / pictureWidth, drawn.height / pictureHeight);
@@ -477,9 +483,9 @@ BlockPtr rule(double thickness, Color color)
     return std::make_shared<RuleBlock>(thickness, color);
 }
 
-BlockPtr image(ImageSource source, double maxHeight, Align align)
+BlockPtr image(ImageSource source, double maxHeight, Align align, std::string alt)
 {
-    return std::make_shared<ImageBlock>(std::move(source), maxHeight, align);
+    return std::make_shared<ImageBlock>(std::move(source), maxHeight, align, std::move(alt));
 }
 
 BlockPtr row(std::vector<Cell> cells, double gap)

@@ -38,15 +38,38 @@ double drawTitle(DrawContext& ctx, const std::string& title, double x, double y,
     return y + ctx.text->extent(layout.get()).height + kTitleGap;
 }
 
+// The title, then each item: what a reader hears in place of a chart.
+std::string altText(const std::string& title, const std::vector<std::string>& items)
+{
+    std::string alt = title;
+    bool first = true;
+    for (std::string item : items) {
+        std::replace(item.begin(), item.end(), '\n', ' ');
+        if (item.empty())
+            continue;
+        alt += first ? (alt.empty() ? "" : ": ") : ", ";
+        alt += item;
+        first = false;
+    }
+    return alt;
+}
+
 class PieBlock final : public Block {
 public:
     explicit PieBlock(PieChart chart)
         : chart_(std::move(chart))
     {
+        if (chart_.alt.empty()) {
+            std::vector<std::string> legends;
+            for (const PieSlice& slice : chart_.slices)
+                legends.push_back(slice.legend);
+            chart_.alt = altText(chart_.title, legends);
+        }
     }
 
     void draw(DrawContext& ctx, double x, double y, double width) const override
     {
+        const TaggedFigure figure(ctx.structure, chart_.alt);
         const double bottom = y + chart_.height;
         const double top = drawTitle(ctx, chart_.title, x, y, width);
         const double areaHeight = bottom - top;
@@ -163,10 +186,18 @@ public:
     explicit BarBlock(BarChart chart)
         : chart_(std::move(chart))
     {
+        if (chart_.alt.empty()) {
+            std::vector<std::string> bars;
+            for (std::size_t i = 0; i < chart_.values.size(); ++i)
+                bars.push_back((i < chart_.labels.size() ? chart_.labels[i] + " = " : std::string())
+                    + axisLabel(chart_.values[i]));
+            chart_.alt = altText(chart_.title, bars);
+        }
     }
 
     void draw(DrawContext& ctx, double x, double y, double width) const override
     {
+        const TaggedFigure figure(ctx.structure, chart_.alt);
         constexpr double kLabelGap = 3;    // between the bars' baseline and their labels
         constexpr double kAxisGap = 4;     // between the axis labels and the axis
         constexpr double kCaptionGap = 5;  // above the x caption, right of the y caption

@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include "api/pdf_layout_internal.h"
+#include "utils/log.h"
 
 namespace pdf {
 
@@ -41,6 +42,11 @@ struct Output {
     const std::function<void(const char* data, std::size_t size)>* sink = nullptr;
     std::exception_ptr error;
     bool closed = false;
+    std::uint64_t written = 0; // bytes so far
+    // What cairo writes when it finishes (the catalogue, the structure, the trailer), kept for
+    // the incremental update.
+    bool keepTail = false;
+    std::string tail;
 
     static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length)
     {
@@ -49,6 +55,9 @@ struct Output {
             return CAIRO_STATUS_WRITE_ERROR;
         try {
             (*output->sink)(reinterpret_cast<const char*>(data), length);
+            output->written += length;
+            if (output->keepTail)
+                output->tail.append(reinterpret_cast<const char*>(data), length);
             return CAIRO_STATUS_SUCCESS;
         } catch (...) {
             output->error = std::current_exception();
@@ -106,8 +115,10 @@ struct Document::Impl {
     double contentHeight() const { return setup.pageHeight - 2 * setup.margin; }
 
     // Flows every group over pages. A footer is measured as it reads with `pageCount` pages in
-    // all, or with its own page number as the count when the count is not known yet.
-    std::vector<Page> layOut(TextEngine& text, double width, int pageCount) const
+    // all, or with its own page number as the count when the count is not known yet. `checkpoint`
+    // is called before each page (and may throw to stop).
+    std::vector<Page> layOut(
+        TextEngine& text, double width, int pageCount, const std::function<void()>& checkpoint) const
     {
         std::vector<Page> pages;
         for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -115,6 +126,7 @@ struct Document::Impl {
             const double headerHeight = group.header ? group.header->measure(text, width) : 0;
             BlockPtr rest = group.content;
             do {
+                checkpoint();
                 const int number = static_cast<int>(pages.size()) + 1;
                 Page page;
                 page.group = g;
@@ -144,9 +156,9 @@ struct Document::Impl {
     }
 
     // Lays out until every footer knows the page count and is as tall as it was measured.
-    std::vector<Page> layOutAll(TextEngine& text, double width) const
+    std::vector<Page> layOutAll(TextEngine& text, double width, const std::function<void()>& checkpoint) const
     {
-        std::vector<Page> pages = layOut(text, width, 0);
+        std::vector<Page> pages = layOut(text, width, 0, checkpoint);
         for (int round = 0; round < 4; ++round) {
             const int pageCount = static_cast<int>(pages.size());
             bool same = true;
@@ -164,7 +176,7 @@ struct Document::Impl {
                     pages[i].footer = std::move(footers[i]);
                 return pages;
             }
-            pages = layOut(text, width, pageCount);
+            pages = layOut(text, width, pageCount, checkpoint);
             if (static_cast<int>(pages.size()) == pageCount)
                 return pages;
         }
@@ -190,16 +202,23 @@ double Document::contentWidth() const
     return m->setup.pageWidth - 2 * m->setup.margin;
 }
 
-int Document::write(const std::function<void(const char* data, std::size_t size)>& sink)
+int Document::write(const std::function<void(const char* data, std::size_t size)>& sink, const WriteObserver& observer)
 {
     const DocumentSetup& setup = m->setup;
     const double width = contentWidth();
     if (width <= 0 || m->contentHeight() <= 0)
         throw LayoutError(
             "The margins leave no room on a page of " + points(setup.pageWidth) + " by " + points(setup.pageHeight));
+    const auto checkpoint = [&observer] {
+        if (observer.cancelled && observer.cancelled())
+            throw Cancelled("The writing was cancelled");
+    };
 
     TextEngine text(setup.regularFont, setup.boldFont);
-    const std::vector<Page> pages = m->layOutAll(text, width);
+    const std::vector<Page> pages = m->layOutAll(text, width, checkpoint);
+    const int pageCount = static_cast<int>(pages.size());
+    if (observer.pages)
+        observer.pages(0, pageCount);
 
     std::vector<std::vector<ImageUse>> uses(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -230,13 +249,29 @@ int Document::write(const std::function<void(const char* data, std::size_t size)
 
     try {
         check();
+        const DocumentInfo& info = setup.info;
+        const std::pair<cairo_pdf_metadata_t, const std::string*> metadata[] = {
+            { CAIRO_PDF_METADATA_TITLE, &info.title },
+            { CAIRO_PDF_METADATA_AUTHOR, &info.author },
+            { CAIRO_PDF_METADATA_CREATOR, &info.creator },
+        };
+        for (const auto& [key, value] : metadata) {
+            if (!value->empty())
+                cairo_pdf_surface_set_metadata(surface.get(), key, printableUtf8(*value).c_str());
+        }
         Outline outline(surface.get());
+        Structure structure(cr.get());
         DrawContext ctx;
         ctx.cr = cr.get();
         ctx.text = &text;
         ctx.dpi = setup.imageDpi;
         ctx.outline = [&outline](const OutlineEntry& entry) { outline.add(entry); };
+        ctx.structure = &structure;
+        // One element holds the whole structure (cairo marks a PDF as tagged only with it); what is
+        // drawn outside the elements within it stays outside the structure.
+        structure.begin("Document");
         for (std::size_t i = 0; i < pages.size(); ++i) {
+            checkpoint();
             const int index = static_cast<int>(i);
             pictures.prefetch(index);
             ctx.page = index + 1;
@@ -244,26 +279,57 @@ int Document::write(const std::function<void(const char* data, std::size_t size)
                               const Block* block, QSize pixels) { return pictures.picture(index, block, pixels); };
             const Page& page = pages[i];
             const double x = setup.margin;
+            // cairo 1.16 fails the whole document ("invalid tag name, attributes, or nesting")
+            // when the first thing drawn on a page is a picture inside a tagged element: every
+            // page starts with a white point in its corner, which shows nothing on paper.
+            fillRect(cr.get(), 0, 0, 1, 1, Color { 1, 1, 1 });
+            // Page headers and footers are page furniture, not part of the text.
+            structure.suspend();
             if (const BlockPtr& header = m->groups[page.group].header)
                 header->draw(ctx, x, setup.margin, width);
+            structure.resume();
             if (page.content)
                 page.content->draw(ctx, x, setup.margin + page.headerHeight, width);
+            structure.suspend();
             if (page.footer)
                 page.footer->draw(ctx, x, setup.pageHeight - setup.margin - page.footerHeight, width);
+            structure.resume();
+            if (i + 1 == pages.size())
+                structure.end("Document");
             cairo_show_page(cr.get());
             // The page is written out: its pictures are no longer needed.
             pictures.release(index);
             check();
+            if (observer.pages)
+                observer.pages(index + 1, pageCount);
         }
+        if (pages.empty())
+            structure.end("Document");
         cr.reset();
+        output.keepTail = true;
         cairo_surface_finish(surface.get());
         check();
+        output.keepTail = false;
+
+        PdfAdditions additions;
+        additions.language = info.language;
+        additions.displayDocTitle = !info.title.empty();
+        additions.figureAlts = structure.figureAlts();
+        std::string problem;
+        const std::string update
+            = incrementalUpdate(output.tail, output.written - output.tail.size(), additions, &problem);
+        output.tail = std::string();
+        // A cairo that writes its PDF otherwise still writes a good PDF, only without these.
+        if (!problem.empty())
+            Log::line("The PDF's language or alternative texts are left out: " + problem);
+        if (!update.empty())
+            sink(update.data(), update.size());
     } catch (...) {
         // What cairo still writes while it is torn down would follow a failure: the sink gets none of it.
         output.closed = true;
         throw;
     }
-    return static_cast<int>(pages.size());
+    return pageCount;
 }
 
 } // namespace pdf

@@ -28,6 +28,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown by Document::write when it was told to stop (WriteObserver::cancelled).
+class Cancelled : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct Color {
     double r = 0, g = 0, b = 0;
     static Color rgb(std::uint32_t hex) // 0xRRGGBB
@@ -37,6 +43,15 @@ struct Color {
 };
 
 enum class Align { Left, Center, Right };
+
+// What a text is in the document's logical structure (a tagged PDF, read by screen readers).
+enum class TextRole {
+    Paragraph,
+    Heading1,
+    Heading2,
+    Heading3,
+    None, // not part of the structure (decoration); a text of blanks never is
+};
 
 inline constexpr double kCm = 72.0 / 2.54;
 
@@ -48,6 +63,7 @@ struct TextStyle {
     // At most this many lines (0: as many as the text needs); the last one ends in "…" when the
     // text is longer.
     int maxLines = 0;
+    TextRole role = TextRole::Paragraph;
 };
 
 // A picture to place. Layout needs only its size; the pixels are asked for when its page is drawn,
@@ -102,8 +118,10 @@ struct PieSlice {
     Color color;
     std::string legend; // drawn beside the slice, may hold "\n"; empty for none
 };
+// Charts are figures of the document's structure: a reader gets `alt` instead of the drawing.
 struct PieChart {
     std::string title; // bold 12 pt above the chart
+    std::string alt;   // empty: the title, then each legend (as "Hall A 42%")
     std::vector<PieSlice> slices;
     double height = 10 * kCm;   // the chart's box, title included
     double legendDistance = 20; // from the circle's edge to the legend
@@ -112,6 +130,7 @@ struct PieChart {
 
 struct BarChart {
     std::string title;               // bold 12 pt above the chart
+    std::string alt;                 // empty: the title, then each bar (as "Level 1 = 12")
     std::vector<std::string> labels; // along the horizontal axis, one per bar
     std::vector<double> values;
     Color barColor = Color::rgb(0x0D47A1);
@@ -127,15 +146,17 @@ BlockPtr spacer(double height);
 BlockPtr rule(double thickness = 0.5, Color color = Color::rgb(0x9E9E9E));
 // As large as fits the available width and `maxHeight` with its aspect kept (a small picture is
 // scaled up like a large one is scaled down), placed at `align` within the width; as tall as the
-// picture is drawn.
-BlockPtr image(ImageSource source, double maxHeight, Align align = Align::Center);
+// picture is drawn. With an `alt` text it is a figure of the document's structure, which a reader
+// reads as that text; without, it is decoration that readers pass over.
+BlockPtr image(ImageSource source, double maxHeight, Align align = Align::Center, std::string alt = {});
 BlockPtr row(std::vector<Cell> cells, double gap = 0);
 // Children stacked; the column may continue on the next page between two children when `split`.
 BlockPtr column(std::vector<BlockPtr> children, bool split = true);
 BlockPtr padded(BlockPtr block, double padding);
 // Exactly `height` tall; content that is taller is cut at the bottom.
 BlockPtr band(BlockPtr block, double height);
-// Continues on the next page between two rows, repeating its header row there.
+// Continues on the next page between two rows, repeating its header row there. Each page's part
+// is a table of the document's structure, with its header row's cells as header cells.
 BlockPtr table(TableContent content);
 BlockPtr pieChart(PieChart chart);
 BlockPtr barChart(BarChart chart);
@@ -158,7 +179,16 @@ struct PageGroup {
     FooterMaker footer; // at the bottom of each of its pages; empty for none
 };
 
+// What the PDF says about itself. The creation date is the time of writing.
+struct DocumentInfo {
+    std::string title; // also shown by viewers in place of the file name
+    std::string author;
+    std::string creator;  // the program that made the document
+    std::string language; // the language of its texts as a BCP 47 tag ("en", "zh-CN"); empty: none
+};
+
 struct DocumentSetup {
+    DocumentInfo info;
     QString regularFont; // TrueType files; the family they declare is used for every text
     QString boldFont;
     double pageWidth = 595.28;
@@ -168,10 +198,24 @@ struct DocumentSetup {
     int imageThreads = 2;    // worker threads that load pictures ahead of the page being drawn
 };
 
+// Told from the writing thread how far the writing is, and asked whether to stop.
+struct WriteObserver {
+    // Once the layout knows the page count (written 0), then after each page drawn.
+    std::function<void(int written, int pageCount)> pages;
+    // Asked between pages, while laying out and while drawing; true stops the writing with
+    // Cancelled (the sink has then received part of a PDF only).
+    std::function<bool()> cancelled;
+};
+
 // Writes the document. Layout first (each group's blocks over pages; a block that may not split
 // and does not fit the rest of a page moves to the next; one taller than an empty page is a
 // LayoutError naming it), then drawing page by page through `sink`, which receives the PDF's bytes
 // in order. Fonts are embedded as subsets.
+//
+// The PDF is tagged: its texts, tables and figures form its logical structure in reading order,
+// inside one Document element; page headers and footers, rules and fills stay outside it, as
+// page furniture. What cairo cannot write itself (the catalogue's /Lang and the figures' /Alt)
+// is added by an incremental update appended to the file.
 class Document {
 public:
     explicit Document(DocumentSetup setup);
@@ -180,8 +224,8 @@ public:
     Document& operator=(const Document&) = delete;
 
     void addGroup(PageGroup group);
-    // Lays the document out and writes it; gives the page count. Throws LayoutError.
-    int write(const std::function<void(const char* data, std::size_t size)>& sink);
+    // Lays the document out and writes it; gives the page count. Throws LayoutError, Cancelled.
+    int write(const std::function<void(const char* data, std::size_t size)>& sink, const WriteObserver& observer = {});
     // The text area's width (the page less its margins).
     double contentWidth() const;
 

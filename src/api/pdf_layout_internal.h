@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -105,6 +106,96 @@ struct ImageCollector {
     std::vector<ImageUse>* uses = nullptr;
 };
 
+// The document's logical structure, written as cairo's structure tags. cairo (1.16) marks the
+// content of leaf elements only: an element holds either content or other elements, and what is
+// drawn where no leaf is open (page furniture, rules, fills) stays outside the structure. Figures
+// are leaves: nothing inside one is tagged on its own, and its alternative text is kept for the
+// update that writes it (cairo cannot).
+class Structure {
+public:
+    explicit Structure(cairo_t* cr)
+        : cr_(cr)
+    {
+    }
+
+    void begin(const char* tag);
+    void end(const char* tag);
+    void beginFigure(const std::string& alt);
+    void endFigure();
+    // Nothing is tagged from suspend() to the matching resume().
+    void suspend() { ++suspended_; }
+    void resume() { --suspended_; }
+
+    // The alternative texts of the figures, in the order they were begun (which is the order
+    // cairo writes their elements in).
+    const std::vector<std::string>& figureAlts() const { return figureAlts_; }
+
+private:
+    cairo_t* cr_;
+    int suspended_ = 0;
+    std::vector<int> open_; // per begin: whether it wrote a tag
+    std::vector<std::string> figureAlts_;
+};
+
+// An element of the structure around what is drawn in its scope; `tag` null for none.
+class Tagged {
+public:
+    Tagged(Structure* structure, const char* tag)
+        : structure_(tag ? structure : nullptr)
+        , tag_(tag)
+    {
+        if (structure_)
+            structure_->begin(tag_);
+    }
+    ~Tagged()
+    {
+        if (structure_)
+            structure_->end(tag_);
+    }
+    Tagged(const Tagged&) = delete;
+    Tagged& operator=(const Tagged&) = delete;
+
+private:
+    Structure* structure_;
+    const char* tag_;
+};
+
+// A figure around what is drawn in its scope.
+class TaggedFigure {
+public:
+    TaggedFigure(Structure* structure, const std::string& alt)
+        : structure_(structure)
+    {
+        if (structure_)
+            structure_->beginFigure(alt);
+    }
+    ~TaggedFigure()
+    {
+        if (structure_)
+            structure_->endFigure();
+    }
+    TaggedFigure(const TaggedFigure&) = delete;
+    TaggedFigure& operator=(const TaggedFigure&) = delete;
+
+private:
+    Structure* structure_;
+};
+
+// What cairo cannot write itself, for an incremental update of the PDF it wrote.
+struct PdfAdditions {
+    std::string language;                // the catalogue's /Lang; empty for none
+    bool displayDocTitle = false;        // the catalogue's /ViewerPreferences << /DisplayDocTitle true >>
+    std::vector<std::string> figureAlts; // the /Alt of each Figure element, in file order; "" for none
+};
+
+// The bytes to append to a PDF that ends in `tail` (its bytes from `tailOffset` on, holding the
+// catalogue, the structure elements, the cross-reference table and the trailer, as cairo writes
+// them when it finishes) so that it holds the additions: an incremental update that replaces
+// the catalogue and the figures' elements. Entries already there are kept as they are. Empty when
+// there is nothing to add, or when the tail is not as expected; then `problem` says why.
+std::string incrementalUpdate(
+    std::string_view tail, std::uint64_t tailOffset, const PdfAdditions& additions, std::string* problem = nullptr);
+
 // Where an outline entry points.
 struct OutlineEntry {
     std::string title;
@@ -123,6 +214,7 @@ struct DrawContext {
     // The loaded picture of an image block drawn at `pixels` on the current page.
     std::function<cairo_surface_t*(const Block* block, QSize pixels)> picture;
     std::function<void(const OutlineEntry&)> outline;
+    Structure* structure = nullptr; // null: nothing is tagged
 };
 
 // The result of fitting a block into what is left of a page.
@@ -163,7 +255,7 @@ private:
 // Picture blocks are known to the document, which loads their pixels ahead of drawing.
 class ImageBlock final : public Block {
 public:
-    ImageBlock(ImageSource source, double maxHeight, Align align);
+    ImageBlock(ImageSource source, double maxHeight, Align align, std::string alt);
 
     void draw(DrawContext& ctx, double x, double y, double width) const override;
     void collectImages(const ImageCollector& collector, double width) const override;
@@ -182,6 +274,7 @@ private:
     ImageSource source_;
     double maxHeight_;
     Align align_;
+    std::string alt_;
 };
 
 // Loads the pictures of the pages about to be drawn on worker threads, a few pages ahead of the

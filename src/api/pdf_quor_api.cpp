@@ -63,7 +63,10 @@ BlockPtr subHeading(const std::string& text, double above, double below)
     std::vector<BlockPtr> blocks;
     if (above > 0)
         blocks.push_back(spacer(above));
-    blocks.push_back(bold(text));
+    TextStyle style;
+    style.bold = true;
+    style.role = TextRole::Heading3;
+    blocks.push_back(pdf::text(text, style));
     blocks.push_back(spacer(below));
     return column(blocks, false);
 }
@@ -163,7 +166,7 @@ BlockPtr gradePage(const ReportInputs& in)
     return column(blocks);
 }
 
-BlockPtr frontSection(const ReportInputs& in, const ImageSource& logo)
+BlockPtr frontSection(const ReportInputs& in, const ImageSource& logo, const std::string& logoAlt)
 {
     const ReportLabels& l = in.labels;
     const Project& p = in.project;
@@ -173,7 +176,7 @@ BlockPtr frontSection(const ReportInputs& in, const ImageSource& logo)
     std::vector<BlockPtr> blocks {
         bookmark(label(l, "leak_report"), 1, buildCustomHeader(label(l, "leak_report"), 16)),
         spacer(1 * kCm),
-        image(logo, 60, Align::Right),
+        image(logo, 60, Align::Right, logoAlt),
         spacer(0.5 * kCm),
         spacer(1.5 * kCm),
         buildCustomHeader(label(l, "project_info"), 14),
@@ -215,7 +218,12 @@ BlockPtr frontSection(const ReportInputs& in, const ImageSource& logo)
 
 BlockPtr buildCustomHeader(const std::string& text, double size)
 {
-    return column({ bold(text, size), spacer(0.3 * kCm) }, false);
+    TextStyle style;
+    style.size = size;
+    style.bold = true;
+    // The report's title (16 pt) heads the document, the others (14 pt) its sections.
+    style.role = size >= 16 ? TextRole::Heading1 : TextRole::Heading2;
+    return column({ pdf::text(text, style), spacer(0.3 * kCm) }, false);
 }
 
 BlockPtr buildText(const std::string& title, double titleWidth, const std::string& value)
@@ -239,11 +247,11 @@ std::vector<std::string> tagLines(const std::string& tag)
     return { t.right(3).toStdString(), t.mid(3, 3).toStdString(), t.left(3).toStdString() };
 }
 
-BlockPtr leakPhoto(ImageSource source)
+BlockPtr leakPhoto(ImageSource source, std::string alt)
 {
     // A photo's height is bounded, so that a section always fits on an empty page.
     constexpr double kPhotoHeight = 8 * kCm;
-    return image(std::move(source), kPhotoHeight, Align::Center);
+    return image(std::move(source), kPhotoHeight, Align::Center, std::move(alt));
 }
 
 BlockPtr buildLeak2(
@@ -294,9 +302,14 @@ BlockPtr buildLeak2(
 }
 
 int generate(const ReportInputs& in, const ReportAssets& assets,
-    const std::function<void(const char* data, std::size_t size)>& sink)
+    const std::function<void(const char* data, std::size_t size)>& sink, const WriteObserver& observer)
 {
+    const ReportLabels& l = in.labels;
     DocumentSetup setup;
+    setup.info.title = label(l, "leak_report") + (in.project.name.empty() ? "" : " – " + in.project.name);
+    setup.info.author = in.company.name;
+    setup.info.creator = std::string("QUOR ") + QUOR_VERSION;
+    setup.info.language = in.access.language;
     setup.regularFont = assets.regularFont;
     setup.boldFont = assets.boldFont;
     for (const QString& font : { assets.regularFont, assets.boldFont }) {
@@ -304,19 +317,35 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
             throw LayoutError("Cannot read the font '" + font.toStdString() + "'");
     }
     Document document(setup);
-    const ReportLabels& l = in.labels;
+    const auto checkpoint = [&observer] {
+        if (observer.cancelled && observer.cancelled())
+            throw Cancelled("The report was cancelled");
+    };
+    // An alternative text from its pattern ("%1", "%2"); none without a pattern.
+    const auto altText = [](const std::string& pattern, const QString& first, const QString& second = QString()) {
+        if (pattern.empty())
+            return std::string();
+        const QString text = QString::fromStdString(pattern);
+        return (text.contains("%2") ? text.arg(first, second) : text.arg(first)).toStdString();
+    };
 
-    // The logo and the default picture are stored once, however many pages show them.
-    const ImageSource logo = QFileInfo::exists(in.logoPath) ? ReportImages::shared(in.logoPath, "logo")
-                                                            : ReportImages::shared(assets.defaultLogo, "logo");
+    // The logo and the default picture are stored once, however many pages show them. The
+    // company's own logo is read out; the default one (the program's mark) is decoration.
+    const bool ownLogo = QFileInfo::exists(in.logoPath);
+    const ImageSource logo
+        = ownLogo ? ReportImages::shared(in.logoPath, "logo") : ReportImages::shared(assets.defaultLogo, "logo");
+    const std::string logoAlt = ownLogo ? altText(in.access.logo, QString::fromStdString(in.company.name)) : "";
     std::optional<ImageSource> defaultPicture;
-    const auto photo = [&](const std::string& url) {
+    // A leak's photo, read out as which photo of which leak; the default picture shows none.
+    const auto photo = [&](const Leak& leak, int number) {
+        const std::string& url = number == 1 ? leak.image1_url : leak.image2_url;
         const QString path = in.mediaFolder + QString::fromStdString(url);
         if (QFileInfo(path).isFile())
-            return ReportImages::photo(path);
+            return leakPhoto(ReportImages::photo(path),
+                altText(in.access.photo, QString::number(number), QString::fromStdString(leak.tag)));
         if (!defaultPicture)
             defaultPicture = ReportImages::shared(assets.defaultPicture, "default-picture");
-        return *defaultPicture;
+        return leakPhoto(*defaultPicture);
     };
 
     const BlockPtr header = column({ image(logo, 14, Align::Right), spacer(0.5 * kCm) }, false);
@@ -330,7 +359,7 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
             false);
     };
 
-    document.addGroup({ frontSection(in, logo), nullptr, footer });
+    document.addGroup({ frontSection(in, logo, logoAlt), nullptr, footer });
     if (!in.leaks.empty()) {
         document.addGroup({ locationPage(in), header, footer });
         document.addGroup({ groupPage(in), header, footer });
@@ -341,8 +370,9 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
         // A section's blocks are made when it is measured or drawn: a report of thousands of leaks
         // needs no more memory than one of a few hundred.
         for (const auto& leak : in.selected) {
-            const BlockPtr first = leakPhoto(photo(leak->image1_url));
-            const BlockPtr second = leakPhoto(photo(leak->image2_url));
+            checkpoint();
+            const BlockPtr first = photo(*leak, 1);
+            const BlockPtr second = photo(*leak, 2);
             sections.push_back(bookmark(leak->tag, 2, generated([&l, &project = in.project, leak, first, second] {
                 return buildLeak2(l, *leak, project, first, second);
             })));
@@ -358,7 +388,7 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
                                      buildCustomHeader(label(l, "notes_additional_project_info"), 14)),
                             rule(), pdf::text(in.project.note, noteStyle) }),
         header, footer });
-    return document.write(sink);
+    return document.write(sink, observer);
 }
 
 } // namespace PdfQuorApi

@@ -29,6 +29,7 @@ struct ReportInputs {
     std::vector<std::shared_ptr<Leak>> selected; // those ticked for printing, same order
     QString mediaFolder;                         // "<application folder>/storage/<project id>/"
     QString logoPath;                            // the service company's logo file (may be missing)
+    ReportAccessTexts access;                    // the PDF's language and alternative texts
 };
 
 // The application's files the report uses.
@@ -43,9 +44,11 @@ struct ReportAssets {
 namespace PdfQuorApi {
 
 // Lays the report out and writes it through `sink`; gives the page count. Throws (a picture or font
-// that cannot be read, a block that fits no page) with the reason.
+// that cannot be read, a block that fits no page) with the reason, and pdf::Cancelled when
+// `observer` says to stop. The PDF's title is the report's title and the project's name, its
+// author the service company, its creator QUOR and its version, its language the labels'.
 int generate(const ReportInputs& inputs, const ReportAssets& assets,
-    const std::function<void(const char* data, std::size_t size)>& sink);
+    const std::function<void(const char* data, std::size_t size)>& sink, const pdf::WriteObserver& observer = {});
 
 // The pieces, as they are laid out (tests look at them).
 pdf::BlockPtr buildCustomHeader(const std::string& text, double size);
@@ -55,7 +58,8 @@ pdf::BlockPtr buildTitleValueUnitText(
 // `photo1` and `photo2` are the leak's two image blocks (`leakPhoto`).
 pdf::BlockPtr buildLeak2(const ReportLabels& labels, const Leak& leak, const Project& project,
     const pdf::BlockPtr& photo1, const pdf::BlockPtr& photo2);
-pdf::BlockPtr leakPhoto(pdf::ImageSource source);
+// `alt`: what a screen reader reads for the photo; empty for the default picture.
+pdf::BlockPtr leakPhoto(pdf::ImageSource source, std::string alt = {});
 
 // The three lines of a leak's tag column: the last three characters, characters 4 to 6 and the
 // first three; a tag of fewer than six characters stands whole on the first line.

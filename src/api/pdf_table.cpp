@@ -173,21 +173,24 @@ public:
     {
     }
 
+    // Each part is a table of the structure of its own, with its header row; the fills and lines
+    // are drawn outside its cells, so they stay outside the structure.
     void draw(DrawContext& ctx, double x, double y, double width) const override
     {
         const auto geometry = data_->geometry(*ctx.text, width);
         const TableContent& content = data_->content();
+        const Tagged table(ctx.structure, "Table");
         if (data_->hasHeader()) {
             fillRect(ctx.cr, x, y, width, geometry->header, content.headerFill);
             drawCells(
-                ctx, *geometry, x, y, [&](std::size_t c) { return data_->headerCell(c); },
+                ctx, *geometry, x, y, "TH", [&](std::size_t c) { return data_->headerCell(c); },
                 [&](std::size_t c) { return data_->headerFormat(c); }, kWhite);
             y += geometry->header;
         }
         for (std::size_t r = begin_; r < end_; ++r) {
             const double height = geometry->rows[r];
             drawCells(
-                ctx, *geometry, x, y, [&](std::size_t c) { return data_->cell(r, c); },
+                ctx, *geometry, x, y, "TD", [&](std::size_t c) { return data_->cell(r, c); },
                 [&](std::size_t c) { return data_->cellFormat(c); }, kBlack);
             if (content.rowLineWidth > 0)
                 fillRect(ctx.cr, x, y + height - content.rowLineWidth, width, content.rowLineWidth, content.rowLine);
@@ -238,12 +241,15 @@ private:
         return "row " + std::to_string(row + 1) + " of the table" + headedBy();
     }
 
+    // One row of the structure, each cell a `cellTag` ("TH" or "TD") element, empty ones too.
     template <typename TextOf, typename FormatOf>
-    void drawCells(DrawContext& ctx, const TableGeometry& geometry, double x, double y, TextOf textOf,
-        FormatOf formatOf, const Color& color) const
+    void drawCells(DrawContext& ctx, const TableGeometry& geometry, double x, double y, const char* cellTag,
+        TextOf textOf, FormatOf formatOf, const Color& color) const
     {
+        const Tagged row(ctx.structure, "TR");
         const double padding = data_->content().padding;
         for (std::size_t c = 0; c < geometry.columns.size(); ++c) {
+            const Tagged cell(ctx.structure, cellTag);
             const double inner = std::max(geometry.columns[c] - 2 * padding, 0.0);
             const std::string& utf8 = textOf(c);
             if (!utf8.empty())

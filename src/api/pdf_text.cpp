@@ -293,6 +293,7 @@ public:
 
     void draw(DrawContext& ctx, double x, double y, double width) const override
     {
+        const Tagged tagged(ctx.structure, tag());
         ctx.text->draw(ctx.cr, text_, format(), width, x, y, style_.color);
     }
     std::string describe() const override { return "the text \"" + shortened(text_) + "\""; }
@@ -302,6 +303,26 @@ protected:
 
 private:
     TextFormat format() const { return { style_.size, style_.bold, style_.align, style_.maxLines }; }
+
+    // Its element in the structure; none for blanks, which are there for the layout only.
+    const char* tag() const
+    {
+        if (std::all_of(text_.begin(), text_.end(), [](char c) { return c == ' ' || c == '\n' || c == '\t'; }))
+            return nullptr;
+        switch (style_.role) {
+        case TextRole::Paragraph:
+            return "P";
+        case TextRole::Heading1:
+            return "H1";
+        case TextRole::Heading2:
+            return "H2";
+        case TextRole::Heading3:
+            return "H3";
+        case TextRole::None:
+            break;
+        }
+        return nullptr;
+    }
 
     std::string text_;
     TextStyle style_;

@@ -70,3 +70,10 @@ ReportLabels reportLabels(const AppLocalizations& l10n)
         labels[key] = text;
     return labels;
 }
+
+ReportAccessTexts reportAccessTexts(const AppLocalizations& l10n)
+{
+    const QString code = l10n.localeName();
+    return { code == "zh" ? std::string("zh-CN") : code.toStdString(), l10n.reportPhotoAlt().toStdString(),
+        l10n.reportLogoAlt().toStdString() };
+}

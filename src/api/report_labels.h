@@ -14,3 +14,12 @@ using ReportLabels = std::map<std::string, std::string>;
 // "group" entered twice with the same texts, so the map holds 48 keys.
 std::vector<std::pair<std::string, std::string>> reportLabelEntries(const AppLocalizations& l10n);
 ReportLabels reportLabels(const AppLocalizations& l10n);
+
+// What the report's PDF says beyond its pages, in one language: the language of its texts and the
+// alternative texts of its pictures, which screen readers read out.
+struct ReportAccessTexts {
+    std::string language; // as a BCP 47 tag: "en", "de", "zh-CN"
+    std::string photo;    // %1 the photo's number, %2 the leak's tag
+    std::string logo;     // %1 the service company's name
+};
+ReportAccessTexts reportAccessTexts(const AppLocalizations& l10n);

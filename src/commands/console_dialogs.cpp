@@ -33,7 +33,10 @@ void ConsoleDialogs::progressStep(int done, int total, const QString& text)
     static const bool terminal = isatty(fileno(stderr));
     if (!terminal)
         return;
-    std::cerr << "\r" << text.toStdString() << " (" << done << "/" << total << ")" << std::flush;
+    std::cerr << "\r" << text.toStdString();
+    if (total > 0) // a total of 0 is work whose size is not known yet
+        std::cerr << " (" << done << "/" << total << ")";
+    std::cerr << std::flush;
     m_stepShown = true;
 }
 

@@ -11,6 +11,9 @@ public:
     QStringList confirmingButtons; // pressed when a message offers one of them (e.g. "yes")
 
     void progressStart(const QString& title) override;
+    // Nothing to press here: the command runs to its end (Ctrl+C stops the process).
+    void cancellableProgressStart(const QString& title, const QString&) override { progressStart(title); }
+    bool progressCancelled() override { return false; }
     void progressStep(int done, int total, const QString& text) override;
     void progressEnd() override;
     std::optional<QString> chooseFolder() override { return folder; }

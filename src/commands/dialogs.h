@@ -28,7 +28,14 @@ public:
     // A modal progress dialog with a title and no buttons, that the user cannot close. Dialogs
     // stack; progressEnd closes the top-most one.
     virtual void progressStart(const QString& title) = 0;
-    // Shows how far the work is: a bar at done of total and a line of text.
+    // The same with a button `cancelButton` (Escape presses it) that asks the command to stop:
+    // the command learns of it from progressCancelled() and closes the dialog with progressEnd
+    // as always. Where nobody can press it (the command line), it is a plain progress dialog.
+    virtual void cancellableProgressStart(const QString& title, const QString& cancelButton) = 0;
+    // Whether the user has asked the top-most progress dialog to cancel.
+    virtual bool progressCancelled() = 0;
+    // Shows how far the work is: a bar at done of total and a line of text; a total of 0 for work
+    // whose size is not known yet (a bar that moves without end).
     virtual void progressStep(int done, int total, const QString& text) = 0;
     virtual void progressEnd() = 0;
 

@@ -1,5 +1,6 @@
 #include "commands/report_command.h"
 
+#include <atomic>
 #include <unordered_map>
 
 #include <QDir>
@@ -57,6 +58,7 @@ ReportInputs inputsOf(const ReportRequest& request, const AppLocalizations& l10n
     const QString& app = storage.appPath();
     in.mediaFolder = (app.isNull() ? QString("") : app) + "/storage/" + QString::fromStdString(in.project.id) + "/";
     in.logoPath = storage.getLogoPath();
+    in.access = reportAccessTexts(l10n);
     return in;
 }
 
@@ -83,25 +85,65 @@ Outcome generateReport(const StorageManager& storage, Dialogs& dialogs, const Ap
             : request.outputPath;
         const ReportInputs inputs = inputsOf(request, l10n, storage);
         const ReportAssets assets = ReportAssets::packaged();
-        // Written beside the old report and put in its place only when complete: a failure or a
-        // kill never leaves a half-written file where a good one was.
+
+        // The writing thread tells how far it is; the progress dialog shows every page once and
+        // in order, however far the writing got between two looks, and passes a cancel on.
+        std::atomic<int> pageCount { 0 };
+        std::atomic<int> pagesWritten { 0 };
+        std::atomic<bool> stop { false };
+        int shown = -1; // the pages written as last shown; -1: none shown yet
+        const auto showProgress = [&] {
+            const int total = pageCount.load();
+            const int done = pagesWritten.load();
+            while (!stop && total > 0 && shown < done) {
+                ++shown;
+                dialogs.progressStep(shown, total, l10n.reportPagesWritten().arg(shown).arg(total));
+                stop = dialogs.progressCancelled();
+            }
+            stop = stop || dialogs.progressCancelled();
+        };
+        dialogs.progressStep(0, 0, l10n.reportLayingOut());
+        if (dialogs.progressCancelled())
+            return Outcome::Cancelled;
+
+        // Written beside the old report and put in its place only when complete and not
+        // cancelled: a failure, a cancel or a kill never leaves a half-written file where a good
+        // one was.
+        QSaveFile file(path);
+        runInBackground(
+            [&] {
+                // The documents folder is not always made for the user before the first report.
+                if (request.outputPath.isEmpty())
+                    QDir().mkpath(QFileInfo(path).absolutePath());
+                if (!file.open(QIODevice::WriteOnly))
+                    throw std::runtime_error(
+                        "Cannot write '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
+                pdf::WriteObserver observer;
+                observer.pages = [&](int done, int total) {
+                    pageCount = total;
+                    pagesWritten = done;
+                };
+                observer.cancelled = [&stop] { return stop.load(); };
+                PdfQuorApi::generate(
+                    inputs, assets,
+                    [&file](const char* data, std::size_t size) {
+                        if (file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
+                            throw std::runtime_error("Cannot write '" + file.fileName().toStdString() + "' ("
+                                + file.errorString().toStdString() + ")");
+                    },
+                    observer);
+            },
+            showProgress);
+        // A cancel that came after the last page is a cancel all the same: the file is dropped.
+        if (stop)
+            return Outcome::Cancelled;
         runInBackground([&] {
-            // The documents folder is not always made for the user before the first report.
-            if (request.outputPath.isEmpty())
-                QDir().mkpath(QFileInfo(path).absolutePath());
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
-                throw std::runtime_error(
-                    "Cannot write '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
-            PdfQuorApi::generate(inputs, assets, [&file](const char* data, std::size_t size) {
-                if (file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
-                    throw std::runtime_error("Cannot write '" + file.fileName().toStdString() + "' ("
-                        + file.errorString().toStdString() + ")");
-            });
             if (!file.commit())
                 throw std::runtime_error(
                     "Cannot write '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
         });
+    } catch (const pdf::Cancelled&) {
+        return Outcome::Cancelled;
     } catch (const std::exception& e) {
         Log::line(std::string("Exception: ") + e.what());
         dialogs.message(
@@ -115,14 +157,24 @@ Outcome generateReport(const StorageManager& storage, Dialogs& dialogs, const Ap
         = dialogs.message(l10n.generatePdfReportForProject() + ": " + QString::fromStdString(request.project->name),
             l10n.output() + ": " + path, { l10n.ok(), l10n.open() });
     if (answer == l10n.open()) {
+        bool opened = false;
         try {
-            // A system that cannot open PDF files says so by refusing; that is not shown.
-            dialogs.openFile(path);
+            opened = dialogs.openFile(path);
         } catch (const std::exception& e) {
             Log::line(std::string("Exception: ") + e.what());
             dialogs.message(
                 l10n.openPdfFileError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
             return Outcome::Failed;
+        }
+        // No application to show it: the user gets the file and its folder, selectable, to open
+        // it by other means.
+        if (!opened) {
+            Log::line("Could not open " + path);
+            const QFileInfo file(path);
+            dialogs.message(l10n.pdfNotOpenedTitle(),
+                l10n.pdfNotOpened() + "\n\n" + l10n.file() + ": " + file.fileName() + "\n" + l10n.folder() + ": "
+                    + QDir::toNativeSeparators(file.absolutePath()),
+                { l10n.ok() });
         }
     }
     return Outcome::Done;
@@ -131,7 +183,7 @@ Outcome generateReport(const StorageManager& storage, Dialogs& dialogs, const Ap
 Outcome runGenerateReport(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
     const ReportRequest& request, QString* written)
 {
-    dialogs.progressStart(l10n.generatePdfReport());
+    dialogs.cancellableProgressStart(l10n.generatePdfReport(), l10n.cancel());
     ProgressScope progress(dialogs);
     return generateReport(storage, dialogs, l10n, request, written);
 }

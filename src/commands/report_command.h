@@ -35,11 +35,14 @@ QString reportFileName(const Project& project);
 
 // The report command: checks the customer and the service company, builds the label map in the
 // current language, lays the report out and writes it off the UI thread (to a temporary file that
-// replaces the old report only when the new one is complete), then offers to open it. Every ending
-// is told in a dialog. `written` receives the file's path when it was written.
+// replaces the old report only when the new one is complete), then offers to open it. It shows
+// its steps in the progress dialog (the layout, then the pages written of all), and ends
+// Cancelled when the user cancels it there: then nothing is written and an earlier report stays.
+// Every other ending is told in a dialog. `written` receives the file's path when it was written.
 Outcome generateReport(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
     const ReportRequest& request, QString* written = nullptr);
 
-// What a "Generate PDF" button does: the command under the progress dialog "Generate PDF report …".
+// What a "Generate PDF" button does: the command under the progress dialog "Generate PDF report …",
+// which has a "Cancel" button.
 Outcome runGenerateReport(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
     const ReportRequest& request, QString* written = nullptr);

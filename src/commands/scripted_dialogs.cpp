@@ -26,21 +26,38 @@ QString ScriptedDialogs::showMessage(
 
 void ScriptedDialogs::progressStart(const QString& title)
 {
-    ++m_openProgress;
+    m_progress.push_back({});
     events << "progress|" + title;
+}
+
+void ScriptedDialogs::cancellableProgressStart(const QString& title, const QString& cancelButton)
+{
+    m_progress.push_back({ true, false });
+    events << "progress|" + title + "|" + cancelButton;
+}
+
+bool ScriptedDialogs::progressCancelled()
+{
+    return !m_progress.empty() && m_progress.back().cancelled;
 }
 
 void ScriptedDialogs::progressStep(int done, int total, const QString& text)
 {
+    ++m_steps;
     if (recordSteps)
         events << QString("step|%1/%2|%3").arg(done).arg(total).arg(text);
+    if (m_steps == cancelAtStep && !m_progress.empty() && m_progress.back().cancellable
+        && !m_progress.back().cancelled) {
+        m_progress.back().cancelled = true;
+        events << "cancel";
+    }
 }
 
 void ScriptedDialogs::progressEnd()
 {
-    if (m_openProgress == 0)
+    if (m_progress.empty())
         throw std::logic_error("progressEnd without an open progress dialog");
-    --m_openProgress;
+    m_progress.pop_back();
     events << "progress end";
 }
 

@@ -132,8 +132,9 @@ QString flatButtonStyle()
     return QString("QPushButton { color: %1; font-weight: bold; padding: 6px 10px; border: 2px solid transparent;"
                    " border-radius: 4px; background: transparent; }"
                    "QPushButton:hover { background: %2; }"
-                   "QPushButton:focus { border-color: %3; }")
-        .arg(css(accent), css(accentTint), css(focus));
+                   "QPushButton:focus { border-color: %3; }"
+                   "QPushButton:disabled { color: %4; background: transparent; }")
+        .arg(css(accent), css(accentTint), css(focus), css(disabled));
 }
 
 QString barButtonStyle(int radius)

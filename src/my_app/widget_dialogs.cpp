@@ -1,6 +1,7 @@
 #include "my_app/widget_dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -131,10 +133,11 @@ private:
 
 } // namespace
 
-// Modal, without buttons, and closed only by the command that opened it.
+// Modal and closed only by the command that opened it. A cancellable one has a button (Escape
+// presses it) that asks the command to stop; the command closes the dialog when it has.
 class ProgressDialog : public QDialog {
 public:
-    ProgressDialog(QWidget* parent, const QString& title)
+    ProgressDialog(QWidget* parent, const QString& title, const QString& cancelButton = QString())
         : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     {
         setObjectName("progressDialog");
@@ -159,23 +162,66 @@ public:
         m_step->setObjectName("progressText");
         m_step->hide();
         column->addWidget(m_step);
+        if (!cancelButton.isEmpty()) {
+            auto* row = new QHBoxLayout;
+            row->addStretch(1);
+            m_cancel = new QPushButton(cancelButton);
+            m_cancel->setObjectName("progressCancel");
+            m_cancel->setFlat(true);
+            m_cancel->setCursor(Qt::PointingHandCursor);
+            m_cancel->setStyleSheet(Theme::flatButtonStyle());
+            // Space presses it where it has the focus; Enter does not, so that a key meant for the
+            // window does not throw two minutes of work away.
+            m_cancel->setAutoDefault(false);
+            connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
+            row->addWidget(m_cancel);
+            column->addLayout(row);
+        }
     }
 
     void step(int done, int total, const QString& text)
     {
-        m_bar->setRange(0, std::max(total, 1));
+        if (m_cancelled)
+            return;
+        m_bar->setRange(0, std::max(total, 0)); // 0 to 0 moves without end
         m_bar->setValue(done);
         m_step->setText(text);
         m_step->show();
     }
+    bool cancelled() const { return m_cancelled; }
 
 protected:
-    void reject() override { } // Escape and the window's close button do nothing
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        if (m_cancel)
+            m_cancel->setFocus(Qt::OtherFocusReason);
+    }
+    // Escape cancels where there is a cancel button, and does nothing elsewhere; the window's
+    // close button never closes the dialog.
+    void reject() override
+    {
+        if (m_cancel)
+            cancel();
+    }
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 
 private:
+    // The work stops at its next step: until then the bar moves without end and the button is
+    // off, so that nothing suggests it goes on.
+    void cancel()
+    {
+        if (m_cancelled)
+            return;
+        m_cancelled = true;
+        m_cancel->setEnabled(false);
+        m_bar->setRange(0, 0);
+    }
+
     QProgressBar* m_bar;
     QLabel* m_step;
+    QPushButton* m_cancel = nullptr;
+    bool m_cancelled = false;
 };
 
 WidgetDialogs::WidgetDialogs(QWidget* window)
@@ -250,6 +296,14 @@ QString WidgetDialogs::showMessage(
     dialog.setWindowModality(Qt::NonModal);
     OutsideClickCloser closer(&dialog);
     qApp->installEventFilter(&closer);
+    // The texts carry invisible break opportunities (see breakable()): what the user copies of
+    // them (an address, a path) must not.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::changed, &dialog, [clipboard](QClipboard::Mode mode) {
+        const QString copied = clipboard->text(mode);
+        if (copied.contains(QChar(0x200B)))
+            clipboard->setText(QString(copied).remove(QChar(0x200B)), mode);
+    });
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     dialog.fitToText();
@@ -263,10 +317,24 @@ QString WidgetDialogs::showMessage(
 
 void WidgetDialogs::progressStart(const QString& title)
 {
-    auto* dialog = new ProgressDialog(topWidget(), title);
+    cancellableProgressStart(title, QString());
+}
+
+void WidgetDialogs::cancellableProgressStart(const QString& title, const QString& cancelButton)
+{
+    auto* dialog = new ProgressDialog(topWidget(), title, cancelButton);
     m_progress.append(dialog);
     dialog->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool WidgetDialogs::progressCancelled()
+{
+    for (auto it = m_progress.rbegin(); it != m_progress.rend(); ++it) {
+        if (*it)
+            return (*it)->cancelled();
+    }
+    return false;
 }
 
 void WidgetDialogs::progressStep(int done, int total, const QString& text)

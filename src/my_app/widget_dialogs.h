@@ -16,6 +16,8 @@ public:
     void setWindow(QWidget* window) { m_window = window; }
 
     void progressStart(const QString& title) override;
+    void cancellableProgressStart(const QString& title, const QString& cancelButton) override;
+    bool progressCancelled() override;
     void progressStep(int done, int total, const QString& text) override;
     void progressEnd() override;
     std::optional<QString> chooseFolder() override;

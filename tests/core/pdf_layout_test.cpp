@@ -6,6 +6,7 @@
 #include <set>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,6 +16,8 @@
 #include <poppler-qt6.h>
 
 #include "api/pdf_layout.h"
+#include "api/pdf_layout_internal.h"
+#include "pdf_structure.h"
 
 using namespace pdf;
 
@@ -776,4 +779,164 @@ TEST(PdfLayout, TextsCairoRefusesAreWrittenWithoutWhatItRefuses)
         EXPECT_TRUE(page.simplified().contains(QString::fromUtf8(expected).simplified())) << expected << "\n"
                                                                                           << page.toStdString();
     EXPECT_EQ(written->document->outline().size(), 4);
+}
+
+// A tagged PDF: its texts, tables and figures form a structure in reading order, page furniture
+// stays outside it; the catalogue names its language, the figures have their alternative texts
+// (both by an update cairo cannot write itself) and the file stays sound.
+TEST(PdfLayout, DocumentsAreTaggedWithTheirLanguageMetadataAndAlternativeTexts)
+{
+    ImageSource photo;
+    photo.size = QSize(400, 300);
+    photo.load = [](QSize pixels) {
+        QImage image(pixels, QImage::Format_RGB32);
+        image.fill(QColor(30, 120, 200));
+        return EncodedImage { EncodedImage::Format::Jpeg, jpegOf(image), image };
+    };
+    ImageSource logo = photo;
+    logo.uniqueId = "logo";
+    TableContent content;
+    content.header = { "Messpunkt", "Anzahl" };
+    for (int i = 1; i <= 60; ++i)
+        content.rows.push_back({ "Halle " + std::to_string(i), i == 7 ? "" : std::to_string(i) });
+    PieChart pie;
+    pie.title = "Verluste nach Ort";
+    pie.slices = { { 60, Color::rgb(0xE53935), "Halle 1\n60%" }, { 40, Color::rgb(0x43A047), "Halle 2\n40%" } };
+    BarChart bars;
+    bars.title = "Anzahl";
+    bars.alt = "Eigener Text";
+    bars.labels = { "Stufe 1", "Stufe 2" };
+    bars.values = { 3, 12 };
+    TextStyle h1;
+    h1.role = TextRole::Heading1;
+    TextStyle h2;
+    h2.role = TextRole::Heading2;
+    TextStyle plain;
+    plain.role = TextRole::None;
+
+    DocumentSetup setup = fontSetup();
+    setup.info = { "Leckage-Bericht – Werk Nord 压缩", "Air Audit GmbH", "QUOR test", "de" };
+    Document document(setup);
+    document.addGroup({ column({ text("Bericht", h1), text("Einleitung"), text("   "), text("Schmuck", plain),
+                            image(photo, 100, Align::Left, "Foto (1) der Halle"), image(photo, 100), table(content),
+                            text("Danach", h2), pieChart(pie), barChart(bars) }),
+        column({ text("Kopfzeile"), image(logo, 14, Align::Right, "Logo im Kopf") }), numberedFooter });
+    const auto started = QDateTime::currentDateTime();
+    const Written pdf(document);
+    ASSERT_GE(pdf.pages, 3);
+
+    EXPECT_EQ(pdf.document->info("Title"), "Leckage-Bericht – Werk Nord 压缩");
+    EXPECT_EQ(pdf.document->info("Author"), "Air Audit GmbH");
+    EXPECT_EQ(pdf.document->info("Creator"), "QUOR test");
+    const QDateTime created = pdf.document->date("CreationDate");
+    EXPECT_LE(std::abs(created.secsTo(started)), 60) << created.toString(Qt::ISODate).toStdString();
+    EXPECT_TRUE(pdf.tool("pdfinfo", {}).contains(QRegularExpression("Tagged: +yes")));
+
+    const PdfStructure structure(pdf.path);
+    EXPECT_TRUE(structure.checked) << structure.checkOutput.toStdString();
+    EXPECT_EQ(PdfStructure::text(structure.catalog["/Lang"]), "de");
+    EXPECT_TRUE(structure.catalog["/MarkInfo"].toObject()["/Marked"].toBool());
+    EXPECT_TRUE(structure.catalog["/ViewerPreferences"].toObject()["/DisplayDocTitle"].toBool());
+
+    // One Document holding the rest: the texts that are not blanks or decoration, the figures
+    // with their alternative texts (a chart's made of its title and legends unless given), and
+    // the table once per page it is on, each part with its header row; nothing of the header
+    // (its text, its logo) nor of the footer.
+    QStringList expected { "Document", "H1", "P", "Figure" };
+    const QStringList roles = structure.roles();
+    ASSERT_GE(roles.size(), 5);
+    EXPECT_EQ(roles.mid(0, 4), expected) << roles.join(' ').toStdString();
+    EXPECT_EQ(structure.elements[0].depth, 1);
+    for (std::size_t i = 1; i < structure.elements.size(); ++i)
+        EXPECT_GE(structure.elements[i].depth, 2) << i;
+    const int tableParts = static_cast<int>(pdf.texts().filter("Messpunkt").size());
+    ASSERT_GE(tableParts, 2);
+    EXPECT_EQ(roles.count("Table"), tableParts) << roles.join(' ').toStdString();
+    EXPECT_EQ(roles.count("TR"), 60 + tableParts);
+    EXPECT_EQ(roles.count("TH"), 2 * tableParts);
+    EXPECT_EQ(roles.count("TD"), 60 * 2) << "empty cells too";
+    EXPECT_EQ(roles.count("P"), 1);
+    EXPECT_EQ(roles.count("H2"), 1);
+    EXPECT_EQ(roles.count("Figure"), 3);
+    EXPECT_EQ(structure.alts(),
+        (QStringList { "Foto (1) der Halle", "Verluste nach Ort: Halle 1 60%, Halle 2 40%", "Eigener Text" }));
+    EXPECT_EQ(roles.indexOf("H2"), roles.lastIndexOf("TD") + 1) << "in reading order";
+
+    // The update is appended: the file cairo wrote stays as it was before it.
+    QFile file(pdf.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("%%EOF"), 2);
+    EXPECT_EQ(bytes.count("/Lang"), 1);
+}
+
+TEST(PdfLayout, WritingTellsThePagesAndStopsWhenCancelled)
+{
+    const auto makeDocument = [] {
+        auto document = std::make_unique<Document>(fontSetup());
+        document->addGroup({ column(lines("Zeile", 150)), nullptr, numberedFooter });
+        return document;
+    };
+    std::vector<std::pair<int, int>> told;
+    WriteObserver observer;
+    observer.pages = [&](int written, int pages) { told.emplace_back(written, pages); };
+    std::size_t written = 0;
+    const int pages = makeDocument()->write([&](const char*, std::size_t size) { written += size; }, observer);
+    ASSERT_EQ(pages, 4);
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>> { { 0, 4 }, { 1, 4 }, { 2, 4 }, { 3, 4 }, { 4, 4 } }));
+
+    struct Stop {
+        const char* name;
+        std::function<bool()> when; // given the pages told so far
+        std::size_t told;
+    };
+    const std::vector<Stop> stops {
+        { "while laying out", [] { return true; }, 0 },
+        { "after the second page", [&] { return told.size() == 3; }, 3 },
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        told.clear();
+        observer.cancelled = stop.when;
+        QByteArray bytes;
+        EXPECT_THROW(makeDocument()->write(
+                         [&](const char* data, std::size_t size) { bytes.append(data, static_cast<qsizetype>(size)); },
+                         observer),
+            Cancelled);
+        EXPECT_EQ(told.size(), stop.told);
+        EXPECT_FALSE(bytes.contains("%%EOF")) << "no whole PDF";
+    }
+}
+
+// The update reads only what cairo writes; anything else leaves the file as it is and says why.
+TEST(PdfLayout, AnUpdateOfWhatItCannotReadIsLeftOut)
+{
+    PdfAdditions additions;
+    additions.language = "de";
+    std::string problem;
+    EXPECT_EQ(incrementalUpdate("no PDF at all", 0, additions, &problem), "");
+    EXPECT_NE(problem.find("startxref"), std::string::npos) << problem;
+
+    // A file whose catalogue already names a language and that has no figures: nothing to add.
+    const std::string head = "%PDF-1.5\n";
+    const std::string objects = "1 0 obj\n<< /Type /Catalog /Pages 2 0 R /Lang (en) /Names << /A (x\\)>>) >> >>\n"
+                                "endobj\n";
+    const auto file = [&](const std::string& body) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", head.size());
+        return head + body + "xref\n0 2\n0000000000 65535 f \n" + entry
+            + "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + std::to_string(head.size() + body.size())
+            + "\n%%EOF\n";
+    };
+    problem.clear();
+    EXPECT_EQ(incrementalUpdate(file(objects), 0, additions, &problem), "");
+    EXPECT_EQ(problem, "");
+
+    // Its alternative texts do not match the figures: the language goes in all the same.
+    const std::string noLanguage = "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    additions.figureAlts = { "Foto" };
+    const std::string update = incrementalUpdate(file(noLanguage), 0, additions, &problem);
+    EXPECT_NE(update.find("/Lang (de)"), std::string::npos) << update;
+    EXPECT_NE(update.find("/Prev " + std::to_string(head.size() + noLanguage.size())), std::string::npos) << update;
+    EXPECT_EQ(problem, "0 figures in the file for 1 alternative texts");
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include "commands/scripted_dialogs.h"
 #include "fixtures.h"
 #include "l10n/app_localizations.h"
+#include "pdf_structure.h"
 #include "temp_data_dir.h"
 #include "test_files.h"
 
@@ -231,12 +233,12 @@ TEST(ReportCommand, WritesOffersToOpenAndOpensOnRequest)
             "open file|" + s.path() }));
     EXPECT_TRUE(QFile::exists(s.path()));
 
-    // "Ok" closes; a refusal of the system to open the file shows nothing.
+    // "Ok" closes without opening.
     s.dialogs.events.clear();
-    s.dialogs.buttonAnswers = { "Open" };
-    s.dialogs.openFileResult = false;
+    s.dialogs.buttonAnswers = { "Ok" };
     EXPECT_EQ(s.run(), Outcome::Done);
-    EXPECT_EQ(s.dialogs.messages().size(), 1);
+    EXPECT_EQ(s.dialogs.events,
+        QStringList { "message|Generate PDF report for project: Werk Nord|Output: " + s.path() + "|Ok,Open" });
 
     // A name that reads like a path still writes into the documents folder.
     s.dialogs.events.clear();
@@ -422,4 +424,168 @@ TEST(ReportDocument, OutlineLeadsToEveryPartAndLeak)
     EXPECT_EQ(titles,
         (QStringList { "Leak Report", "Location Statistics", "Group Statistics", "Leak Grade Statistics",
             "List of Leakages", "A01B02C01", "A01B02C02", "A01B02C03", "Notes/Additional Info" }));
+}
+
+// Without an application that can show PDF files, "Open" names the file and its folder, to be
+// copied; the report stays written.
+TEST(ReportCommand, OpenWithoutAViewerNamesTheFileAndItsFolder)
+{
+    struct Case {
+        const char* language;
+        QString output;
+        QString message; // %1 the file's name, %2 its folder
+    } cases[] = {
+        { "en", "message|Generate PDF report for project: Werk Nord|Output: %1|Ok,Open",
+            "message|PDF not opened|No application could be started to show the report. It is saved here; open it from "
+            "its folder:\n\nFile: %1\nFolder: %2|Ok" },
+        { "de", "message|Erstelle PDF Bericht für Projekt: Werk Nord|Output: %1|Ok,Öffnen",
+            "message|PDF nicht geöffnet|Es konnte kein Programm gestartet werden, das den Bericht anzeigt. Er ist hier "
+            "gespeichert; öffnen Sie ihn aus seinem Ordner:\n\nDatei: %1\nOrdner: %2|Ok" },
+        { "zh", "message|为项目生成 PDF 报告: Werk Nord|输出: %1|OK,打开",
+            "message|未打开 PDF|无法启动用于显示报告的应用程序。报告已保存在以下位置，请从其文件夹中打开：\n\n文件: "
+            "%1\n文件夹: %2|OK" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ReportSession s(1);
+        s.dialogs.buttonAnswers = { catalogue(c.language).open() };
+        s.dialogs.openFileResult = false;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(s.run(c.language), Outcome::Done);
+        const std::string console = testing::internal::GetCapturedStdout();
+        const QString name = reportFileName(*s.request.project);
+        EXPECT_EQ(s.dialogs.events,
+            (QStringList { c.output.arg(s.path()), "open file|" + s.path(), c.message.arg(name, s.dir.documents()) }));
+        EXPECT_NE(console.find("Could not open " + s.path().toStdString()), std::string::npos) << console;
+        EXPECT_TRUE(QFile::exists(s.path()));
+    }
+}
+
+// "Generate PDF report …" tells the layout, then every page written of all, in order.
+TEST(ReportCommand, ProgressTellsThePagesWritten)
+{
+    for (const char* language : { "en", "de", "zh" }) {
+        SCOPED_TRACE(language);
+        ReportSession s(6);
+        s.dialogs.recordSteps = true;
+        const AppLocalizations& t = catalogue(language);
+        EXPECT_EQ(runGenerateReport(s.dir.storage(), s.dialogs, t, s.request), Outcome::Done);
+        auto document = open(s.path());
+        ASSERT_NE(document, nullptr);
+        const int pages = document->numPages();
+        ASSERT_GE(pages, 5);
+        QStringList expected { "progress|" + t.generatePdfReport() + "|" + t.cancel(),
+            "step|0/0|" + t.reportLayingOut() };
+        for (int i = 0; i <= pages; ++i)
+            expected << QString("step|%1/%2|").arg(i).arg(pages) + t.reportPagesWritten().arg(i).arg(pages);
+        expected << s.dialogs.messages() << "progress end";
+        EXPECT_EQ(s.dialogs.events, expected);
+    }
+    EXPECT_EQ(catalogue("en").reportPagesWritten().arg(3).arg(7), "3 of 7 pages written");
+    EXPECT_EQ(catalogue("de").reportPagesWritten().arg(3).arg(7), "3 von 7 Seiten geschrieben");
+    EXPECT_EQ(catalogue("zh").reportPagesWritten().arg(3).arg(7), "已写入 3 / 7 页");
+}
+
+// A cancel at any step, even after the last page, writes nothing: an earlier report of the same
+// name stays as it was, no temporary file is left, and the command ends Cancelled without a word.
+TEST(ReportCommand, CancelAtAnyStepWritesNothingAndKeepsTheEarlierReport)
+{
+    ReportSession s(6);
+    ASSERT_EQ(s.run(), Outcome::Done);
+    const QByteArray earlier = readFile(s.path());
+    const int pages = open(s.path())->numPages();
+    const QString title = "progress|Generate PDF report …|Cancel";
+
+    for (int step = 1; step <= pages + 2; ++step) {
+        SCOPED_TRACE(step);
+        s.request.project->note = "changed"; // a report that differs from the earlier one
+        s.dialogs = ScriptedDialogs();
+        s.dialogs.recordSteps = true;
+        s.dialogs.cancelAtStep = step;
+        const Outcome outcome = runGenerateReport(s.dir.storage(), s.dialogs, catalogue("en"), s.request);
+        EXPECT_EQ(outcome, Outcome::Cancelled);
+        EXPECT_EQ(exitCodeOf(outcome), 1);
+        ASSERT_EQ(s.dialogs.events.size(), step + 3) << s.dialogs.events.join('\n').toStdString();
+        EXPECT_EQ(s.dialogs.events.first(), title);
+        EXPECT_EQ(s.dialogs.events[step + 1], "cancel");
+        EXPECT_EQ(s.dialogs.events.last(), "progress end");
+        EXPECT_TRUE(s.dialogs.messages().isEmpty());
+        EXPECT_EQ(readFile(s.path()), earlier);
+        EXPECT_EQ(QDir(s.dir.documents()).entryList(QDir::Files), QStringList { QFileInfo(s.path()).fileName() });
+    }
+
+    // Without an earlier report there is none afterwards.
+    ReportSession fresh(2);
+    fresh.dialogs.cancelAtStep = 4;
+    EXPECT_EQ(
+        runGenerateReport(fresh.dir.storage(), fresh.dialogs, catalogue("en"), fresh.request), Outcome::Cancelled);
+    EXPECT_TRUE(QDir(fresh.dir.documents()).entryList(QDir::Files).isEmpty());
+}
+
+// The PDF tells its title, author, creator, creation date and language, and is tagged for screen
+// readers: headings, texts, tables and the photos and charts with their alternative texts.
+TEST(ReportDocument, MetadataLanguageAndStructure)
+{
+    struct Case {
+        const char* language;
+        QString title;
+        QString lang;
+        QString photo;
+        QString logo;
+        QString pie;
+        QString bars;
+    } cases[] = {
+        { "en", "Leak Report – Werk Nord", "en", "Photo 1 of leak A01B02C01", "Logo of Air Audit",
+            "Leak losses by location: Hall 1 100%",
+            "Leak number by Grade: Level 0 = 0, Level 1 = 0, Level 2 = 3, Level 3 = 0, Level 4 = 0" },
+        { "de", "Leckage-Bericht – Werk Nord", "de", "Foto 1 der Leckage A01B02C01", "Logo von Air Audit",
+            "Leckage-Verluste nach Ort: Hall 1 100%",
+            "Lecknummer nach Grad: Grad 0 = 0, Grad 1 = 0, Grad 2 = 3, Grad 3 = 0, Grad 4 = 0" },
+        { "zh", "泄漏报告 – Werk Nord", "zh-CN", "泄漏 A01B02C01 的照片 1", "Air Audit 的标志",
+            "按位置统计的泄漏损失: Hall 1 100%",
+            "按泄漏等级统计的泄漏数量: 等级 0 = 0, 等级 1 = 0, 等级 2 = 3, 等级 3 = 0, 等级 4 = 0" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ReportSession s(3, [](Leak& leak, int i) {
+            leak.leakage_grade = 2;
+            leak.image2_url = i == 0 ? "images/none.jpg" : leak.image2_url;
+        });
+        for (int i = 1; i <= 3; ++i)
+            writeFile(
+                s.dir.appFolder() + "/storage/P1/images/L" + QString::number(i) + "_1.jpg", jpegOf(QSize(400, 300)));
+        writeFile(s.dir.storage().getLogoPath(), readFile(QUOR_ASSET_DIR "/images/Logo_ARDEO_black.png"));
+        const QDateTime started = QDateTime::currentDateTime();
+        ASSERT_EQ(s.run(c.language), Outcome::Done);
+
+        auto document = open(s.path());
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->info("Title"), c.title);
+        EXPECT_EQ(document->info("Author"), "Air Audit");
+        EXPECT_EQ(document->info("Creator"), "QUOR " QUOR_VERSION);
+        EXPECT_LE(std::abs(document->date("CreationDate").secsTo(started)), 60);
+        EXPECT_TRUE(tool("pdfinfo", s.path()).contains(QRegularExpression("Tagged: +yes")));
+
+        const PdfStructure structure(s.path());
+        EXPECT_TRUE(structure.checked) << structure.checkOutput.toStdString();
+        EXPECT_EQ(PdfStructure::text(structure.catalog["/Lang"]), c.lang);
+        EXPECT_TRUE(structure.catalog["/MarkInfo"].toObject()["/Marked"].toBool());
+        EXPECT_TRUE(structure.catalog.contains("/StructTreeRoot"));
+
+        const QStringList roles = structure.roles();
+        EXPECT_EQ(roles.count("Document"), 1);
+        EXPECT_EQ(roles.count("H1"), 1) << "the report's title";
+        // Project info, service company, project summary, statistics, leaks, notes.
+        EXPECT_EQ(roles.count("H2"), 6) << roles.join(' ').toStdString();
+        EXPECT_EQ(roles.count("H3"), 3) << "location, group and grade statistics";
+        EXPECT_EQ(roles.count("Table"), 3);
+        const QStringList alts = structure.alts();
+        // The logo, the four charts, the photos the leaks have (the default picture is none).
+        ASSERT_EQ(alts.size(), 1 + 4 + 3) << alts.join('\n').toStdString();
+        EXPECT_EQ(alts[0], c.logo);
+        EXPECT_EQ(alts[1], c.pie);
+        EXPECT_EQ(alts[4], c.bars);
+        EXPECT_EQ(alts[5], c.photo);
+        EXPECT_EQ(alts[7], QString(c.photo).replace("C01", "C03"));
+    }
 }

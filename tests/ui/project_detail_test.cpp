@@ -23,6 +23,7 @@
 #include "pages/project_detail/leak_panel.h"
 #include "pages/project_detail/project_detail_page.h"
 #include "pages/project_detail/settings_panel.h"
+#include "test_files.h"
 #include "ui_support.h"
 
 namespace {
@@ -263,7 +264,7 @@ TEST(ProjectDetail, GeneratePdfFromTheScreenAndFromALeakPanel)
     DetailScreen s(f, 3);
     s.click(s.page, "generatePdf");
     EXPECT_EQ(f.dialogs.events,
-        (QStringList { "progress|Generate PDF report …",
+        (QStringList { "progress|Generate PDF report …|Cancel",
             "message|Customer info error|name or address1 can not be empty!|yes", "progress end" }));
 
     auto customer = std::make_shared<Customer>(*f.states->customerState.findCustomerByID("P1"));
@@ -283,14 +284,24 @@ TEST(ProjectDetail, GeneratePdfFromTheScreenAndFromALeakPanel)
     f.dialogs.buttonAnswers = { "Ok" };
     s.click(second, "generatePdf");
     ASSERT_EQ(f.dialogs.events.size(), 3) << f.dialogs.events.join("\n").toStdString();
-    EXPECT_EQ(f.dialogs.events[0], "progress|Generate PDF report …");
+    EXPECT_EQ(f.dialogs.events[0], "progress|Generate PDF report …|Cancel");
     EXPECT_TRUE(f.dialogs.events[1].startsWith(
         "message|Generate PDF report for project: North|Output: " + f.dir.documents() + "/report_North_"))
         << f.dialogs.events[1].toStdString();
     EXPECT_EQ(f.dialogs.events[2], "progress end");
     const QStringList written = QDir(f.dir.documents()).entryList({ "report_North_*.pdf" }, QDir::Files);
     ASSERT_EQ(written.size(), 1);
-    EXPECT_GT(QFileInfo(f.dir.documents() + "/" + written[0]).size(), 1000);
+    const QString path = f.dir.documents() + "/" + written[0];
+    EXPECT_GT(QFileInfo(path).size(), 1000);
+
+    // Cancelled on its third step (the first page written): the report of before stays.
+    const QByteArray earlier = readFile(path);
+    f.dialogs = ScriptedDialogs();
+    f.dialogs.cancelAtStep = 3;
+    s.click(s.page, "generatePdf");
+    EXPECT_EQ(f.dialogs.events, (QStringList { "progress|Generate PDF report …|Cancel", "cancel", "progress end" }));
+    EXPECT_EQ(readFile(path), earlier);
+    EXPECT_EQ(QDir(f.dir.documents()).entryList(QDir::Files), written);
 }
 
 // Typed entries that are not saved are never dropped without asking: back, a side-bar entry and

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -154,6 +157,78 @@ TEST(WindowDialogs, ButtonGivesItsLabelAndAClickOutsideCloses)
     dialogs.progressEnd();
     QTest::qWait(1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A cancellable progress dialog: its Cancel button has the focus, Space or Escape press it (Enter
+// does not: a key meant for something else must not throw the work away); the dialog stays until
+// the command has stopped and closes it.
+TEST(WindowDialogs, ACancellableProgressIsCancelledByItsButtonOrEscape)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    WidgetDialogs dialogs(&window);
+    for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Escape }) {
+        dialogs.cancellableProgressStart("Generate PDF report …", "Cancel");
+        auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(progress, nullptr);
+        auto* cancel = progress->findChild<QPushButton*>("progressCancel");
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), "Cancel");
+        EXPECT_TRUE(cancel->focusPolicy() & Qt::TabFocus);
+        EXPECT_TRUE(waitUntil([&] { return cancel->hasFocus(); }));
+        auto* bar = progress->findChild<QProgressBar*>();
+        ASSERT_NE(bar, nullptr);
+        dialogs.progressStep(0, 0, "Laying out the pages …");
+        EXPECT_EQ(bar->maximum(), 0) << "moves without end while the total is not known";
+        dialogs.progressStep(3, 7, "3 of 7 pages written");
+        EXPECT_EQ(bar->maximum(), 7);
+        EXPECT_EQ(bar->value(), 3);
+        EXPECT_EQ(progress->findChild<QLabel*>("progressText")->text(), "3 of 7 pages written");
+
+        QTest::keyClick(cancel, Qt::Key_Return);
+        EXPECT_FALSE(dialogs.progressCancelled());
+        QTest::keyClick(key == Qt::Key_Space ? static_cast<QWidget*>(cancel) : progress, key);
+        EXPECT_TRUE(dialogs.progressCancelled());
+        EXPECT_FALSE(cancel->isEnabled());
+        EXPECT_EQ(bar->maximum(), 0);
+        EXPECT_TRUE(progress->isVisible());
+        dialogs.progressEnd();
+        QTest::qWait(1);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(dialogs.progressCancelled());
+    }
+}
+
+// What is copied of a message (an address, a path) is the text as given, without the invisible
+// break opportunities the dialog adds to wrap it.
+TEST(WindowDialogs, CopiedTextsHoldNoInvisibleBreaks)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    WidgetDialogs dialogs(&window);
+    const QString text = "File: report_Druckluftleckage-Ortung_Werk-Nord_Halle-1-bis-12.pdf\nFolder: "
+                         "/home/anwender/Dokumente/Berichte";
+    QString shown;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || d->objectName() != "messageDialog" || !d->isVisible())
+                continue;
+            auto* body = d->findChild<QLabel*>("dialogText");
+            shown = body->text();
+            body->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(body, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(body, Qt::Key_C, Qt::ControlModifier);
+            QTest::qWait(10);
+            QTest::keyClick(d, Qt::Key_Escape);
+        }
+    });
+    QGuiApplication::clipboard()->clear();
+    dialogs.message("PDF not opened", text, { "Ok" });
+    EXPECT_TRUE(shown.contains(QChar(0x200B))) << "the dialog wraps the long name";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
 // Enter in a question about deleting presses the button that keeps the data; a long name without

@@ -36,3 +36,41 @@ static RegisterShots dialogs("dialogs", [](const QString& out) {
         dialogs.progressEnd();
     }
 });
+
+// The report's progress dialog (laying out, pages written, cancelled) and the dialog that names
+// the written file when no application can show it. Run on a display, as above.
+static RegisterShots reportDialogs("report_dialogs", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        AppFixture f(QSize(1024, 768));
+        f.app->move(0, 0);
+        f.pickLanguage(lang);
+        const AppLocalizations& t = f.app->localizations();
+        WidgetDialogs dialogs(f.app.get());
+        auto grabScreen = [&](const QString& name) {
+            QTest::qWait(300);
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0)
+                .copy(QRect(QPoint(0, 0), f.app->frameSize()))
+                .save(QString("%1/report_%2_%3.png").arg(out, name, lang));
+        };
+        dialogs.cancellableProgressStart(t.generatePdfReport(), t.cancel());
+        dialogs.progressStep(0, 0, t.reportLayingOut());
+        grabScreen("progress_layout");
+        dialogs.progressStep(37, 120, t.reportPagesWritten().arg(37).arg(120));
+        grabScreen("progress_pages");
+        if (auto* modal = QApplication::activeModalWidget())
+            QTest::keyClick(modal, Qt::Key_Escape);
+        grabScreen("progress_cancelled");
+        dialogs.progressEnd();
+        QTimer::singleShot(100, [&] {
+            grabScreen("not_opened");
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "messageDialog" && w->isVisible())
+                    QTest::mouseClick(w->findChildren<QPushButton*>().first(), Qt::LeftButton);
+        });
+        const QString name = "report_Werk Nord – Halle 3_2021-06-01 14_05_09.pdf";
+        dialogs.message(t.pdfNotOpenedTitle(),
+            t.pdfNotOpened() + "\n\n" + t.file() + ": " + name + "\n" + t.folder() + ": /home/anwender/Dokumente",
+            { t.ok() });
+    }
+});
