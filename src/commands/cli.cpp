@@ -1,11 +1,13 @@
 #include "commands/cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <QRegularExpression>
 
@@ -26,30 +28,9 @@
 
 namespace {
 
-const char* const kUsage
-    = "usage: quor [--data-dir <dir>] <command>\n"
-      "       quor --help | -h | --version\n"
-      "  list                                       projects: id, name, leaks, start, end\n"
-      "  import <export-folder> [--lang en|de|zh]   import a detector export folder\n"
-      "  delete <project-id> --yes [--lang en|de|zh]\n"
-      "                                             delete a project with its leaks, customer and media\n"
-      "  show <project-id> [--lang en|de|zh]        a project's settings, totals and leaks\n"
-      "  set-project <project-id> [--name T] [--note T] [--currency T] [--cost X] [--hours N]\n"
-      "              [--flow-unit U] [--pressure-unit U] [--lang en|de|zh]\n"
-      "                                             save a project's settings, converting its leaks\n"
-      "  unit-system [metric|imperial]              show or set the units the application offers\n"
-      "  report <project-id> [--out <file.pdf>] [--lang en|de|zh] [--leaks <id>,<id>...]\n"
-      "                                             write a project's PDF report (all leaks unless --leaks)\n";
-
 // Bad usage: what is wrong when it is known ("unknown option '--foo'"), then the usage, on
 // standard error.
-int usage(const std::string& problem = std::string())
-{
-    if (!problem.empty())
-        std::cerr << "quor: " << problem << "\n";
-    std::cerr << kUsage;
-    return 2;
-}
+int usage(const std::string& problem = std::string());
 
 // The arguments after the verb: operands, and options that take a value or stand alone.
 struct VerbArguments {
@@ -103,7 +84,7 @@ const AppLocalizations& localizationsFor(const QString& language)
     return lookupAppLocalizations(resolveLocale(std::nullopt, systemPreferredLocales()));
 }
 
-int runList(AppStates& states)
+int runList(AppStates& states, const VerbArguments&)
 {
     try {
         states.projectState.loadProjects();
@@ -350,6 +331,79 @@ bool takeDataDirOption(QStringList& args, QString& folder)
 
 namespace {
 
+// When a verb changes the data (and so needs the data folder to itself).
+enum class Changes { Never, Always, WithOperand };
+
+// One verb of the command line: its arguments, whether it changes data, what it runs, and its line
+// in the usage text.
+struct Verb {
+    const char* name;
+    QStringList valueOptions;
+    QStringList flagOptions;
+    int operands; // 1: exactly one, not empty; 0: none; -1: what the verb itself checks
+    Changes changes;
+    int (*run)(AppStates&, const VerbArguments&);
+    const char* synopsis; // the arguments after the name; "\n" continues them on a new line
+    const char* summary;
+};
+
+const std::vector<Verb>& verbs()
+{
+    static const std::vector<Verb> table = {
+        { "list", {}, {}, 0, Changes::Never, runList, "", "projects: id, name, leaks, start, end" },
+        { "import", { "--lang" }, {}, 1, Changes::Always, runImport, "<export-folder> [--lang en|de|zh]",
+            "import a detector export folder" },
+        { "delete", { "--lang" }, { "--yes" }, 1, Changes::Always, runDelete, "<project-id> --yes [--lang en|de|zh]",
+            "delete a project with its leaks, customer and media" },
+        { "show", { "--lang" }, {}, 1, Changes::Never, runShow, "<project-id> [--lang en|de|zh]",
+            "a project's settings, totals and leaks" },
+        { "set-project",
+            { "--lang", "--name", "--note", "--currency", "--cost", "--hours", "--flow-unit", "--pressure-unit" }, {},
+            1, Changes::Always, runSetProject,
+            "<project-id> [--name T] [--note T] [--currency T] [--cost X] [--hours N]\n"
+            "[--flow-unit U] [--pressure-unit U] [--lang en|de|zh]",
+            "save a project's settings, converting its leaks" },
+        { "unit-system", {}, {}, -1, Changes::WithOperand, runUnitSystem, "[metric|imperial]",
+            "show or set the units the application offers" },
+        { "report", { "--lang", "--out", "--leaks" }, {}, 1, Changes::Never, runReport,
+            "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--leaks <id>,<id>...]",
+            "write a project's PDF report (all leaks unless --leaks)" },
+    };
+    return table;
+}
+
+// The usage text, one entry per verb: the summary beside a short synopsis, under a long one.
+std::string usageText()
+{
+    constexpr std::size_t kSummaryColumn = 45;
+    std::string text = "usage: quor [--data-dir <dir>] <command>\n"
+                       "       quor --help | -h | --version\n";
+    for (const Verb& verb : verbs()) {
+        std::string synopsis = verb.name;
+        if (*verb.synopsis)
+            synopsis += std::string(" ") + verb.synopsis;
+        // A continued synopsis lines up under the verb's first argument.
+        const std::string indent(2 + std::string(verb.name).size() + 1, ' ');
+        for (std::size_t at = synopsis.find('\n'); at != std::string::npos; at = synopsis.find('\n', at + 1))
+            synopsis.insert(at + 1, indent);
+        std::string entry = "  " + synopsis;
+        if (synopsis.find('\n') == std::string::npos && entry.size() + 3 <= kSummaryColumn)
+            entry += std::string(kSummaryColumn - entry.size(), ' ');
+        else
+            entry += "\n" + std::string(kSummaryColumn, ' ');
+        text += entry + verb.summary + "\n";
+    }
+    return text;
+}
+
+int usage(const std::string& problem)
+{
+    if (!problem.empty())
+        std::cerr << "quor: " << problem << "\n";
+    std::cerr << usageText();
+    return 2;
+}
+
 int runVerb(const QStringList& arguments)
 {
     QStringList args = arguments;
@@ -357,61 +411,38 @@ int runVerb(const QStringList& arguments)
     if (!takeDataDirOption(args, dataDir) || args.isEmpty())
         return usage();
     // Help and version are answered before the data folder is looked at.
-    const QString verb = args.takeFirst();
-    if (verb == "--help" || verb == "-h") {
-        std::cout << kUsage;
+    const QString name = args.takeFirst();
+    if (name == "--help" || name == "-h") {
+        std::cout << usageText();
         return 0;
     }
-    if (verb == "--version") {
+    if (name == "--version") {
         std::cout << "quor " QUOR_VERSION "\n";
         return 0;
     }
-    if (verb.startsWith("-"))
-        return usage("unknown option '" + verb.toStdString() + "'");
+    if (name.startsWith("-"))
+        return usage("unknown option '" + name.toStdString() + "'");
+    const auto verb = std::find_if(verbs().begin(), verbs().end(), [&](const Verb& v) { return name == v.name; });
+    if (verb == verbs().end())
+        return usage("unknown verb '" + name.toStdString() + "'");
+
+    std::string problem;
+    const auto parsed = parseVerbArguments(args, verb->valueOptions, verb->flagOptions, problem);
+    if (!parsed || (verb->operands == 1 && !oneOperand(*parsed))
+        || (verb->operands == 0 && !parsed->operands.isEmpty()))
+        return usage(problem);
     AppData data(dataDir);
     AppStates states(data);
-    std::string problem;
-    if (verb == "list") {
-        const auto parsed = parseVerbArguments(args, {}, {}, problem);
-        if (!parsed || !parsed->operands.isEmpty())
-            return usage(problem);
-        return runList(states);
+    const bool changes
+        = verb->changes == Changes::Always || (verb->changes == Changes::WithOperand && !parsed->operands.isEmpty());
+    qint64 holder = 0;
+    if (changes && !data.claim(&holder)) {
+        const AppLocalizations& t = localizationsFor(parsed->value("--lang"));
+        std::cerr << t.alreadyRunningTitle().toStdString() << ": "
+                  << t.alreadyRunning().arg(data.storage().appPath()).arg(holder).toStdString() << std::endl;
+        return 1;
     }
-    struct Verb {
-        const char* name;
-        QStringList valueOptions;
-        QStringList flagOptions;
-        bool needsOperand;
-        int (*run)(AppStates&, const VerbArguments&);
-    };
-    const Verb verbs[] = {
-        { "import", { "--lang" }, {}, true, runImport },
-        { "delete", { "--lang" }, { "--yes" }, true, runDelete },
-        { "show", { "--lang" }, {}, true, runShow },
-        { "set-project",
-            { "--lang", "--name", "--note", "--currency", "--cost", "--hours", "--flow-unit", "--pressure-unit" }, {},
-            true, runSetProject },
-        { "unit-system", {}, {}, false, runUnitSystem },
-        { "report", { "--lang", "--out", "--leaks" }, {}, true, runReport },
-    };
-    for (const Verb& v : verbs) {
-        if (verb != v.name)
-            continue;
-        const auto parsed = parseVerbArguments(args, v.valueOptions, v.flagOptions, problem);
-        if (!parsed || (v.needsOperand && !oneOperand(*parsed)))
-            return usage(problem);
-        const bool changes = verb == "import" || verb == "delete" || verb == "set-project"
-            || (verb == "unit-system" && !parsed->operands.isEmpty());
-        qint64 holder = 0;
-        if (changes && !data.claim(&holder)) {
-            const AppLocalizations& t = localizationsFor(parsed->value("--lang"));
-            std::cerr << t.alreadyRunningTitle().toStdString() << ": "
-                      << t.alreadyRunning().arg(data.storage().appPath()).arg(holder).toStdString() << std::endl;
-            return 1;
-        }
-        return v.run(states, *parsed);
-    }
-    return usage("unknown verb '" + verb.toStdString() + "'");
+    return verb->run(states, *parsed);
 }
 
 // Standard output holds the command's result: when it could not be written (a full disk, a closed
