@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmapCache>
 #include <QSet>
 #include <QStringDecoder>
 #include <QThread>
@@ -449,8 +448,6 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
         if (!plan.copies.empty()) {
             runInBackground([&] { copyFailure = copyMedia(plan, leaksDone); },
                 [&] { showProgress(static_cast<int>(leaksDone.load()) + 1); });
-            // Pictures shown from these paths must be read again from the new files.
-            QPixmapCache::clear();
         }
         const std::size_t failedLeak = copyFailure ? copyFailure->first : plan.leaks.size();
         showProgress(static_cast<int>(failedLeak) + 1);

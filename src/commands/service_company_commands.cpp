@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPixmapCache>
 
 #include "commands/dialogs.h"
 #include "data/storage_manager.h"
@@ -173,8 +172,6 @@ LogoUpload uploadLogo(const StorageManager& storage, Dialogs& dialogs, const App
         return upload;
     }
     upload.outcome = Outcome::Done;
-    // Pictures decoded from the old logo must not outlive it, in the report above all.
-    QPixmapCache::clear();
     QFile file(chosen->path);
     if (file.open(QIODevice::ReadOnly))
         upload.bytes = file.readAll();

@@ -1,17 +1,10 @@
 #include "data/db_manager.h"
 
-#include <algorithm>
-
 #include <QDir>
 #include <QFileInfo>
 
+#include "data/schema.h"
 #include "data/storage_manager.h"
-#include "data/table.h"
-#include "models/customer.h"
-#include "models/leak.h"
-#include "models/project.h"
-#include "models/service_company.h"
-#include "models/unit_system.h"
 #include "utils/log.h"
 
 DBManager::DBManager(const StorageManager& storage)
@@ -20,28 +13,6 @@ DBManager::DBManager(const StorageManager& storage)
 }
 
 DBManager::~DBManager() = default;
-
-const std::vector<std::string>& DBManager::createTableStatements()
-{
-    static const std::vector<std::string> statements {
-        Table<Leak>::createStatement(),
-        Table<Project>::createStatement(),
-        Table<ServiceCompany>::createStatement(),
-        Table<Customer>::createStatement(),
-        Table<UnitSystem>::createStatement(),
-    };
-    return statements;
-}
-
-namespace {
-
-std::string tableOf(const std::string& createStatement)
-{
-    const std::size_t start = std::string("CREATE TABLE ").size();
-    return createStatement.substr(start, createStatement.find('(') - start);
-}
-
-} // namespace
 
 std::string DBManager::path() const
 {
@@ -65,14 +36,7 @@ Database* DBManager::getDB()
         m_db = std::move(db);
         m_openError.clear();
 
-        // Every table that is missing is created, not only on the very first run: a file left
-        // empty or half made by an interrupted first start would otherwise stay unusable.
-        // Existing tables are never altered.
-        const std::vector<std::string> existing = m_db->tableNames();
-        for (const std::string& create : createTableStatements()) {
-            if (std::find(existing.begin(), existing.end(), tableOf(create)) == existing.end())
-                m_db->exec(create);
-        }
+        Schema::createMissingTables(*m_db);
     } catch (const std::exception& e) {
         if (!m_db)
             m_openError = e.what();

@@ -30,9 +30,6 @@ public:
     // The path of the database file.
     std::string path() const;
 
-    // The statements that create the tables, in creation order.
-    static const std::vector<std::string>& createTableStatements();
-
 private:
     const StorageManager& m_storage;
     std::unique_ptr<Database> m_db;

@@ -16,7 +16,7 @@ StorageManager::StorageManager(const QString& documentsFolder)
     if (documents.isEmpty())
         documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty()) {
-        Log::line("Unhandled exception: the documents folder could not be found");
+        Log::line("The documents folder could not be found: the application has no folder for its files");
         return;
     }
     documents = QDir::cleanPath(QDir(documents).absolutePath());

@@ -37,7 +37,7 @@ MyApp::MyApp(AppStates& states, Dialogs* dialogs, QWidget* parent)
     if (m_ownDialogs)
         m_ownDialogs->setWindow(this);
     setCentralWidget(m_navigator);
-    m_navigator->setRouteLookup([this](const std::optional<QString>& name) { return onGenerateRoute(name); });
+    m_navigator->setRouteLookup([this](const std::optional<QString>& name) { return pageForRoute(name); });
 
     auto* back = new QShortcut(QKeySequence::Back, this);
     connect(back, &QShortcut::activated, m_navigator, &Navigator::pop);
@@ -118,7 +118,7 @@ void MyApp::installToolkitTranslations(const AppLocale& locale)
         m_qtTranslatorInstalled = QCoreApplication::installTranslator(&m_qtTranslator);
 }
 
-Page* MyApp::onGenerateRoute(const std::optional<QString>& name)
+Page* MyApp::pageForRoute(const std::optional<QString>& name)
 {
     if (!name)
         return new TextPage(m_ctx, "name == null , No route");

@@ -28,7 +28,7 @@ public:
     void start();
 
     // The screen of a route: the route table lookup (path only, exact and case-sensitive).
-    Page* onGenerateRoute(const std::optional<QString>& name);
+    Page* pageForRoute(const std::optional<QString>& name);
 
     Navigator& navigator() const { return *m_navigator; }
     AppContext& context() { return m_ctx; }

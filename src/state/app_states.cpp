@@ -19,7 +19,7 @@ bool AppStates::loadAll()
         try {
             load();
         } catch (const std::exception& e) {
-            Log::line(std::string("Unhandled exception: ") + e.what());
+            Log::line(std::string("Cannot load a table: ") + e.what());
             if (all)
                 m_loadError = e.what();
             all = false;

@@ -52,7 +52,7 @@ protected:
     {
         m_table.update(*record);
         if (!findById(record->id))
-            throw std::out_of_range("RangeError: no record with id \"" + record->id + "\" in the list");
+            throw std::out_of_range("no record with id \"" + record->id + "\" in the list");
         replace(std::move(record));
     }
 

@@ -3,9 +3,9 @@
 #include "run_quor.h"
 
 #include "commands/delete_project.h"
-#include "commands/scripted_dialogs.h"
 #include "export_folder.h"
 #include "l10n/app_localizations.h"
+#include "scripted_dialogs.h"
 #include "state/app_states.h"
 #include "temp_data_dir.h"
 

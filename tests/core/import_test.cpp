@@ -6,9 +6,9 @@
 
 #include "commands/import_project.h"
 #include "commands/project_settings.h"
-#include "commands/scripted_dialogs.h"
 #include "export_folder.h"
 #include "l10n/app_localizations.h"
+#include "scripted_dialogs.h"
 #include "state/app_states.h"
 #include "temp_data_dir.h"
 #include "utils/units.h"

@@ -19,10 +19,10 @@
 #include "api/report_labels.h"
 #include "commands/project_detail.h"
 #include "commands/report_command.h"
-#include "commands/scripted_dialogs.h"
 #include "fixtures.h"
 #include "l10n/app_localizations.h"
 #include "pdf_structure.h"
+#include "scripted_dialogs.h"
 #include "temp_data_dir.h"
 #include "test_files.h"
 

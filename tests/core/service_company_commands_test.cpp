@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include "commands/scripted_dialogs.h"
 #include "commands/service_company_commands.h"
 #include "l10n/app_localizations.h"
+#include "scripted_dialogs.h"
 #include "state/service_company_state.h"
 #include "temp_data_dir.h"
 #include "test_files.h"

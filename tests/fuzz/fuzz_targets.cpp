@@ -17,9 +17,9 @@
 #include "api/pdf_quor_api.h"
 #include "commands/import_project.h"
 #include "commands/project_detail.h"
-#include "commands/scripted_dialogs.h"
 #include "data/app_data.h"
 #include "l10n/app_localizations.h"
+#include "scripted_dialogs.h"
 #include "state/app_states.h"
 
 namespace {

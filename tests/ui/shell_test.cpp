@@ -31,7 +31,7 @@ TEST(Routes, LookupByExactPathOnly)
     };
     for (const Case& c : cases) {
         f.states->pageState.setPage("unchanged");
-        std::unique_ptr<Page> page(f.app->onGenerateRoute(c.name));
+        std::unique_ptr<Page> page(f.app->pageForRoute(c.name));
         const QString label = c.name.value_or("(none)");
         if (c.bareText.isEmpty()) {
             EXPECT_EQ(f.states->pageState.page(), c.pageState) << label.toStdString();

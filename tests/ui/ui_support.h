@@ -11,11 +11,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "commands/scripted_dialogs.h"
 #include "my_app/my_app.h"
 #include "my_app/navigator.h"
 #include "my_app/page.h"
 #include "my_scaffold/my_scaffold.h"
+#include "scripted_dialogs.h"
 #include "temp_data_dir.h"
 
 // Processes events until `done` holds or the time is up.

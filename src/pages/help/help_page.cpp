@@ -71,11 +71,11 @@ void HelpPage::openHelpPage()
     bool opened = false;
     try {
         opened = m_ctx.dialogs.openUrl(address);
-        if (!opened)
-            throw std::runtime_error("Could not launch " + address.toStdString());
     } catch (const std::exception& e) {
-        Log::line(std::string("Unhandled exception: ") + e.what());
+        Log::line(std::string("The system's opening service failed: ") + e.what());
     }
+    if (!opened)
+        Log::line("Could not launch " + address.toStdString());
     // Without a browser the user still gets the address, selectable, to copy elsewhere.
     if (!opened)
         m_ctx.dialogs.message(

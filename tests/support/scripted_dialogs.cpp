@@ -1,4 +1,4 @@
-#include "commands/scripted_dialogs.h"
+#include "scripted_dialogs.h"
 
 #include <stdexcept>
 
