@@ -17,6 +17,7 @@
 #include "commands/list_command.h"
 #include "commands/project_detail.h"
 #include "commands/project_settings.h"
+#include "commands/repair_commands.h"
 #include "commands/report_command.h"
 #include "commands/service_company_commands.h"
 #include "data/app_data.h"
@@ -179,7 +180,8 @@ int runShow(AppStates& states, const VerbArguments& args)
             LeakFormat::pressure(leak->pressure, project->pressure_unit), LeakFormat::soundLevel(leak->sound_level),
             std::to_string(leak->leakage_grade), LeakFormat::loss(leak->calculate_loss, project->flow_unit),
             LeakFormat::costPerYear(leak->calculate_costs, project->currency_unit, year),
-            LeakFormat::dateTime(leak->create_at), LeakFormat::dateTime(leak->update_at) };
+            LeakFormat::dateTime(leak->create_at), LeakFormat::dateTime(leak->update_at),
+            repairStatusText(states.repairState.statusOf(leak->id)) };
         std::string text;
         for (const std::string& cell : cells)
             text += (text.empty() ? "" : "\t") + oneLine(cell);
@@ -240,6 +242,39 @@ int runSetProject(AppStates& states, const VerbArguments& args)
         const QString& message = result.checkMessages[static_cast<std::size_t>(info.field)];
         if (!message.isEmpty())
             std::cerr << settingsFieldLabel(info.field, t, volume).toStdString() << ": " << message.toStdString()
+                      << std::endl;
+    }
+    return exitCodeOf(result.outcome);
+}
+
+int runRepair(AppStates& states, const VerbArguments& args)
+{
+    if (!states.loadAll())
+        return 1;
+    if (!args.values.count("--status"))
+        return usage("repair needs --status");
+    const std::string id = args.operands.first().toStdString();
+    const auto leak = states.leakState.findLeakByID(id);
+    if (!leak) {
+        std::cerr << "quor: no leak with id \"" << id << "\"" << std::endl;
+        return 1;
+    }
+    const AppLocalizations& t = localizationsFor(args.value("--lang"));
+    // What is not given stays as stored.
+    RepairForm form = repairFormOf(states.repairState.findRepairByLeakID(id).get());
+    const std::pair<const char*, RepairField> options[]
+        = { { "--status", RepairField::Status }, { "--assignee", RepairField::Assignee },
+              { "--due", RepairField::DueDate }, { "--note", RepairField::Note }, { "--cost", RepairField::Cost } };
+    for (const auto& [option, field] : options) {
+        if (args.values.count(option))
+            form[static_cast<std::size_t>(field)] = args.value(option);
+    }
+    ConsoleDialogs dialogs;
+    const SaveRepairResult result = saveRepair(states, dialogs, t, *leak, form, true);
+    for (int i = 0; i < kRepairFieldCount; ++i) {
+        const QString& message = result.checkMessages[static_cast<std::size_t>(i)];
+        if (!message.isEmpty())
+            std::cerr << repairFieldLabel(static_cast<RepairField>(i), t).toStdString() << ": " << message.toStdString()
                       << std::endl;
     }
     return exitCodeOf(result.outcome);
@@ -368,6 +403,9 @@ const std::vector<Verb>& verbs()
         { "report", { "--lang", "--out", "--leaks" }, {}, 1, Changes::Never, runReport,
             "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--leaks <id>,<id>...]",
             "write a project's PDF report (all leaks unless --leaks)" },
+        { "repair", { "--lang", "--status", "--assignee", "--due", "--note", "--cost" }, {}, 1, Changes::Always,
+            runRepair, "<leak-id> --status S [--assignee T] [--due YYYY-MM-DD] [--note T] [--cost X]",
+            "set a leak's repair: open, assigned, repaired, verified or deferred (the change goes to its history)" },
     };
     return table;
 }

@@ -63,6 +63,9 @@ Outcome deleteProject(
         for (const auto& leak : leaks)
             states.leakState.deleteLeakNoNotify(leak);
         states.leakState.notify();
+        // The repairs go with their leaks; a re-import of the survey starts them open again.
+        states.repairState.deleteRepairsOfProjectNoNotify(project->id);
+        states.repairState.notify();
     });
     step("Delete project exception:", l10n.deleteCustomerError(), [&] {
         if (const auto customer = states.customerState.findCustomerByID(project->id))

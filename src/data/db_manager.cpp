@@ -30,13 +30,15 @@ Database* DBManager::getDB()
         // A command that reads while another process writes waits for it instead of failing.
         db->exec("PRAGMA busy_timeout=5000");
         // The first statement that reads the file is where SQLite finds out that it is no
-        // database; its error names the file.
+        // database; its error names the file. A file of a newer version is not opened at all:
+        // nothing of it is changed (not even its journal mode) or misread.
+        Schema::refuseNewer(*db);
         db->exec("PRAGMA journal_mode=WAL");
         db->exec("PRAGMA synchronous=NORMAL");
         m_db = std::move(db);
         m_openError.clear();
 
-        Schema::createMissingTables(*m_db);
+        Schema::prepare(*m_db);
     } catch (const std::exception& e) {
         if (!m_db)
             m_openError = e.what();

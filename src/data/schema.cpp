@@ -1,11 +1,13 @@
 #include "data/schema.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "data/database.h"
 #include "data/table.h"
 #include "models/customer.h"
 #include "models/leak.h"
+#include "models/leak_repair.h"
 #include "models/project.h"
 #include "models/service_company.h"
 #include "models/unit_system.h"
@@ -16,6 +18,40 @@ std::string tableOf(const std::string& createStatement)
 {
     const std::size_t start = std::string("CREATE TABLE ").size();
     return createStatement.substr(start, createStatement.find('(') - start);
+}
+
+bool tablesMissing(Database& db)
+{
+    const std::vector<std::string> existing = db.tableNames();
+    return std::any_of(
+        Schema::createTableStatements().begin(), Schema::createTableStatements().end(), [&](const std::string& create) {
+            return std::find(existing.begin(), existing.end(), tableOf(create)) == existing.end();
+        });
+}
+
+void createMissingTables(Database& db)
+{
+    const std::vector<std::string> existing = db.tableNames();
+    for (const std::string& create : Schema::createTableStatements()) {
+        if (std::find(existing.begin(), existing.end(), tableOf(create)) == existing.end())
+            db.exec(create);
+    }
+}
+
+// Migration i brings a file from version i to i + 1. A migration only adds: the survey tables
+// are never touched.
+const std::vector<std::function<void(Database&)>>& migrations()
+{
+    static const std::vector<std::function<void(Database&)>> list = {
+        // 1: the repair of each leak and the history of its changes.
+        [](Database& db) {
+            db.exec(Table<LeakRepair>::createStatement());
+            db.exec(Table<RepairEvent>::createStatement());
+            db.exec("CREATE INDEX leak_repair_by_project ON leak_repair(project_id)");
+            db.exec("CREATE INDEX leak_repair_history_by_leak ON leak_repair_history(leak_id)");
+        },
+    };
+    return list;
 }
 
 } // namespace
@@ -34,12 +70,43 @@ const std::vector<std::string>& createTableStatements()
     return statements;
 }
 
-void createMissingTables(Database& db)
+int version(Database& db)
 {
-    const std::vector<std::string> existing = db.tableNames();
-    for (const std::string& create : createTableStatements()) {
-        if (std::find(existing.begin(), existing.end(), tableOf(create)) == existing.end())
-            db.exec(create);
+    const std::vector<Json> rows = db.query("PRAGMA user_version");
+    return rows.empty() ? 0 : rows.front()["user_version"].get<int>();
+}
+
+void refuseNewer(Database& db)
+{
+    const int found = version(db);
+    if (found > kVersion)
+        throw DatabaseError(db.path() + " was written by a newer version of QUOR (database version "
+                + std::to_string(found) + "; this version reads up to " + std::to_string(kVersion)
+                + "): it is left as it is. Open it with that version or a later one.",
+            1);
+}
+
+void prepare(Database& db)
+{
+    static_assert(kVersion >= 1);
+    if (version(db) == kVersion && !tablesMissing(db))
+        return;
+    // The write lock first, then the version once more: two programs opening an old file at
+    // once migrate it once.
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        refuseNewer(db);
+        const int from = version(db);
+        createMissingTables(db);
+        for (int v = from; v < kVersion; ++v)
+            migrations()[static_cast<std::size_t>(v)](db);
+        if (from != kVersion)
+            db.exec("PRAGMA user_version = " + std::to_string(kVersion));
+        db.exec("COMMIT");
+    } catch (...) {
+        if (db.inTransaction())
+            db.exec("ROLLBACK");
+        throw;
     }
 }
 

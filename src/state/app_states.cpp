@@ -12,6 +12,7 @@ bool AppStates::loadAll()
         [this] { serviceCompanyState.loadServiceCompanies(); },
         [this] { customerState.loadCustomers(); },
         [this] { unitSystemState.loadUnitSystems(); },
+        [this] { repairState.loadRepairs(); },
     };
     bool all = true;
     m_loadError.clear();

@@ -8,6 +8,7 @@
 #include "state/locale_state.h"
 #include "state/page_state.h"
 #include "state/project_state.h"
+#include "state/repair_state.h"
 #include "state/service_company_state.h"
 #include "state/unit_system_state.h"
 
@@ -21,6 +22,7 @@ struct AppStates {
         , serviceCompanyState(appData.db())
         , customerState(appData.db())
         , unitSystemState(appData.db())
+        , repairState(appData.db())
     {
     }
     AppStates(const AppStates&) = delete;
@@ -32,6 +34,7 @@ struct AppStates {
     ServiceCompanyState serviceCompanyState;
     CustomerState customerState;
     UnitSystemState unitSystemState;
+    RepairState repairState;
     LocaleState localeState;
     PageState pageState;
 

@@ -30,7 +30,9 @@ std::vector<std::string> sortedTables(Database& db)
     return names;
 }
 
-const std::vector<std::string> kAllTables { "customer", "leak", "project", "service_company", "unit_system" };
+// The five survey tables and the application's own two for repairs.
+const std::vector<std::string> kAllTables { "customer", "leak", "leak_repair", "leak_repair_history", "project",
+    "service_company", "unit_system" };
 
 } // namespace
 

@@ -1,0 +1,207 @@
+#include "commands/repair_commands.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include "commands/dialogs.h"
+#include "commands/project_settings.h"
+#include "data/database.h"
+#include "l10n/app_localizations.h"
+#include "state/app_states.h"
+#include "utils/dates.h"
+#include "utils/log.h"
+#include "utils/number_format.h"
+
+namespace {
+
+// History rows are told apart by leak, time and a counter of this run: several changes of one
+// leak within a second (a batch, quick saves) each keep their row.
+std::string eventId(const std::string& leakId, const std::string& stamp)
+{
+    static std::uint64_t sequence = 0;
+    return leakId + "/" + stamp + "/" + std::to_string(++sequence);
+}
+
+RepairEvent eventOf(const LeakRepair& repair, const std::string& note)
+{
+    RepairEvent event;
+    event.id = eventId(repair.id, repair.update_at);
+    event.leak_id = repair.id;
+    event.project_id = repair.project_id;
+    event.status = repair.status;
+    event.changed_by = currentUserName().toStdString();
+    event.changed_at = repair.update_at;
+    event.note = note;
+    return event;
+}
+
+// A batch of repair writes that failed: the database drops all of them, and the list, which
+// took each write as it went through, is read again so that it shows what the file holds.
+void undo(AppStates& states, std::optional<ScopedTransaction>& transaction)
+{
+    try {
+        if (transaction)
+            transaction->rollback();
+        transaction.reset();
+        states.repairState.loadRepairs();
+    } catch (const std::exception& e) {
+        Log::line(std::string("exception ") + e.what());
+    }
+}
+
+} // namespace
+
+RepairForm repairFormOf(const LeakRepair* repair)
+{
+    RepairForm form;
+    form[static_cast<std::size_t>(RepairField::Status)] = repair ? QString::fromStdString(repair->status) : "open";
+    if (!repair)
+        return form;
+    form[static_cast<std::size_t>(RepairField::Assignee)] = QString::fromStdString(repair->assignee);
+    form[static_cast<std::size_t>(RepairField::DueDate)] = QString::fromStdString(repair->due_date);
+    form[static_cast<std::size_t>(RepairField::Note)] = QString::fromStdString(repair->note);
+    if (repair->repair_cost)
+        form[static_cast<std::size_t>(RepairField::Cost)]
+            = QString::fromStdString(Utils::realToString(*repair->repair_cost));
+    return form;
+}
+
+QString repairStatusLabel(RepairStatus status, const AppLocalizations& l10n)
+{
+    switch (status) {
+    case RepairStatus::Open:
+        return l10n.repairOpen();
+    case RepairStatus::Assigned:
+        return l10n.repairAssigned();
+    case RepairStatus::Repaired:
+        return l10n.repairRepaired();
+    case RepairStatus::Verified:
+        return l10n.repairVerified();
+    case RepairStatus::Deferred:
+        return l10n.repairDeferred();
+    }
+    return {};
+}
+
+QString repairFieldLabel(RepairField field, const AppLocalizations& l10n)
+{
+    switch (field) {
+    case RepairField::Status:
+        return l10n.repairStatus();
+    case RepairField::Assignee:
+        return l10n.repairAssignee();
+    case RepairField::DueDate:
+        return l10n.repairDueDate();
+    case RepairField::Note:
+        return l10n.repairNote();
+    case RepairField::Cost:
+        return l10n.repairCost();
+    }
+    return {};
+}
+
+QString checkRepairField(RepairField field, const QString& text, const AppLocalizations& l10n)
+{
+    const QString quoted = "\"" + text + "\"";
+    switch (field) {
+    case RepairField::Status:
+        return repairStatusOf(text.toStdString()) ? QString() : l10n.repairStatusUnknown().arg(quoted);
+    case RepairField::DueDate: {
+        if (text.isEmpty())
+            return {};
+        // Exactly YYYY-MM-DD and a day the calendar has: 2026-02-30 is refused.
+        static const QRegularExpression pattern("^\\d{4}-\\d{2}-\\d{2}$");
+        const bool valid = pattern.match(text).hasMatch() && QDate::fromString(text, Qt::ISODate).isValid();
+        return valid ? QString() : l10n.repairDueDateInvalid().arg(quoted);
+    }
+    case RepairField::Cost: {
+        if (text.trimmed().isEmpty())
+            return {};
+        const std::optional<double> cost = readCost(text);
+        return cost && *cost >= 0 ? QString() : l10n.repairCostInvalid().arg(quoted);
+    }
+    case RepairField::Assignee:
+    case RepairField::Note:
+        return {};
+    }
+    return {};
+}
+
+QString currentUserName()
+{
+    for (const char* variable : { "USER", "USERNAME", "LOGNAME" }) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty())
+            return name;
+    }
+    return QString();
+}
+
+SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const Leak& leak,
+    const RepairForm& form, bool quiet)
+{
+    SaveRepairResult result;
+    result.checksPassed = true;
+    for (int i = 0; i < kRepairFieldCount; ++i) {
+        result.checkMessages[static_cast<std::size_t>(i)]
+            = checkRepairField(static_cast<RepairField>(i), form[static_cast<std::size_t>(i)], l10n);
+        if (!result.checkMessages[static_cast<std::size_t>(i)].isEmpty())
+            result.checksPassed = false;
+    }
+    if (!result.checksPassed)
+        return result;
+
+    auto repair = std::make_shared<LeakRepair>();
+    repair->id = leak.id;
+    repair->project_id = leak.project_id;
+    repair->status = form[static_cast<std::size_t>(RepairField::Status)].toStdString();
+    repair->assignee = form[static_cast<std::size_t>(RepairField::Assignee)].trimmed().toStdString();
+    repair->due_date = form[static_cast<std::size_t>(RepairField::DueDate)].toStdString();
+    repair->note = form[static_cast<std::size_t>(RepairField::Note)].toStdString();
+    if (const auto cost = readCost(form[static_cast<std::size_t>(RepairField::Cost)]))
+        repair->repair_cost = *cost;
+    repair->update_at = Utils::nowSeconds();
+    std::optional<ScopedTransaction> transaction;
+    try {
+        // The repair and its history row are stored together or not at all.
+        transaction.emplace(states.data.db().database());
+        states.repairState.saveRepairNoNotify(repair, eventOf(*repair, repair->note));
+        transaction->commit();
+    } catch (const std::exception& e) {
+        undo(states, transaction);
+        Log::line(std::string("Save repair exception: ") + e.what());
+        dialogs.message(l10n.saveRepairError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
+        return result;
+    }
+    states.repairState.notify();
+    result.outcome = Outcome::Done;
+    if (!quiet)
+        dialogs.message(l10n.saveRepair(), l10n.done() + " !", { l10n.ok() });
+    return result;
+}
+
+std::optional<std::string> markVerified(
+    AppStates& states, const std::vector<std::shared_ptr<Leak>>& leaks, const Project& confirmedBy)
+{
+    const std::string stamp = Utils::nowSeconds();
+    const std::string note = "verified by the re-survey \"" + confirmedBy.name + "\" (" + confirmedBy.id + ")";
+    std::optional<ScopedTransaction> transaction;
+    try {
+        transaction.emplace(states.data.db().database());
+        for (const auto& leak : leaks) {
+            const auto stored = states.repairState.findRepairByLeakID(leak->id);
+            auto repair = stored ? std::make_shared<LeakRepair>(*stored) : std::make_shared<LeakRepair>();
+            repair->id = leak->id;
+            repair->project_id = leak->project_id;
+            repair->status = repairStatusText(RepairStatus::Verified);
+            repair->update_at = stamp;
+            states.repairState.saveRepairNoNotify(repair, eventOf(*repair, note));
+        }
+        transaction->commit();
+    } catch (const std::exception& e) {
+        undo(states, transaction);
+        return std::string(e.what());
+    }
+    states.repairState.notify();
+    return std::nullopt;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "commands/outcome.h"
+#include "models/leak.h"
+#include "models/leak_repair.h"
+#include "models/project.h"
+
+class AppLocalizations;
+class Dialogs;
+struct AppStates;
+
+// The repair of a leak as the project screen's repair row and `quor repair` edit it.
+
+enum class RepairField { Status, Assignee, DueDate, Note, Cost };
+inline constexpr int kRepairFieldCount = 5;
+
+// The texts of the five fields, indexed like RepairField; the status as its stored text.
+using RepairForm = std::array<QString, kRepairFieldCount>;
+RepairForm repairFormOf(const LeakRepair* repair);
+
+// Each status's name in the current language, for menus and summaries.
+QString repairStatusLabel(RepairStatus status, const AppLocalizations& l10n);
+QString repairFieldLabel(RepairField field, const AppLocalizations& l10n);
+// The message for a field that fails its check, naming the value; empty when it passes.
+QString checkRepairField(RepairField field, const QString& text, const AppLocalizations& l10n);
+
+// Who changes a repair: the name the user is logged in with on this machine.
+QString currentUserName();
+
+struct SaveRepairResult {
+    std::array<QString, kRepairFieldCount> checkMessages;
+    bool checksPassed = false;
+    Outcome outcome = Outcome::Failed;
+};
+
+// Checks the form; when it passes, stores the leak's repair with a history row of the change and
+// waits for the write: "Done" once it went through, otherwise "Save repair error" with the failure
+// and nothing changed. `quiet` leaves out the "Done" (the command line prints nothing on success).
+SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const Leak& leak,
+    const RepairForm& form, bool quiet = false);
+
+// Marks the leaks verified, each with a history row whose note names the survey that confirmed
+// it; all or none are stored. Gives the failure's text, or nothing.
+std::optional<std::string> markVerified(
+    AppStates& states, const std::vector<std::shared_ptr<Leak>>& leaks, const Project& confirmedBy);

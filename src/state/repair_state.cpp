@@ -1,0 +1,47 @@
+#include "state/repair_state.h"
+
+void RepairState::loadRepairs()
+{
+    loadList();
+    notifyListeners();
+}
+
+RepairStatus RepairState::statusOf(const std::string& leakId) const
+{
+    const Ptr repair = findById(leakId);
+    return repair ? repair->repairStatus() : RepairStatus::Open;
+}
+
+void RepairState::saveRepairNoNotify(Ptr repair, const RepairEvent& change)
+{
+    m_history.create(change);
+    if (findById(repair->id))
+        updateRecord(std::move(repair));
+    else
+        createRecord(std::move(repair));
+}
+
+void RepairState::deleteRepairsOfProjectNoNotify(const std::string& projectId)
+{
+    Database& db = m_db.database();
+    db.run("DELETE FROM leak_repair_history WHERE project_id = ?", { projectId });
+    const List doomed = [&] {
+        List found;
+        for (const Ptr& repair : m_list) {
+            if (repair->project_id == projectId)
+                found.push_back(repair);
+        }
+        return found;
+    }();
+    for (const Ptr& repair : doomed)
+        deleteRecord(repair);
+}
+
+std::vector<RepairEvent> RepairState::historyOf(const std::string& leakId)
+{
+    std::vector<RepairEvent> events;
+    for (const Json& row : m_db.database().query(
+             "SELECT * FROM leak_repair_history WHERE leak_id = ? ORDER BY changed_at, rowid", { leakId }))
+        events.push_back(RepairEvent::fromJson(row));
+    return events;
+}
