@@ -1,5 +1,6 @@
 #include "commands/project_detail.h"
 
+#include "commands/media_files.h"
 #include "commands/service_company_commands.h"
 #include "state/app_states.h"
 #include "utils/dates.h"
@@ -9,8 +10,7 @@ ProjectDetailState openProjectDetail(const AppStates& states, const std::string&
 {
     ProjectDetailState detail;
     detail.projectId = projectId;
-    const QString& app = states.data.storage().appPath();
-    detail.workingPath = app.isNull() ? QString("") : app;
+    detail.mediaFolder = MediaFiles::projectMediaFolder(states.data.storage(), projectId);
     return detail;
 }
 
@@ -62,7 +62,7 @@ ProjectDetailData loadProjectDetail(AppStates& states, ProjectDetailState& detai
             Log::line(std::string("exception ") + e.what());
         }
     }
-    data.mediaFolder = detail.workingPath + "/storage/" + QString::fromStdString(detail.projectId) + "/";
+    data.mediaFolder = detail.mediaFolder;
     for (const auto& leak : data.leaks)
         detail.printSelection.emplace(leak->id, detail.printAllLeaks);
     return data;

@@ -21,8 +21,8 @@ struct AppStates;
 // Nothing of it is stored; reopening a project starts again from these initial values.
 struct ProjectDetailState {
     std::string projectId;
-    // The application folder, read once when the screen opens; the project's media lie below it.
-    QString workingPath;
+    // The project's media folder, found once when the screen opens.
+    QString mediaFolder;
 
     // The report's selection: the select-all box and each leak's box, by leak id.
     bool printAllLeaks = true;
