@@ -231,7 +231,7 @@ int runSetProject(AppStates& states, const VerbArguments& args)
             QString text = args.value(option);
             if (info.digitsOnly && text.contains(QRegularExpression("[^0-9]")))
                 text = QString(text).remove(QRegularExpression("[^0-9]"));
-            form[static_cast<std::size_t>(field)] = text.left(info.maxLength);
+            form[fieldIndex(field)] = text.left(info.maxLength);
         }
     }
     ConsoleDialogs dialogs;
@@ -239,7 +239,7 @@ int runSetProject(AppStates& states, const VerbArguments& args)
     const SaveSettingsResult result = saveProjectSettings(states, dialogs, t, detail, project, leaks, form);
     const std::string volume = shownVolumeUnit(detail, *project);
     for (const SettingsFieldInfo& info : settingsFields()) {
-        const QString& message = result.checkMessages[static_cast<std::size_t>(info.field)];
+        const QString& message = result.checkMessages[fieldIndex(info.field)];
         if (!message.isEmpty())
             std::cerr << settingsFieldLabel(info.field, t, volume).toStdString() << ": " << message.toStdString()
                       << std::endl;

@@ -10,45 +10,27 @@ const std::array<CustomerFieldInfo, kCustomerFieldCount>& customerFields()
 {
     using F = CustomerField;
     using C = Customer;
+    using L = AppLocalizations;
     static const std::array<CustomerFieldInfo, kCustomerFieldCount> fields { {
-        { F::Name, "name", &C::name, 30, 1 },
-        { F::Address1, "address1", &C::address1, 50, 2 },
-        { F::Address2, "address2", &C::address2, 50, 2 },
-        { F::Zip, "zip", &C::zip, 12, 1 },
-        { F::City, "city", &C::city, 50, 1 },
-        { F::Country, "country", &C::country, 40, 1 },
-        { F::Note, "note", &C::note, 500, 4 },
+        { F::Name, "name", &C::name, &L::customerName, true, 30, 1 },
+        { F::Address1, "address1", &C::address1, &L::address1, true, 50, 2 },
+        { F::Address2, "address2", &C::address2, &L::address2, false, 50, 2 },
+        { F::Zip, "zip", &C::zip, &L::zip, false, 12, 1 },
+        { F::City, "city", &C::city, &L::city, false, 50, 1 },
+        { F::Country, "country", &C::country, &L::country, false, 40, 1 },
+        { F::Note, "note", &C::note, &L::noteAdditionalCustomerInfo, false, 500, 4 },
     } };
     return fields;
 }
 
 CustomerForm customerFormOf(const Customer& customer)
 {
-    CustomerForm form;
-    for (const CustomerFieldInfo& info : customerFields())
-        form[static_cast<std::size_t>(info.field)] = QString::fromStdString(customer.*info.member);
-    return form;
+    return formTextsOf(customerFields(), customer);
 }
 
 QString customerFieldLabel(CustomerField field, const AppLocalizations& l10n)
 {
-    switch (field) {
-    case CustomerField::Name:
-        return l10n.customerName() + " *";
-    case CustomerField::Address1:
-        return l10n.address1() + " *";
-    case CustomerField::Address2:
-        return l10n.address2();
-    case CustomerField::Zip:
-        return l10n.zip();
-    case CustomerField::City:
-        return l10n.city();
-    case CustomerField::Country:
-        return l10n.country();
-    case CustomerField::Note:
-        return l10n.noteAdditionalCustomerInfo();
-    }
-    return {};
+    return fieldLabel(customerFields()[fieldIndex(field)], l10n);
 }
 
 QString checkCustomerField(CustomerField field, const QString& text, const AppLocalizations& l10n)
@@ -66,22 +48,15 @@ SaveCustomerResult saveCustomer(CustomerState& state, Dialogs& dialogs, const Ap
     const Customer& held, const CustomerForm& form)
 {
     SaveCustomerResult result;
-    result.checksPassed = true;
-    for (const CustomerFieldInfo& info : customerFields()) {
-        const auto i = static_cast<std::size_t>(info.field);
-        result.checkMessages[i] = checkCustomerField(info.field, form[i], l10n);
-        if (!result.checkMessages[i].isEmpty())
-            result.checksPassed = false;
-    }
-    if (!result.checksPassed)
+    if (!checkForm(customerFields(), form, result,
+            [&](CustomerField field, const QString& text) { return checkCustomerField(field, text, l10n); }))
         return result;
     try {
         auto customer = std::make_shared<Customer>();
         customer->id = held.id;
         customer->create_at = held.create_at;
         customer->update_at = Utils::nowSeconds();
-        for (const CustomerFieldInfo& info : customerFields())
-            (*customer).*info.member = form[static_cast<std::size_t>(info.field)].toStdString();
+        writeFormTexts(customerFields(), form, *customer);
         // Waited for: "Done" only once the record is stored.
         state.updateCustomer(customer);
         result.saved = customer;

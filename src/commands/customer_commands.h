@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "commands/outcome.h"
+#include "commands/form.h"
 #include "models/customer.h"
 
 class AppLocalizations;
@@ -18,17 +18,11 @@ class Dialogs;
 enum class CustomerField { Name, Address1, Address2, Zip, City, Country, Note };
 inline constexpr int kCustomerFieldCount = 7;
 
-struct CustomerFieldInfo {
-    CustomerField field;
-    const char* key; // the record key, also the field's object name
-    std::string Customer::*member;
-    int maxLength;
-    int lines;
-};
+using CustomerFieldInfo = FieldInfo<CustomerField, Customer>;
 const std::array<CustomerFieldInfo, kCustomerFieldCount>& customerFields();
 
 // The texts of the seven fields, indexed like customerFields().
-using CustomerForm = std::array<QString, kCustomerFieldCount>;
+using CustomerForm = FormTexts<kCustomerFieldCount>;
 CustomerForm customerFormOf(const Customer& customer);
 
 // "Customer name *", "Address1 *", then the plain labels.
@@ -37,10 +31,7 @@ QString customerFieldLabel(CustomerField field, const AppLocalizations& l10n);
 // in every language) and "Address1 is required" in the current language; otherwise empty.
 QString checkCustomerField(CustomerField field, const QString& text, const AppLocalizations& l10n);
 
-struct SaveCustomerResult {
-    std::array<QString, kCustomerFieldCount> checkMessages;
-    bool checksPassed = false;
-    Outcome outcome = Outcome::Failed;
+struct SaveCustomerResult : FormResult<kCustomerFieldCount> {
     std::shared_ptr<Customer> saved; // the record written, which the panel holds from then on
 };
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+
 #include "commands/background.h"
 #include "commands/command_transaction.h"
 #include "commands/dialogs.h"
@@ -43,8 +45,10 @@ Outcome deleteProject(
         // The id decides which folder goes; one that is not a plain folder name ("..", "")
         // would take the storage folder or more with it.
         MediaFiles::checkProjectFolderName(project->id);
-        const QString folder
-            = MediaFiles::storageRoot(states.data.storage()) + "/" + QString::fromStdString(project->id);
+        MediaFiles::checkAppFolderKnown(states.data.storage());
+        // Named without the closing separator: a link in the folder's place is removed, not
+        // followed.
+        const QString folder = QDir::cleanPath(MediaFiles::projectMediaFolder(states.data.storage(), project->id));
         runInBackground([&] { MediaFiles::removeFolder(folder); });
     });
 

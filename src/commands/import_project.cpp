@@ -255,7 +255,7 @@ Plan planLeaks(
             if (url.empty())
                 continue;
             const QString relative = QString::fromStdString(url);
-            const QString target = mediaFolder + "/" + relative;
+            const QString target = mediaFolder + relative;
             // One target is copied once, by the first leak that names it: copies run side by side,
             // so no two may write the same file ("images/a.jpg" as both photos, or once more as
             // "images//a.jpg").
@@ -266,7 +266,7 @@ Plan planLeaks(
             bool& needed = media.photo ? imagesNeeded : voicesNeeded;
             if (!needed) {
                 needed = true;
-                plan.folders.push_back(mediaFolder + (media.photo ? "/images" : "/voices"));
+                plan.folders.push_back(mediaFolder + (media.photo ? "images" : "voices"));
                 plan.folderLeaks.push_back(i);
             }
             plan.copies.push_back({ i, exportFolder + "/" + relative, target, !copyAll });
@@ -315,7 +315,8 @@ std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(
     // when the files were copied one leak at a time; the failing copy itself still runs, for its
     // error.
     QSet<QString> folders(plan.folders.begin(), plan.folders.end());
-    folders.insert(plan.mediaFolder);
+    // Named as absolutePath() names a folder, without the closing "/".
+    folders.insert(QDir::cleanPath(plan.mediaFolder));
     for (std::size_t i = 0; i < end; ++i) {
         const Copy& copy = copies[i];
         if (copy.onlyIfNotWhole)
@@ -420,10 +421,10 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
     bool recordsChanged = false;
     try {
         transaction.emplace(states);
-        const QString storage = MediaFiles::storageRoot(states.data.storage());
+        MediaFiles::checkAppFolderKnown(states.data.storage());
         // Reading and decoding a large file is slow enough to be felt: it runs off the UI thread.
         runInBackground([&] { response = readImportFile(importFile, l10n); });
-        mediaFolder = storage + "/" + QString::fromStdString(response.project.id);
+        mediaFolder = MediaFiles::projectMediaFolder(states.data.storage(), response.project.id);
         recordsChanged = storeProject(states.projectState, response.project);
         if (const auto project = states.projectState.findProjectByID(response.project.id))
             recordsChanged = convertStoredLeaks(states.leakState, *project) || recordsChanged;
@@ -432,7 +433,8 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
     }
 
     try {
-        MediaFiles::makeFolder(mediaFolder);
+        // A failure names the folder without the closing "/".
+        MediaFiles::makeFolder(QDir::cleanPath(mediaFolder));
         const int total = static_cast<int>(response.leaks.size());
         Plan plan = planLeaks(states, response, folder, mediaFolder);
 

@@ -8,25 +8,19 @@
 
 const std::array<LeakFieldInfo, kLeakFieldCount>& leakFields()
 {
+    using F = LeakField;
+    using L = AppLocalizations;
     static const std::array<LeakFieldInfo, kLeakFieldCount> fields { {
-        { LeakField::Location, "location", &Leak::location, 34, 1 },
-        { LeakField::Group, "grp", &Leak::grp, 34, 1 },
-        { LeakField::Note, "note", &Leak::note, 100, 2 },
+        { F::Location, "location", &Leak::location, &L::location, false, 34, 1 },
+        { F::Group, "grp", &Leak::grp, &L::group, false, 34, 1 },
+        { F::Note, "note", &Leak::note, &L::note, false, 100, 2 },
     } };
     return fields;
 }
 
 QString leakFieldLabel(LeakField field, const AppLocalizations& l10n)
 {
-    switch (field) {
-    case LeakField::Location:
-        return l10n.location();
-    case LeakField::Group:
-        return l10n.group();
-    case LeakField::Note:
-        return l10n.note();
-    }
-    return {};
+    return fieldLabel(leakFields()[fieldIndex(field)], l10n);
 }
 
 Outcome saveLeak(LeakState& state, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Leak>& leak,

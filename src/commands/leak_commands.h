@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "commands/outcome.h"
+#include "commands/form.h"
 #include "models/leak.h"
 
 class AppLocalizations;
@@ -17,13 +17,7 @@ class LeakState;
 enum class LeakField { Location, Group, Note };
 inline constexpr int kLeakFieldCount = 3;
 
-struct LeakFieldInfo {
-    LeakField field;
-    const char* key; // also the field's object name
-    std::string Leak::*member;
-    int maxLength;
-    int lines;
-};
+using LeakFieldInfo = FieldInfo<LeakField, Leak>;
 const std::array<LeakFieldInfo, kLeakFieldCount>& leakFields();
 QString leakFieldLabel(LeakField field, const AppLocalizations& l10n);
 

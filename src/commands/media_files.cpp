@@ -71,12 +71,15 @@ void checkMediaUrl(const std::string& where, const std::string& url)
         throw std::invalid_argument(where + " " + quoted(url) + " is not a path inside the export folder");
 }
 
-QString storageRoot(const StorageManager& storage)
+QString projectMediaFolder(const StorageManager& storage, const std::string& projectId)
 {
-    const QString& app = storage.appPath();
-    if (app.isEmpty())
+    return storage.appPath() + "/storage/" + QString::fromStdString(projectId) + "/";
+}
+
+void checkAppFolderKnown(const StorageManager& storage)
+{
+    if (storage.appPath().isEmpty())
         throw std::runtime_error("the application folder is unknown, because the documents folder could not be found");
-    return app + "/storage";
 }
 
 void makeFolder(const QString& path)

@@ -6,10 +6,10 @@
 
 class StorageManager;
 
-// File work of the import and the project deletion. Every path here is built from values that
-// came from outside (an export file, or a record that such a file once created), so the values
-// are checked before they become part of a path: nothing may ever be written or removed outside
-// the application folder.
+// Where a project's media lie, and the file work of the import and the project deletion. Every
+// path here is built from values that came from outside (an export file, or a record that such a
+// file once created), so the values are checked before they become part of a path: nothing may
+// ever be written or removed outside the application folder.
 namespace MediaFiles {
 
 // Throws std::invalid_argument naming the id when it cannot serve as one folder name below
@@ -21,9 +21,15 @@ void checkProjectFolderName(const std::string& projectId);
 // The empty url (no file) passes.
 void checkMediaUrl(const std::string& where, const std::string& url);
 
-// `<application folder>/storage`; throws std::runtime_error while the application folder is
-// unknown, because an empty folder would put the media at the root of the file system.
-QString storageRoot(const StorageManager& storage);
+// "<application folder>/storage/<project id>/", the folder of the project's photos and voice
+// memos; a media url follows it directly. While the application folder is unknown it starts at
+// "/storage", where a reader finds nothing: whatever writes or removes media calls
+// checkAppFolderKnown() first.
+QString projectMediaFolder(const StorageManager& storage, const std::string& projectId);
+
+// Throws std::runtime_error while the application folder is unknown, because an empty folder
+// would put the media at the root of the file system.
+void checkAppFolderKnown(const StorageManager& storage);
 
 // Copies `from` to `to`, replacing an existing file. The target folder must exist. Written to a
 // temporary name beside the target and renamed over it, so a failed copy leaves the old file.

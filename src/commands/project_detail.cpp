@@ -1,17 +1,54 @@
 #include "commands/project_detail.h"
 
+#include <functional>
+
+#include "commands/media_files.h"
 #include "commands/service_company_commands.h"
 #include "state/app_states.h"
 #include "utils/dates.h"
 #include "utils/log.h"
 
+namespace {
+
+// A record with empty fields, created now: what the screen shows before the user saves one.
+template <typename Record> std::shared_ptr<Record> emptyRecord(const std::string& id)
+{
+    auto record = std::make_shared<Record>();
+    record->id = id;
+    record->create_at = Utils::localDateTimeNow();
+    record->update_at = record->create_at;
+    return record;
+}
+
+// A create that fails is printed and otherwise passed over: the screen shows the empty record.
+void createOrLog(const std::function<void()>& create)
+{
+    try {
+        create();
+    } catch (const std::exception& e) {
+        Log::line(std::string("exception ") + e.what());
+    }
+}
+
+} // namespace
+
 ProjectDetailState openProjectDetail(const AppStates& states, const std::string& projectId)
 {
     ProjectDetailState detail;
     detail.projectId = projectId;
-    const QString& app = states.data.storage().appPath();
-    detail.workingPath = app.isNull() ? QString("") : app;
+    detail.mediaFolder = MediaFiles::projectMediaFolder(states.data.storage(), projectId);
     return detail;
+}
+
+void ensureProjectRecords(AppStates& states, const std::string& projectId)
+{
+    if (!states.projectState.findProjectByID(projectId))
+        return;
+    if (!states.serviceCompanyState.findServiceCompanyByID(kServiceCompanyId))
+        createOrLog(
+            [&] { states.serviceCompanyState.createServiceCompany(emptyRecord<ServiceCompany>(kServiceCompanyId)); });
+    if (!states.customerState.findCustomerByID(projectId))
+        createOrLog([&] { states.customerState.createCustomer(emptyRecord<Customer>(projectId)); });
 }
 
 ProjectSummary summarize(const std::shared_ptr<Project>& project, const std::vector<std::shared_ptr<Leak>>& leaks)
@@ -26,7 +63,7 @@ ProjectSummary summarize(const std::shared_ptr<Project>& project, const std::vec
     return summary;
 }
 
-ProjectDetailData loadProjectDetail(AppStates& states, ProjectDetailState& detail)
+ProjectDetailData loadProjectDetail(const AppStates& states, ProjectDetailState& detail)
 {
     ProjectDetailData data;
     data.project = states.projectState.findProjectByID(detail.projectId);
@@ -37,32 +74,12 @@ ProjectDetailData loadProjectDetail(AppStates& states, ProjectDetailState& detai
     data.summary = summarize(data.project, data.leaks);
 
     data.serviceCompany = states.serviceCompanyState.findServiceCompanyByID(kServiceCompanyId);
-    if (!data.serviceCompany) {
-        auto company = std::make_shared<ServiceCompany>();
-        company->id = std::string(kServiceCompanyId);
-        company->create_at = Utils::localDateTimeNow();
-        company->update_at = company->create_at;
-        data.serviceCompany = company;
-        try {
-            states.serviceCompanyState.createServiceCompany(company);
-        } catch (const std::exception& e) {
-            Log::line(std::string("exception ") + e.what());
-        }
-    }
+    if (!data.serviceCompany)
+        data.serviceCompany = emptyRecord<ServiceCompany>(kServiceCompanyId);
     data.customer = states.customerState.findCustomerByID(data.project->id);
-    if (!data.customer) {
-        auto customer = std::make_shared<Customer>();
-        customer->id = data.project->id;
-        customer->create_at = Utils::localDateTimeNow();
-        customer->update_at = customer->create_at;
-        data.customer = customer;
-        try {
-            states.customerState.createCustomer(customer);
-        } catch (const std::exception& e) {
-            Log::line(std::string("exception ") + e.what());
-        }
-    }
-    data.mediaFolder = detail.workingPath + "/storage/" + QString::fromStdString(detail.projectId) + "/";
+    if (!data.customer)
+        data.customer = emptyRecord<Customer>(data.project->id);
+    data.mediaFolder = detail.mediaFolder;
     for (const auto& leak : data.leaks)
         detail.printSelection.emplace(leak->id, detail.printAllLeaks);
     return data;

@@ -21,8 +21,8 @@ struct AppStates;
 // Nothing of it is stored; reopening a project starts again from these initial values.
 struct ProjectDetailState {
     std::string projectId;
-    // The application folder, read once when the screen opens; the project's media lie below it.
-    QString workingPath;
+    // The project's media folder, found once when the screen opens.
+    QString mediaFolder;
 
     // The report's selection: the select-all box and each leak's box, by leak id.
     bool printAllLeaks = true;
@@ -59,11 +59,15 @@ struct ProjectDetailData {
 // A new screen state for the project.
 ProjectDetailState openProjectDetail(const AppStates& states, const std::string& projectId);
 
-// The screen's loading sequence: the stored project, its leaks in list order, their totals, the
-// service company "0" and the project's customer, both created (with empty fields) when missing;
-// a create that fails is printed and the empty record is used this time, so the next update tries
-// again. Every leak without a print entry takes the select-all value.
-ProjectDetailData loadProjectDetail(AppStates& states, ProjectDetailState& detail);
+// What the screen does once when it opens: the service company "0" and the project's customer
+// are created (with empty fields) when missing. A create that fails is printed; the screen then
+// shows an empty record until it is opened again.
+void ensureProjectRecords(AppStates& states, const std::string& projectId);
+
+// The screen's loading sequence, which only reads: the stored project, its leaks in list order,
+// their totals, the service company "0" and the project's customer, each an empty record that is
+// not stored when missing. Every leak without a print entry takes the select-all value.
+ProjectDetailData loadProjectDetail(const AppStates& states, ProjectDetailState& detail);
 
 // The totals of a list of leaks, summed in list order.
 ProjectSummary summarize(const std::shared_ptr<Project>& project, const std::vector<std::shared_ptr<Leak>>& leaks);

@@ -17,19 +17,21 @@
 const std::array<SettingsFieldInfo, kSettingsFieldCount>& settingsFields()
 {
     using F = SettingsField;
+    using P = Project;
+    using L = AppLocalizations;
     static const std::array<SettingsFieldInfo, kSettingsFieldCount> fields { {
-        { F::Name, "project_name", 28, 1, false },
-        { F::Cost, "cost_per_unit", 10, 1, false },
-        { F::Currency, "currency", 3, 1, false },
-        { F::Hours, "operating_hours", 4, 1, true },
-        { F::Note, "project_note", 500, 5, false },
+        { F::Name, "project_name", &P::name, &L::projectName, true, 28, 1 },
+        { F::Cost, "cost_per_unit", nullptr, &L::cost, true, 10, 1 }, // the label names the volume unit
+        { F::Currency, "currency", &P::currency_unit, &L::currency, true, 3, 1 },
+        { F::Hours, "operating_hours", nullptr, &L::operatingHoursPerYear, true, 4, 1, true },
+        { F::Note, "project_note", &P::note, &L::noteAdditionalSurveyInfo, false, 500, 5 },
     } };
     return fields;
 }
 
 const SettingsFieldInfo& settingsField(SettingsField field)
 {
-    return settingsFields()[static_cast<std::size_t>(field)];
+    return settingsFields()[fieldIndex(field)];
 }
 
 std::string shownFlowUnit(const ProjectDetailState& detail, const Project& project)
@@ -47,22 +49,31 @@ std::string shownVolumeUnit(const ProjectDetailState& detail, const Project& pro
     return detail.selectedVolumeUnit.value_or(project.volume_unit);
 }
 
-QStringList flowUnitChoices(bool metric, const std::string& shown)
+namespace {
+
+// What a unit menu offers: the metric units on a metric application, but no menu while the
+// imperial unit is shown; only the imperial unit on an imperial one.
+QStringList unitChoices(bool metric, const std::string& shown, const char* imperial, const QStringList& metricUnits)
 {
     if (!metric)
-        return { unitText(FlowUnit::CFM) };
-    if (shown == unitText(FlowUnit::CFM))
+        return { imperial };
+    if (shown == imperial)
         return {};
-    return { unitText(FlowUnit::L_PER_MIN), unitText(FlowUnit::M3_PER_H) };
+    return metricUnits;
+}
+
+} // namespace
+
+QStringList flowUnitChoices(bool metric, const std::string& shown)
+{
+    return unitChoices(
+        metric, shown, unitText(FlowUnit::CFM), { unitText(FlowUnit::L_PER_MIN), unitText(FlowUnit::M3_PER_H) });
 }
 
 QStringList pressureUnitChoices(bool metric, const std::string& shown)
 {
-    if (!metric)
-        return { unitText(PressureUnit::PSI) };
-    if (shown == unitText(PressureUnit::PSI))
-        return {};
-    return { unitText(PressureUnit::MPA), unitText(PressureUnit::BAR) };
+    return unitChoices(
+        metric, shown, unitText(PressureUnit::PSI), { unitText(PressureUnit::MPA), unitText(PressureUnit::BAR) });
 }
 
 void chooseFlowUnit(ProjectDetailState& detail, const std::string& unit)
@@ -76,21 +87,21 @@ void choosePressureUnit(ProjectDetailState& detail, const std::string& unit)
     detail.selectedPressureUnit = unit;
 }
 
+namespace {
+
+// "Cost/1000m3": the price is per volume unit.
+QString costLabel(const AppLocalizations& l10n, const std::string& volumeUnit)
+{
+    return l10n.cost() + "/" + QString::fromStdString(volumeUnit);
+}
+
+} // namespace
+
 QString settingsFieldLabel(SettingsField field, const AppLocalizations& l10n, const std::string& volumeUnit)
 {
-    switch (field) {
-    case SettingsField::Name:
-        return l10n.projectName() + " *";
-    case SettingsField::Cost:
-        return l10n.cost() + "/" + QString::fromStdString(volumeUnit) + " *";
-    case SettingsField::Currency:
-        return l10n.currency() + " *";
-    case SettingsField::Hours:
-        return l10n.operatingHoursPerYear() + " *";
-    case SettingsField::Note:
-        return l10n.noteAdditionalSurveyInfo();
-    }
-    return {};
+    if (field == SettingsField::Cost)
+        return costLabel(l10n, volumeUnit) + " *";
+    return fieldLabel(settingsField(field), l10n);
 }
 
 QString checkSettingsField(
@@ -101,7 +112,7 @@ QString checkSettingsField(
     case SettingsField::Name:
         return text.isEmpty() ? l10n.name() + required : QString();
     case SettingsField::Cost: {
-        const QString label = l10n.cost() + "/" + QString::fromStdString(volumeUnit);
+        const QString label = costLabel(l10n, volumeUnit);
         if (text.isEmpty())
             return label + required;
         // A negative price would print negative costs in the report. A text that is no number
@@ -132,13 +143,9 @@ QString checkSettingsField(
 
 SettingsForm settingsFormOf(const Project& project)
 {
-    SettingsForm form;
-    form[static_cast<std::size_t>(SettingsField::Name)] = QString::fromStdString(project.name);
-    form[static_cast<std::size_t>(SettingsField::Cost)]
-        = QString::fromStdString(Utils::realToString(project.cost_per_unit));
-    form[static_cast<std::size_t>(SettingsField::Currency)] = QString::fromStdString(project.currency_unit);
-    form[static_cast<std::size_t>(SettingsField::Hours)] = QString::number(project.operating_hour_per_year);
-    form[static_cast<std::size_t>(SettingsField::Note)] = QString::fromStdString(project.note);
+    SettingsForm form = formTextsOf(settingsFields(), project);
+    form[fieldIndex(SettingsField::Cost)] = QString::fromStdString(Utils::realToString(project.cost_per_unit));
+    form[fieldIndex(SettingsField::Hours)] = QString::number(project.operating_hour_per_year);
     return form;
 }
 
@@ -205,14 +212,9 @@ SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, cons
 {
     SaveSettingsResult result;
     const std::string volumeUnit = shownVolumeUnit(detail, *project);
-    result.checksPassed = true;
-    for (const SettingsFieldInfo& info : settingsFields()) {
-        const auto i = static_cast<std::size_t>(info.field);
-        result.checkMessages[i] = checkSettingsField(info.field, form[i], l10n, volumeUnit);
-        if (!result.checkMessages[i].isEmpty())
-            result.checksPassed = false;
-    }
-    if (!result.checksPassed)
+    if (!checkForm(settingsFields(), form, result, [&](SettingsField field, const QString& text) {
+            return checkSettingsField(field, text, l10n, volumeUnit);
+        }))
         return result;
 
     // The unit choices not made on the screen are the project's.
@@ -227,7 +229,7 @@ SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, cons
     std::vector<std::pair<std::shared_ptr<Leak>, Leak>> before;
     std::optional<ScopedTransaction> transaction;
     try {
-        const QString costText = form[static_cast<std::size_t>(SettingsField::Cost)];
+        const QString costText = form[fieldIndex(SettingsField::Cost)];
         const std::optional<double> cost = readCost(costText);
         if (!cost)
             throw std::invalid_argument("the cost \"" + costText.toStdString() + "\" is not a number");
@@ -235,15 +237,13 @@ SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, cons
         updated->id = project->id;
         updated->create_at = project->create_at;
         updated->update_at = Utils::nowSeconds();
-        updated->name = form[static_cast<std::size_t>(SettingsField::Name)].toStdString();
-        updated->note = form[static_cast<std::size_t>(SettingsField::Note)].toStdString();
+        writeFormTexts(settingsFields(), form, *updated);
         updated->distance_unit = project->distance_unit;
-        updated->currency_unit = form[static_cast<std::size_t>(SettingsField::Currency)].toStdString();
         updated->flow_unit = *detail.selectedFlowUnit;
         updated->pressure_unit = *detail.selectedPressureUnit;
         updated->volume_unit = *detail.selectedVolumeUnit;
         updated->cost_per_unit = *cost;
-        updated->operating_hour_per_year = form[static_cast<std::size_t>(SettingsField::Hours)].toLongLong();
+        updated->operating_hour_per_year = form[fieldIndex(SettingsField::Hours)].toLongLong();
 
         // The project and its leaks go to the database together or not at all; the lists are
         // told only once the transaction went through.

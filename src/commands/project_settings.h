@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "commands/outcome.h"
+#include "commands/form.h"
 #include "models/leak.h"
 #include "models/project.h"
 
@@ -24,18 +24,13 @@ struct ProjectDetailState;
 enum class SettingsField { Name, Cost, Currency, Hours, Note };
 inline constexpr int kSettingsFieldCount = 5;
 
-struct SettingsFieldInfo {
-    SettingsField field;
-    const char* key; // also the field's object name
-    int maxLength;
-    int lines;
-    bool digitsOnly; // other characters are refused while typing
-};
+// Cost and hours have no member: they are numbers, converted from and to their texts here.
+using SettingsFieldInfo = FieldInfo<SettingsField, Project>;
 const std::array<SettingsFieldInfo, kSettingsFieldCount>& settingsFields();
 const SettingsFieldInfo& settingsField(SettingsField field);
 
 // The texts of the five fields, indexed like settingsFields().
-using SettingsForm = std::array<QString, kSettingsFieldCount>;
+using SettingsForm = FormTexts<kSettingsFieldCount>;
 
 // Operating hours per year must stay below this (24 × 366).
 inline constexpr int kMaxOperatingHours = 8784;
@@ -77,11 +72,7 @@ bool needUpdateLeak(const Project& newProject, const Project& oldProject);
 // again unless flow unit, cost per unit and hours already are the project's. Gives the leak.
 Leak& convertLeak(Leak& leak, const Project& project);
 
-struct SaveSettingsResult {
-    std::array<QString, kSettingsFieldCount> checkMessages; // empty where the check passed
-    bool checksPassed = false;
-    Outcome outcome = Outcome::Failed;
-};
+using SaveSettingsResult = FormResult<kSettingsFieldCount>;
 
 // "Save" of the panel. Checks the form; when every check passes, writes the project and every
 // converted leak in one transaction and says "Done" only after it went through. When anything

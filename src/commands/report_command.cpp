@@ -10,6 +10,7 @@
 #include "api/pdf_quor_api.h"
 #include "commands/background.h"
 #include "commands/dialogs.h"
+#include "commands/media_files.h"
 #include "commands/progress_scope.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
@@ -55,8 +56,7 @@ ReportInputs inputsOf(const ReportRequest& request, const AppLocalizations& l10n
         const auto it = copies.find(leak.get());
         in.selected.push_back(it != copies.end() ? it->second : std::make_shared<Leak>(*leak));
     }
-    const QString& app = storage.appPath();
-    in.mediaFolder = (app.isNull() ? QString("") : app) + "/storage/" + QString::fromStdString(in.project.id) + "/";
+    in.mediaFolder = MediaFiles::projectMediaFolder(storage, in.project.id);
     in.logoPath = storage.getLogoPath();
     in.access = reportAccessTexts(l10n);
     return in;

@@ -20,7 +20,7 @@ const std::array<CompanyFieldInfo, kCompanyFieldCount>& companyFields()
     static const std::array<CompanyFieldInfo, kCompanyFieldCount> fields { {
         { F::Name, "name", &S::name, &L::companyName, true, 30, 1 },
         { F::Address1, "address1", &S::address1, &L::address1, true, 50, 2 },
-        { F::Address2, "address2", &S::address2, &L::address2, true, 50, 2 },
+        { F::Address2, "address2", &S::address2, &L::address2, true, 50, 2 }, // starred, not checked
         { F::Zip, "zip", &S::zip, &L::zip, false, 12, 1 },
         { F::City, "city", &S::city, &L::city, false, 50, 1 },
         { F::Country, "country", &S::country, &L::country, false, 40, 1 },
@@ -33,14 +33,12 @@ const std::array<CompanyFieldInfo, kCompanyFieldCount>& companyFields()
 
 const CompanyFieldInfo& companyField(CompanyField field)
 {
-    return companyFields()[static_cast<std::size_t>(field)];
+    return companyFields()[fieldIndex(field)];
 }
 
 QString companyFieldLabel(CompanyField field, const AppLocalizations& l10n)
 {
-    const CompanyFieldInfo& info = companyField(field);
-    const QString label = (l10n.*info.label)();
-    return info.starred ? label + " *" : label;
+    return fieldLabel(companyField(field), l10n);
 }
 
 std::shared_ptr<const ServiceCompany> shownServiceCompany(const ServiceCompanyState& state)
@@ -56,10 +54,7 @@ std::shared_ptr<const ServiceCompany> shownServiceCompany(const ServiceCompanySt
 
 CompanyForm companyFormOf(const ServiceCompany& company)
 {
-    CompanyForm form;
-    for (const CompanyFieldInfo& info : companyFields())
-        form[static_cast<std::size_t>(info.field)] = QString::fromStdString(company.*info.member);
-    return form;
+    return formTextsOf(companyFields(), company);
 }
 
 std::shared_ptr<ServiceCompany> serviceCompanyFromForm(const CompanyForm& form)
@@ -68,8 +63,7 @@ std::shared_ptr<ServiceCompany> serviceCompanyFromForm(const CompanyForm& form)
     company->id = kServiceCompanyId;
     company->create_at = kServiceCompanyStamp;
     company->update_at = kServiceCompanyStamp;
-    for (const CompanyFieldInfo& info : companyFields())
-        (*company).*info.member = form[static_cast<std::size_t>(info.field)].toStdString();
+    writeFormTexts(companyFields(), form, *company);
     company->logo_url = kServiceCompanyLogoUrl;
     return company;
 }
@@ -92,14 +86,8 @@ SaveCompanyResult saveServiceCompany(
     ServiceCompanyState& state, Dialogs& dialogs, const AppLocalizations& l10n, const CompanyForm& form)
 {
     SaveCompanyResult result;
-    result.checksPassed = true;
-    for (const CompanyFieldInfo& info : companyFields()) {
-        const auto i = static_cast<std::size_t>(info.field);
-        result.checkMessages[i] = checkCompanyField(info.field, form[i], l10n);
-        if (!result.checkMessages[i].isEmpty())
-            result.checksPassed = false;
-    }
-    if (!result.checksPassed)
+    if (!checkForm(companyFields(), form, result,
+            [&](CompanyField field, const QString& text) { return checkCompanyField(field, text, l10n); }))
         return result;
 
     const QString title = l10n.saveServiceCompanyInfo();

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "commands/outcome.h"
+#include "commands/form.h"
 #include "models/service_company.h"
 
 class AppLocalizations;
@@ -24,15 +24,7 @@ class StorageManager;
 enum class CompanyField { Name, Address1, Address2, Zip, City, Country, ContactEmail, ContactPhone, ContactName };
 inline constexpr int kCompanyFieldCount = 9;
 
-struct CompanyFieldInfo {
-    CompanyField field;
-    const char* key; // the record key, also the field's object name
-    std::string ServiceCompany::*member;
-    QString (AppLocalizations::*label)() const;
-    bool starred; // the label is followed by " *" (address 2 too, although it is not checked)
-    int maxLength;
-    int lines;
-};
+using CompanyFieldInfo = FieldInfo<CompanyField, ServiceCompany>;
 
 // The fields of the form, in layout order.
 const std::array<CompanyFieldInfo, kCompanyFieldCount>& companyFields();
@@ -40,7 +32,7 @@ const CompanyFieldInfo& companyField(CompanyField field);
 QString companyFieldLabel(CompanyField field, const AppLocalizations& l10n);
 
 // The texts of the nine fields, indexed like companyFields().
-using CompanyForm = std::array<QString, kCompanyFieldCount>;
+using CompanyForm = FormTexts<kCompanyFieldCount>;
 
 inline constexpr const char* kServiceCompanyId = "0";
 // Both time stamps of the record are this fixed text, on creation and on every update alike.
@@ -57,12 +49,7 @@ std::shared_ptr<ServiceCompany> serviceCompanyFromForm(const CompanyForm& form);
 // characters is checked: blanks count.
 QString checkCompanyField(CompanyField field, const QString& text, const AppLocalizations& l10n);
 
-struct SaveCompanyResult {
-    CompanyForm checkMessages; // one per field, empty where the check passed
-    bool checksPassed = false;
-    // Done when the record was written; Failed when a check or the write failed.
-    Outcome outcome = Outcome::Failed;
-};
+using SaveCompanyResult = FormResult<kCompanyFieldCount>;
 
 // Checks the form; when every check passes, creates or updates the record "0", waits for the
 // write and says "Done" only when it went through, otherwise the database's message.

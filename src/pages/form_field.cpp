@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -115,6 +116,18 @@ QString FormField::text() const
     return m_text;
 }
 
+void FormField::showStored(const QString& text)
+{
+    if (!m_edited)
+        setText(text);
+}
+
+void FormField::discardEdit()
+{
+    m_edited = false;
+    setMessage(QString());
+}
+
 void FormField::setMessage(const QString& message)
 {
     m_message->setText(message);
@@ -188,8 +201,18 @@ void FormField::userChanged(const QString& now)
         }
     }
     m_text = kept;
+    m_edited = true;
     showCount(kept);
     // Editing a field that failed its check takes the message away until the next check.
     setMessage(QString());
     emit edited(kept);
+}
+
+QPushButton* formSaveButton(const QString& objectName)
+{
+    auto* button = new QPushButton;
+    button->setObjectName(objectName);
+    button->setStyleSheet(Theme::accentButtonStyle());
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }

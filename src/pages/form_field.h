@@ -1,10 +1,16 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include <QWidget>
+
+#include "commands/form.h"
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 // A labelled text field of a form: one or more lines, a maximum length enforced while typing
 // (deleting stays possible in a longer stored text), a counter of characters against the maximum
@@ -19,6 +25,11 @@ public:
     // Shows a text without counting it as typed (no edited()).
     void setText(const QString& text);
     QString text() const;
+    // Shows a stored text unless the user has typed into the field: what was typed stays for as
+    // long as the field lives, or until discardEdit().
+    void showStored(const QString& text);
+    // Forgets what the user typed and takes the message away; the next showStored() shows its text.
+    void discardEdit();
     // The message of a failed check (the field is framed in red while there is one); empty for none.
     void setMessage(const QString& message);
     QString message() const;
@@ -36,10 +47,72 @@ private:
 
     int m_maxLength;
     bool m_digitsOnly = false;
+    bool m_edited = false;
     QString m_text;
     QLabel* m_label;
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_multi = nullptr;
     QLabel* m_message;
     QLabel* m_counter;
+};
+
+// A form's "Save" button.
+QPushButton* formSaveButton(const QString& objectName);
+
+// The fields of one form, made from its table (commands/form.h) and indexed by its field enum;
+// the panel puts them into its layout.
+template <typename Field, std::size_t N> class FormFields {
+public:
+    FormFields() = default;
+    // `keyPrefix` goes before each key in the object names, where a screen has two fields of a key.
+    template <typename Record>
+    explicit FormFields(const std::array<FieldInfo<Field, Record>, N>& table, const QString& keyPrefix = QString())
+    {
+        for (const FieldInfo<Field, Record>& info : table) {
+            auto* field = new FormField(keyPrefix + QString::fromLatin1(info.key), info.maxLength, info.lines);
+            field->setDigitsOnly(info.digitsOnly);
+            m_fields[fieldIndex(info.field)] = field;
+        }
+    }
+
+    FormField* operator[](Field field) const { return m_fields[fieldIndex(field)]; }
+
+    // The fields the user has not typed into show the stored texts.
+    void showStored(const FormTexts<N>& stored) const
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            m_fields[i]->showStored(stored[i]);
+    }
+    FormTexts<N> texts() const
+    {
+        FormTexts<N> texts;
+        for (std::size_t i = 0; i < N; ++i)
+            texts[i] = m_fields[i]->text();
+        return texts;
+    }
+    // The messages of a save's checks; an empty one takes the field's message away.
+    void showMessages(const FormTexts<N>& messages) const
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            m_fields[i]->setMessage(messages[i]);
+    }
+    // The labels, `label(field)`, in the current language. A message shown is checked again with
+    // `check(field, text)`, so it follows the language and whatever else the check reads.
+    template <typename Label, typename Check> void retranslate(const Label& label, const Check& check) const
+    {
+        for (std::size_t i = 0; i < N; ++i) {
+            const auto field = static_cast<Field>(i);
+            m_fields[i]->setLabel(label(field));
+            if (!m_fields[i]->message().isEmpty())
+                m_fields[i]->setMessage(check(field, m_fields[i]->text()));
+        }
+    }
+    void discardEdits() const
+    {
+        for (FormField* field : m_fields)
+            field->discardEdit();
+    }
+
+private:
+    std::array<FormField*, N> m_fields {};
 };

@@ -378,11 +378,12 @@ TEST(ProjectSettings, FailedSaveLeavesDiskAndMemoryAsBefore)
     }
 }
 
-TEST(ProjectDetail, LoadingCreatesCustomerAndServiceCompanyOnceAndKeepsPrintChoices)
+TEST(ProjectDetail, OpeningCreatesCustomerAndServiceCompanyOnceAndLoadingKeepsPrintChoices)
 {
     DetailSession s;
     int customerNotifications = 0;
     QObject::connect(&s.states.customerState, &Notifier::changed, [&] { ++customerNotifications; });
+    ensureProjectRecords(s.states, "P1");
     auto data = loadProjectDetail(s.states, s.detail);
     ASSERT_TRUE(data.project);
     EXPECT_EQ(data.leaks.size(), 3u);
@@ -422,6 +423,49 @@ TEST(ProjectDetail, LoadingCreatesCustomerAndServiceCompanyOnceAndKeepsPrintChoi
     EXPECT_FALSE(loadProjectDetail(s.states, s.detail).project) << "Can not get the project error";
 }
 
+// Loading only reads: a customer or service company that is missing, because the screen did not
+// create it or its create failed, is shown as an empty record that is not stored.
+TEST(ProjectDetail, LoadingStoresNothingAndShowsEmptyRecordsWhereNoneIsStored)
+{
+    struct Case {
+        const char* name;
+        bool refuseCreates;
+        const char* printed;
+    };
+    const Case cases[] = {
+        { "not created", false, "" },
+        { "creates failed", true, "exception database or disk is full\nexception database or disk is full\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DetailSession s;
+        int notifications = 0;
+        for (Notifier* holder :
+            std::initializer_list<Notifier*> { &s.states.customerState, &s.states.serviceCompanyState })
+            QObject::connect(holder, &Notifier::changed, [&] { ++notifications; });
+        testing::internal::CaptureStdout();
+        if (c.refuseCreates) {
+            refuseWrites(s.dir, "customer");
+            refuseWrites(s.dir, "service_company");
+            ensureProjectRecords(s.states, "P1");
+        }
+        const auto data = loadProjectDetail(s.states, s.detail);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+
+        ASSERT_TRUE(data.customer);
+        EXPECT_EQ(data.customer->id, "P1");
+        EXPECT_EQ(data.customer->name, "");
+        ASSERT_TRUE(data.serviceCompany);
+        EXPECT_EQ(data.serviceCompany->id, "0");
+        EXPECT_EQ(data.serviceCompany->name, "");
+        EXPECT_FALSE(s.states.customerState.findCustomerByID("P1"));
+        EXPECT_FALSE(s.states.serviceCompanyState.findServiceCompanyByID("0"));
+        EXPECT_TRUE(s.dir.stored<Customer>().empty());
+        EXPECT_TRUE(s.dir.stored<ServiceCompany>().empty());
+        EXPECT_EQ(notifications, 0);
+    }
+}
+
 TEST(ProjectDetail, WithoutLeaksTheTotalsAreZero)
 {
     const ProjectSummary summary = summarize(makeProject("P"), {});
@@ -433,6 +477,7 @@ TEST(ProjectDetail, WithoutLeaksTheTotalsAreZero)
 TEST(CustomerPanel, ChecksSaveAndAFailedWrite)
 {
     DetailSession s;
+    ensureProjectRecords(s.states, "P1");
     const auto data = loadProjectDetail(s.states, s.detail);
     CustomerForm form = customerFormOf(*data.customer);
 

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <array>
 #include <memory>
 
 #include <QWidget>
 
 #include "commands/customer_commands.h"
 #include "my_app/app_context.h"
+#include "pages/form_field.h"
 
-class FormField;
 class QPushButton;
 
 // "Customer Info": the project's customer in seven fields and "Save". A field keeps what the user
@@ -29,7 +28,6 @@ public:
 private:
     AppContext& m_ctx;
     std::shared_ptr<Customer> m_customer;
-    std::array<FormField*, kCustomerFieldCount> m_fields {};
-    std::array<bool, kCustomerFieldCount> m_edited {};
+    FormFields<CustomerField, kCustomerFieldCount> m_fields;
     QPushButton* m_save = nullptr;
 };

@@ -24,6 +24,8 @@ ProjectDetailPage::ProjectDetailPage(AppContext& ctx, const std::shared_ptr<Proj
     , m_thumbnails(std::make_unique<ThumbnailCache>())
 {
     setObjectName("projectDetailPage");
+    // Before the screen listens: loading only reads, and no update asks for another.
+    ensureProjectRecords(ctx.states, project->id);
     for (Notifier* holder : std::initializer_list<Notifier*> { &ctx.states.projectState, &ctx.states.leakState,
              &ctx.states.customerState, &ctx.states.serviceCompanyState, &ctx.states.unitSystemState })
         connect(holder, &Notifier::changed, this, &ProjectDetailPage::refresh);
@@ -131,18 +133,8 @@ void ProjectDetailPage::refresh()
 {
     if (!m_stack)
         return;
-    // Creating a missing customer notifies, which asks for another update: it follows this one.
-    if (m_refreshing) {
-        m_refreshAgain = true;
-        return;
-    }
-    m_refreshing = true;
-    do {
-        m_refreshAgain = false;
-        m_data = loadProjectDetail(m_ctx.states, m_detail);
-        showData();
-    } while (m_refreshAgain);
-    m_refreshing = false;
+    m_data = loadProjectDetail(m_ctx.states, m_detail);
+    showData();
 }
 
 void ProjectDetailPage::showData()

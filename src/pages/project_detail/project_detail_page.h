@@ -54,8 +54,6 @@ private:
     ProjectDetailState m_detail;
     ProjectDetailData m_data;
     std::unique_ptr<ThumbnailCache> m_thumbnails;
-    bool m_refreshing = false;
-    bool m_refreshAgain = false;
 
     QStackedWidget* m_stack = nullptr;
     QLabel* m_notFound = nullptr;

@@ -17,6 +17,7 @@ SettingsPanel::SettingsPanel(AppContext& ctx, ProjectDetailState& detail, QWidge
     : QWidget(parent)
     , m_ctx(ctx)
     , m_detail(detail)
+    , m_fields(settingsFields())
 {
     setObjectName("settingsPanel");
     auto* column = new QVBoxLayout(this);
@@ -27,27 +28,19 @@ SettingsPanel::SettingsPanel(AppContext& ctx, ProjectDetailState& detail, QWidge
     QVBoxLayout* right = columns->right();
 
     for (const SettingsFieldInfo& info : settingsFields()) {
-        auto* field = new FormField(QString::fromLatin1(info.key), info.maxLength, info.lines);
-        field->setDigitsOnly(info.digitsOnly);
-        const auto i = static_cast<std::size_t>(info.field);
-        m_fields[i] = field;
-        connect(field, &FormField::edited, this, [this, i] { m_edited[i] = true; });
         if (info.field == SettingsField::Note) {
             right->addWidget(unitRow(true));
             right->addWidget(unitRow(false));
-            right->addWidget(field);
+            right->addWidget(m_fields[info.field]);
         } else {
-            left->addWidget(field);
+            left->addWidget(m_fields[info.field]);
         }
     }
     left->addStretch(1);
     right->addStretch(1);
     column->addWidget(columns);
 
-    m_save = new QPushButton;
-    m_save->setObjectName("saveProject");
-    m_save->setStyleSheet(Theme::accentButtonStyle());
-    m_save->setCursor(Qt::PointingHandCursor);
+    m_save = formSaveButton("saveProject");
     connect(m_save, &QPushButton::clicked, this, &SettingsPanel::save);
     column->addWidget(m_save, 0, Qt::AlignHCenter);
 }
@@ -90,11 +83,7 @@ void SettingsPanel::showData(const ProjectDetailData& data)
     m_project = data.project;
     m_leaks = data.leaks;
     m_metric = data.metric;
-    SettingsForm stored = settingsFormOf(*m_project);
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        if (!m_edited[i])
-            m_fields[i]->setText(stored[i]);
-    }
+    m_fields.showStored(settingsFormOf(*m_project));
     showUnits();
     showLabels();
 }
@@ -110,15 +99,12 @@ void SettingsPanel::retranslate()
 
 void SettingsPanel::showLabels()
 {
+    const AppLocalizations& tr = m_ctx.tr();
     const std::string volume = shownVolumeUnit(m_detail, *m_project);
-    for (const SettingsFieldInfo& info : settingsFields()) {
-        FormField* field = m_fields[static_cast<std::size_t>(info.field)];
-        field->setLabel(settingsFieldLabel(info.field, m_ctx.tr(), volume));
-        // A message already shown follows the language and the volume unit.
-        if (!field->message().isEmpty())
-            field->setMessage(checkSettingsField(info.field, field->text(), m_ctx.tr(), volume));
-    }
-    m_save->setText(m_ctx.tr().save());
+    // A message already shown follows the language and the volume unit.
+    m_fields.retranslate([&](SettingsField field) { return settingsFieldLabel(field, tr, volume); },
+        [&](SettingsField field, const QString& text) { return checkSettingsField(field, text, tr, volume); });
+    m_save->setText(tr.save());
 }
 
 void SettingsPanel::showUnits()
@@ -169,10 +155,7 @@ void SettingsPanel::showUnits()
 
 SettingsForm SettingsPanel::shownForm() const
 {
-    SettingsForm form;
-    for (std::size_t i = 0; i < m_fields.size(); ++i)
-        form[i] = m_fields[i]->text();
-    return form;
+    return m_fields.texts();
 }
 
 void SettingsPanel::save()
@@ -184,6 +167,5 @@ void SettingsPanel::save()
     const auto leaks = m_leaks;
     const SaveSettingsResult result
         = saveProjectSettings(m_ctx.states, m_ctx.dialogs, m_ctx.tr(), m_detail, project, leaks, shownForm());
-    for (std::size_t i = 0; i < m_fields.size(); ++i)
-        m_fields[i]->setMessage(result.checkMessages[i]);
+    m_fields.showMessages(result.checkMessages);
 }

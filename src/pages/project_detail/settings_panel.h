@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -8,8 +7,8 @@
 
 #include "commands/project_settings.h"
 #include "my_app/app_context.h"
+#include "pages/form_field.h"
 
-class FormField;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -45,8 +44,7 @@ private:
     std::shared_ptr<Project> m_project;
     std::vector<std::shared_ptr<Leak>> m_leaks;
     bool m_metric = true;
-    std::array<FormField*, kSettingsFieldCount> m_fields {};
-    std::array<bool, kSettingsFieldCount> m_edited {};
+    FormFields<SettingsField, kSettingsFieldCount> m_fields;
     QLabel* m_flowLabel = nullptr;
     QLabel* m_flowUnit = nullptr;
     QToolButton* m_flowMenu = nullptr;

@@ -6,13 +6,9 @@
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalBlocker>
-#include <QStyle>
 
 #include "my_app/theme.h"
 #include "my_scaffold/icons.h"
@@ -67,21 +63,6 @@ QFrame* divider()
     return line;
 }
 
-// Of an insertion that would take the text past `max` characters only what fits stays; deleting
-// is always possible, also in a stored text that is longer than the field allows.
-QString limitInsertion(const QString& before, const QString& now, int& cursor, int max)
-{
-    if (now.size() <= max || now.size() <= before.size())
-        return now;
-    const qsizetype inserted = now.size() - before.size();
-    const qsizetype fits = std::max<qsizetype>(0, max - before.size());
-    const qsizetype drop = inserted - fits;
-    // The inserted text ends at the cursor; its tail is what does not fit.
-    const qsizetype from = std::clamp<qsizetype>(cursor - drop, 0, now.size() - drop);
-    cursor = int(from);
-    return QString(now).remove(from, drop);
-}
-
 // The picture of the logo file, scaled to the logo area's width; none when there is no readable file.
 QPixmap readLogoFile(const QString& path, int width, qreal dpr)
 {
@@ -113,12 +94,9 @@ ServiceCompanyPage::ServiceCompanyPage(AppContext& ctx, QWidget* parent)
 
 CompanyForm ServiceCompanyPage::shownForm() const
 {
-    CompanyForm form = companyFormOf(*shownServiceCompany(m_ctx.states.serviceCompanyState));
-    for (std::size_t i = 0; i < form.size(); ++i) {
-        if (m_edited[i])
-            form[i] = m_typed[i];
-    }
-    return form;
+    if (!m_title)
+        return companyFormOf(*shownServiceCompany(m_ctx.states.serviceCompanyState));
+    return m_fields.texts();
 }
 
 QWidget* ServiceCompanyPage::buildContent()
@@ -131,7 +109,6 @@ QWidget* ServiceCompanyPage::buildContent()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll = scroll;
 
-    const CompanyForm form = shownForm();
     auto* body = new QWidget;
     body->setObjectName("myServiceCompanyPage");
     body->setStyleSheet(Theme::fieldStyle());
@@ -152,18 +129,15 @@ QWidget* ServiceCompanyPage::buildContent()
         side->setSpacing(8);
         columns->row()->addLayout(side, 1);
     }
-    for (const CompanyFieldInfo& info : companyFields()) {
-        QVBoxLayout* side = info.field <= CompanyField::Zip ? sides[0] : sides[1];
-        side->addWidget(buildField(info, form[static_cast<std::size_t>(info.field)]));
-    }
+    m_fields = FormFields<CompanyField, kCompanyFieldCount>(companyFields());
+    for (const CompanyFieldInfo& info : companyFields())
+        (info.field <= CompanyField::Zip ? sides[0] : sides[1])->addWidget(m_fields[info.field]);
+    m_fields.showStored(companyFormOf(*shownServiceCompany(m_ctx.states.serviceCompanyState)));
     for (QVBoxLayout* side : sides)
         side->addStretch(1);
     column->addWidget(columns);
 
-    m_save = new QPushButton;
-    m_save->setObjectName("saveCompany");
-    m_save->setStyleSheet(Theme::accentButtonStyle());
-    m_save->setCursor(Qt::PointingHandCursor);
+    m_save = formSaveButton("saveCompany");
     connect(m_save, &QPushButton::clicked, this, &ServiceCompanyPage::save);
     column->addWidget(m_save, 0, Qt::AlignLeft);
 
@@ -191,156 +165,15 @@ void ServiceCompanyPage::retranslateUi()
     m_upload->setText(tr.upload());
     m_logoHint->setText(tr.pleaseAddCompanyLogo());
     m_logoRule->setText(tr.logoFileRule());
-    for (const CompanyFieldInfo& info : companyFields()) {
-        m_fields[static_cast<std::size_t>(info.field)].label->setText(companyFieldLabel(info.field, tr));
-        showCheck(info.field);
-    }
+    m_fields.retranslate([&](CompanyField field) { return companyFieldLabel(field, tr); },
+        [&](CompanyField field, const QString& text) { return checkCompanyField(field, text, tr); });
 }
 
 void ServiceCompanyPage::companyChanged()
 {
     if (!m_title)
         return;
-    const CompanyForm form = shownForm();
-    for (const CompanyFieldInfo& info : companyFields()) {
-        const auto i = static_cast<std::size_t>(info.field);
-        if (!m_edited[i])
-            setEditorText(info.field, form[i]);
-    }
-}
-
-void ServiceCompanyPage::setEditorText(CompanyField field, const QString& text)
-{
-    QWidget* editor = m_fields[static_cast<std::size_t>(field)].editor;
-    const QSignalBlocker block(editor);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        if (line->text() != text) {
-            line->setText(text);
-            line->setCursorPosition(0);
-        }
-    } else if (auto* multi = qobject_cast<QPlainTextEdit*>(editor)) {
-        if (multi->toPlainText() != text)
-            multi->setPlainText(text);
-    }
-    showCount(field, text);
-}
-
-void ServiceCompanyPage::showCount(CompanyField field, const QString& text)
-{
-    const int max = companyField(field).maxLength;
-    QLabel* counter = m_fields[static_cast<std::size_t>(field)].counter;
-    counter->setText(QString("%1/%2").arg(text.size()).arg(max));
-    QPalette p = counter->palette();
-    p.setColor(QPalette::WindowText, text.size() > max ? Theme::error : Theme::counterText);
-    counter->setPalette(p);
-}
-
-// The message of a failed check, in the current language, until the field is edited or saved.
-void ServiceCompanyPage::showCheck(CompanyField field)
-{
-    const auto i = static_cast<std::size_t>(field);
-    FieldWidgets& w = m_fields[i];
-    const QString message = m_checkFailed[i] ? checkCompanyField(field, shownForm()[i], m_ctx.tr()) : QString();
-    w.message->setText(message);
-    w.message->setVisible(!message.isEmpty());
-    if (w.editor->property("checkFailed").toBool() != m_checkFailed[i]) {
-        w.editor->setProperty("checkFailed", m_checkFailed[i]);
-        w.editor->style()->unpolish(w.editor);
-        w.editor->style()->polish(w.editor);
-    }
-}
-
-QWidget* ServiceCompanyPage::buildField(const CompanyFieldInfo& info, const QString& text)
-{
-    const auto index = static_cast<std::size_t>(info.field);
-    FieldWidgets& w = m_fields[index];
-    const QString key = QString::fromLatin1(info.key);
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-
-    w.label = textLabel(QString(), 13, false, "label:" + key);
-    QPalette labelPalette = w.label->palette();
-    labelPalette.setColor(QPalette::WindowText, Theme::secondaryText);
-    w.label->setPalette(labelPalette);
-    column->addWidget(w.label);
-
-    auto* line = info.lines == 1 ? new QLineEdit(text) : nullptr;
-    auto* multi = info.lines == 1 ? nullptr : new QPlainTextEdit(text);
-    if (line) {
-        w.editor = line;
-        line->setCursorPosition(0);
-    } else {
-        w.editor = multi;
-        multi->setTabChangesFocus(true);
-        multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        multi->document()->setDocumentMargin(6);
-        const int height = multi->fontMetrics().lineSpacing() * info.lines + 2 * 6 + 2 * multi->frameWidth() + 4;
-        multi->setFixedHeight(height);
-    }
-    w.label->setBuddy(w.editor);
-    w.editor->setObjectName("field:" + key);
-    w.editor->setProperty("checkFailed", false);
-    column->addWidget(w.editor);
-
-    auto* under = new QHBoxLayout;
-    under->setContentsMargins(0, 0, 0, 0);
-    w.message = textLabel(QString(), 12, false, "check:" + key);
-    QPalette errorPalette = w.message->palette();
-    errorPalette.setColor(QPalette::WindowText, Theme::error);
-    w.message->setPalette(errorPalette);
-    w.message->hide();
-    under->addWidget(w.message, 1);
-    w.counter = textLabel(QString(), 12, false, "counter:" + key);
-    w.counter->setWordWrap(false);
-    w.counter->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    under->addWidget(w.counter, 0, Qt::AlignRight | Qt::AlignTop);
-    column->addLayout(under);
-    showCount(info.field, text);
-
-    const int max = info.maxLength;
-    const CompanyField field = info.field;
-    if (line) {
-        connect(line, &QLineEdit::textEdited, this, [this, line, index, max, field](const QString& now) {
-            int cursor = line->cursorPosition();
-            const QString kept = limitInsertion(shownForm()[index], now, cursor, max);
-            if (kept != now) {
-                line->setText(kept);
-                line->setCursorPosition(cursor);
-            }
-            edited(field, kept);
-        });
-    } else {
-        connect(multi, &QPlainTextEdit::textChanged, this, [this, multi, index, max, field] {
-            const QString now = multi->toPlainText();
-            const QString before = shownForm()[index];
-            if (now == before)
-                return;
-            int cursor = multi->textCursor().position();
-            const QString kept = limitInsertion(before, now, cursor, max);
-            if (kept != now) {
-                const QSignalBlocker block(multi);
-                multi->setPlainText(kept);
-                QTextCursor c = multi->textCursor();
-                c.setPosition(cursor);
-                multi->setTextCursor(c);
-            }
-            edited(field, kept);
-        });
-    }
-    return box;
-}
-
-// Editing a field that failed its check takes the message away until the next "Save".
-void ServiceCompanyPage::edited(CompanyField field, const QString& text)
-{
-    const auto i = static_cast<std::size_t>(field);
-    m_typed[i] = text;
-    m_edited[i] = true;
-    m_checkFailed[i] = false;
-    showCount(field, text);
-    showCheck(field);
+    m_fields.showStored(companyFormOf(*shownServiceCompany(m_ctx.states.serviceCompanyState)));
 }
 
 QWidget* ServiceCompanyPage::buildLogoArea()
@@ -411,11 +244,7 @@ void ServiceCompanyPage::save()
 {
     const SaveCompanyResult result
         = saveServiceCompany(m_ctx.states.serviceCompanyState, m_ctx.dialogs, m_ctx.tr(), shownForm());
-    for (const CompanyFieldInfo& info : companyFields()) {
-        const auto i = static_cast<std::size_t>(info.field);
-        m_checkFailed[i] = !result.checkMessages[i].isEmpty();
-        showCheck(info.field);
-    }
+    m_fields.showMessages(result.checkMessages);
 }
 
 void ServiceCompanyPage::upload()

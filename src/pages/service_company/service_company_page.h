@@ -1,12 +1,11 @@
 #pragma once
 
-#include <array>
-
 #include <QPixmap>
 #include <QPointer>
 
 #include "commands/service_company_commands.h"
 #include "my_app/page.h"
+#include "pages/form_field.h"
 
 class QLabel;
 class QPushButton;
@@ -39,27 +38,12 @@ protected:
     void retranslateUi() override;
 
 private:
-    struct FieldWidgets {
-        QLabel* label = nullptr;
-        QWidget* editor = nullptr;
-        QLabel* message = nullptr;
-        QLabel* counter = nullptr;
-    };
-
-    QWidget* buildField(const CompanyFieldInfo& info, const QString& text);
     QWidget* buildLogoArea();
     void showLogo();
     // The stored record changed: fields the user has not edited show its values.
     void companyChanged();
-    void setEditorText(CompanyField field, const QString& text);
-    void showCount(CompanyField field, const QString& text);
-    void showCheck(CompanyField field);
-    void edited(CompanyField field, const QString& text);
 
-    CompanyForm m_typed;
-    std::array<bool, kCompanyFieldCount> m_edited {};
-    std::array<bool, kCompanyFieldCount> m_checkFailed {};
-    std::array<FieldWidgets, kCompanyFieldCount> m_fields {};
+    FormFields<CompanyField, kCompanyFieldCount> m_fields; // made with the content
     const QString m_logoPath;
     // Once a logo was uploaded or deleted here, the screen shows m_logo instead of the file.
     bool m_updateImage = false;

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include <QString>
+
+#include "commands/outcome.h"
+
+class AppLocalizations;
+
+// A form of the screens: a few text fields over one record, described once in a table that the
+// screen lays out (pages/form_field.h) and the form's commands check and save. A form has
+//  - an enum naming its fields, whose values count 0, 1, ... in layout order (they index the
+//    table, the texts and the check messages);
+//  - its table, a std::array of FieldInfo rows in that order;
+//  - a check per field giving the message shown under it, empty when the text passes;
+//  - a save that runs checkForm() first and gives a FormResult (or a type derived from it).
+// customer_commands.h is the plainest example.
+
+template <typename Field> constexpr std::size_t fieldIndex(Field field)
+{
+    return static_cast<std::size_t>(field);
+}
+
+template <typename Field, typename Record> struct FieldInfo {
+    Field field;
+    const char* key; // names the field's widgets; mostly the record key
+    // The record's text the field shows and saves; none where the form converts the text itself
+    // (a number).
+    std::string Record::*member;
+    QString (AppLocalizations::*label)() const;
+    bool starred;  // the label is followed by " *"; it need not be checked
+    int maxLength; // typing stops there; a longer stored text is shown whole
+    int lines;
+    bool digitsOnly = false; // other characters are refused while typing
+};
+
+// The texts of a form's fields, indexed by field.
+template <std::size_t N> using FormTexts = std::array<QString, N>;
+
+// What a form's save gives.
+template <std::size_t N> struct FormResult {
+    FormTexts<N> checkMessages; // one per field, empty where the check passed
+    bool checksPassed = false;
+    // Done when the record was written; Failed when a check or the write failed.
+    Outcome outcome = Outcome::Failed;
+};
+
+// The field's label in the current language, followed by " *" where the field is starred.
+template <typename Field, typename Record>
+QString fieldLabel(const FieldInfo<Field, Record>& info, const AppLocalizations& l10n)
+{
+    const QString label = (l10n.*info.label)();
+    return info.starred ? label + " *" : label;
+}
+
+// The record's texts; a field without a member stays empty.
+template <typename Field, typename Record, std::size_t N>
+FormTexts<N> formTextsOf(const std::array<FieldInfo<Field, Record>, N>& fields, const Record& record)
+{
+    FormTexts<N> texts;
+    for (const FieldInfo<Field, Record>& info : fields) {
+        if (info.member)
+            texts[fieldIndex(info.field)] = QString::fromStdString(record.*info.member);
+    }
+    return texts;
+}
+
+// Writes the texts of the fields with a member into the record.
+template <typename Field, typename Record, std::size_t N>
+void writeFormTexts(const std::array<FieldInfo<Field, Record>, N>& fields, const FormTexts<N>& texts, Record& record)
+{
+    for (const FieldInfo<Field, Record>& info : fields) {
+        if (info.member)
+            record.*info.member = texts[fieldIndex(info.field)].toStdString();
+    }
+}
+
+// Checks every field in layout order with `check(field, text)`, which gives the message; the
+// messages go into the result. Gives whether every check passed.
+template <typename Field, typename Record, std::size_t N, typename Check>
+bool checkForm(const std::array<FieldInfo<Field, Record>, N>& fields, const FormTexts<N>& texts, FormResult<N>& result,
+    const Check& check)
+{
+    result.checksPassed = true;
+    for (const FieldInfo<Field, Record>& info : fields) {
+        const std::size_t i = fieldIndex(info.field);
+        result.checkMessages[i] = check(info.field, texts[i]);
+        if (!result.checkMessages[i].isEmpty())
+            result.checksPassed = false;
+    }
+    return result.checksPassed;
+}
