@@ -51,18 +51,28 @@ void undo(AppStates& states, std::optional<ScopedTransaction>& transaction)
 
 } // namespace
 
+const std::array<RepairFieldInfo, kRepairFieldCount>& repairFields()
+{
+    static const std::array<RepairFieldInfo, kRepairFieldCount> fields { {
+        { RepairField::Status, "repair_status", &LeakRepair::status, &AppLocalizations::repairStatus, false, 10, 1 },
+        { RepairField::Assignee, "repair_assignee", &LeakRepair::assignee, &AppLocalizations::repairAssignee, false, 40,
+            1 },
+        { RepairField::DueDate, "repair_due_date", &LeakRepair::due_date, &AppLocalizations::repairDueDate, false, 10,
+            1 },
+        { RepairField::Note, "repair_note", &LeakRepair::note, &AppLocalizations::repairNote, false, 200, 1 },
+        // A number: the save reads it.
+        { RepairField::Cost, "repair_cost", nullptr, &AppLocalizations::repairCost, false, 12, 1 },
+    } };
+    return fields;
+}
+
 RepairForm repairFormOf(const LeakRepair* repair)
 {
-    RepairForm form;
-    form[static_cast<std::size_t>(RepairField::Status)] = repair ? QString::fromStdString(repair->status) : "open";
-    if (!repair)
-        return form;
-    form[static_cast<std::size_t>(RepairField::Assignee)] = QString::fromStdString(repair->assignee);
-    form[static_cast<std::size_t>(RepairField::DueDate)] = QString::fromStdString(repair->due_date);
-    form[static_cast<std::size_t>(RepairField::Note)] = QString::fromStdString(repair->note);
-    if (repair->repair_cost)
-        form[static_cast<std::size_t>(RepairField::Cost)]
-            = QString::fromStdString(Utils::realToString(*repair->repair_cost));
+    LeakRepair open;
+    open.status = repairStatusText(RepairStatus::Open);
+    RepairForm form = formTextsOf(repairFields(), repair ? *repair : open);
+    if (repair && repair->repair_cost)
+        form[fieldIndex(RepairField::Cost)] = QString::fromStdString(Utils::realToString(*repair->repair_cost));
     return form;
 }
 
@@ -85,19 +95,7 @@ QString repairStatusLabel(RepairStatus status, const AppLocalizations& l10n)
 
 QString repairFieldLabel(RepairField field, const AppLocalizations& l10n)
 {
-    switch (field) {
-    case RepairField::Status:
-        return l10n.repairStatus();
-    case RepairField::Assignee:
-        return l10n.repairAssignee();
-    case RepairField::DueDate:
-        return l10n.repairDueDate();
-    case RepairField::Note:
-        return l10n.repairNote();
-    case RepairField::Cost:
-        return l10n.repairCost();
-    }
-    return {};
+    return fieldLabel(repairFields()[fieldIndex(field)], l10n);
 }
 
 QString checkRepairField(RepairField field, const QString& text, const AppLocalizations& l10n)
@@ -141,24 +139,16 @@ SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocali
     const RepairForm& form, bool quiet)
 {
     SaveRepairResult result;
-    result.checksPassed = true;
-    for (int i = 0; i < kRepairFieldCount; ++i) {
-        result.checkMessages[static_cast<std::size_t>(i)]
-            = checkRepairField(static_cast<RepairField>(i), form[static_cast<std::size_t>(i)], l10n);
-        if (!result.checkMessages[static_cast<std::size_t>(i)].isEmpty())
-            result.checksPassed = false;
-    }
-    if (!result.checksPassed)
+    if (!checkForm(repairFields(), form, result,
+            [&](RepairField field, const QString& text) { return checkRepairField(field, text, l10n); }))
         return result;
 
     auto repair = std::make_shared<LeakRepair>();
     repair->id = leak.id;
     repair->project_id = leak.project_id;
-    repair->status = form[static_cast<std::size_t>(RepairField::Status)].toStdString();
-    repair->assignee = form[static_cast<std::size_t>(RepairField::Assignee)].trimmed().toStdString();
-    repair->due_date = form[static_cast<std::size_t>(RepairField::DueDate)].toStdString();
-    repair->note = form[static_cast<std::size_t>(RepairField::Note)].toStdString();
-    if (const auto cost = readCost(form[static_cast<std::size_t>(RepairField::Cost)]))
+    writeFormTexts(repairFields(), form, *repair);
+    repair->assignee = form[fieldIndex(RepairField::Assignee)].trimmed().toStdString();
+    if (const auto cost = readCost(form[fieldIndex(RepairField::Cost)]))
         repair->repair_cost = *cost;
     repair->update_at = Utils::nowSeconds();
     std::optional<ScopedTransaction> transaction;

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "commands/form.h"
 #include "commands/outcome.h"
 #include "models/leak.h"
 #include "models/leak_repair.h"
@@ -22,8 +23,12 @@ struct AppStates;
 enum class RepairField { Status, Assignee, DueDate, Note, Cost };
 inline constexpr int kRepairFieldCount = 5;
 
+using RepairFieldInfo = FieldInfo<RepairField, LeakRepair>;
+const std::array<RepairFieldInfo, kRepairFieldCount>& repairFields();
+
 // The texts of the five fields, indexed like RepairField; the status as its stored text.
-using RepairForm = std::array<QString, kRepairFieldCount>;
+using RepairForm = FormTexts<kRepairFieldCount>;
+// What a leak's repair holds, or an open repair when it has none.
 RepairForm repairFormOf(const LeakRepair* repair);
 
 // Each status's name in the current language, for menus and summaries.
@@ -35,11 +40,7 @@ QString checkRepairField(RepairField field, const QString& text, const AppLocali
 // Who changes a repair: the name the user is logged in with on this machine.
 QString currentUserName();
 
-struct SaveRepairResult {
-    std::array<QString, kRepairFieldCount> checkMessages;
-    bool checksPassed = false;
-    Outcome outcome = Outcome::Failed;
-};
+using SaveRepairResult = FormResult<kRepairFieldCount>;
 
 // Checks the form; when it passes, stores the leak's repair with a history row of the change and
 // waits for the write: "Done" once it went through, otherwise "Save repair error" with the failure
