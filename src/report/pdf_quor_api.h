@@ -7,13 +7,13 @@
 
 #include <QString>
 
-#include "api/pdf_layout.h"
-#include "api/report_labels.h"
 #include "models/customer.h"
 #include "models/leak.h"
 #include "models/project.h"
 #include "models/project_summary.h"
 #include "models/service_company.h"
+#include "pdf/pdf_layout.h"
+#include "report/report_labels.h"
 
 // The leak report as a document: the front section (project, service company, totals), the
 // statistics by location, group and grade (from all leaks), one section per selected leak and the

@@ -1,11 +1,12 @@
-#include "api/pdf_quor_api.h"
+#include "report/pdf_quor_api.h"
 
 #include <QFileInfo>
 
-#include "api/leak_statistics.h"
-#include "api/report_images.h"
+#include "report/leak_statistics.h"
+#include "report/report_images.h"
 #include "utils/assets.h"
 #include "utils/dates.h"
+#include "utils/log.h"
 #include "utils/number_format.h"
 
 using namespace pdf;
@@ -388,7 +389,11 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
                                      buildCustomHeader(label(l, "notes_additional_project_info"), 14)),
                             rule(), pdf::text(in.project.note, noteStyle) }),
         header, footer });
-    return document.write(sink, observer);
+    // What the engine has to leave out of the PDF goes to the application's log.
+    WriteObserver watched = observer;
+    if (!watched.warning)
+        watched.warning = [](const std::string& message) { Log::line(message); };
+    return document.write(sink, watched);
 }
 
 } // namespace PdfQuorApi
