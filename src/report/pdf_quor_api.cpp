@@ -112,32 +112,29 @@ BlockPtr lossPie(const Statistics& stats, const std::string& title, double heigh
     return pieChart(std::move(chart));
 }
 
-BlockPtr locationPage(const ReportInputs& in)
-{
-    const ReportLabels& l = in.labels;
-    const Statistics stats = statisticsByLocation(in.leaks);
-    std::vector<BlockPtr> blocks { buildCustomHeader(label(l, "leak_statistics"), 14), rule(),
-        bookmark(
-            label(l, "location_statistics"), 1, subHeading(label(l, "location_statistics"), 0.3 * kCm, 0.1 * kCm)) };
-    for (BlockPtr& t : statisticsTables(stats, label(l, "location"), l, in.project))
-        blocks.push_back(std::move(t));
-    blocks.push_back(spacer(1 * kCm));
-    if (stats.totalLoss != 0)
-        blocks.push_back(lossPie(stats, label(l, "leak_losses_by_location"), 10 * kCm, 20, false));
-    return column(blocks);
-}
+// What a statistics page groups the leaks by when that is a text of theirs, and the label keys of
+// its heading, of its table's first column and of its pie chart's title.
+struct TextGrouping {
+    Statistics (*statistics)(const std::vector<std::shared_ptr<Leak>>& leaks);
+    const char* heading;
+    const char* column;
+    const char* pieTitle;
+};
 
-BlockPtr groupPage(const ReportInputs& in)
+const TextGrouping kByLocation { statisticsByLocation, "location_statistics", "location", "leak_losses_by_location" };
+const TextGrouping kByGroup { statisticsByGroup, "group_statistics", "group", "leak_losses_by_group" };
+
+BlockPtr statisticsPage(const ReportInputs& in, const TextGrouping& by)
 {
     const ReportLabels& l = in.labels;
-    const Statistics stats = statisticsByGroup(in.leaks);
+    const Statistics stats = by.statistics(in.leaks);
     std::vector<BlockPtr> blocks { bookmark(
-        label(l, "group_statistics"), 1, subHeading(label(l, "group_statistics"), 0.3 * kCm, 0.1 * kCm)) };
-    for (BlockPtr& t : statisticsTables(stats, label(l, "group"), l, in.project))
+        label(l, by.heading), 1, subHeading(label(l, by.heading), 0.3 * kCm, 0.1 * kCm)) };
+    for (BlockPtr& t : statisticsTables(stats, label(l, by.column), l, in.project))
         blocks.push_back(std::move(t));
     blocks.push_back(spacer(1 * kCm));
     if (stats.totalLoss != 0)
-        blocks.push_back(lossPie(stats, label(l, "leak_losses_by_group"), 10 * kCm, 20, false));
+        blocks.push_back(lossPie(stats, label(l, by.pieTitle), 10 * kCm, 20, false));
     return column(blocks);
 }
 
@@ -255,7 +252,7 @@ BlockPtr leakPhoto(ImageSource source, std::string alt)
     return image(std::move(source), kPhotoHeight, Align::Center, std::move(alt));
 }
 
-BlockPtr buildLeak2(
+BlockPtr buildLeakSection(
     const ReportLabels& l, const Leak& leak, const Project& project, const BlockPtr& photo1, const BlockPtr& photo2)
 {
     const std::vector<std::string> tag = tagLines(leak.tag);
@@ -362,8 +359,11 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
 
     document.addGroup({ frontSection(in, logo, logoAlt), nullptr, footer });
     if (!in.leaks.empty()) {
-        document.addGroup({ locationPage(in), header, footer });
-        document.addGroup({ groupPage(in), header, footer });
+        // The heading of the statistics opens the first of their pages.
+        document.addGroup(
+            { column({ buildCustomHeader(label(l, "leak_statistics"), 14), rule(), statisticsPage(in, kByLocation) }),
+                header, footer });
+        document.addGroup({ statisticsPage(in, kByGroup), header, footer });
         document.addGroup({ gradePage(in), header, footer });
     }
     if (!in.selected.empty()) {
@@ -375,7 +375,7 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
             const BlockPtr first = photo(*leak, 1);
             const BlockPtr second = photo(*leak, 2);
             sections.push_back(bookmark(leak->tag, 2, generated([&l, &project = in.project, leak, first, second] {
-                return buildLeak2(l, *leak, project, first, second);
+                return buildLeakSection(l, *leak, project, first, second);
             })));
         }
         document.addGroup(

@@ -55,8 +55,10 @@ pdf::BlockPtr buildCustomHeader(const std::string& text, double size);
 pdf::BlockPtr buildText(const std::string& title, double titleWidth, const std::string& value);
 pdf::BlockPtr buildTitleValueUnitText(
     const std::string& title, double titleWidth, const std::string& unit, const std::string& value, double valueWidth);
-// `photo1` and `photo2` are the leak's two image blocks (`leakPhoto`).
-pdf::BlockPtr buildLeak2(const ReportLabels& labels, const Leak& leak, const Project& project,
+// One leak's section of the leak list, kept together on a page: its tag, location, group, loss,
+// cost, grade, sound level, distance, pressure, dates, note and two photos. `photo1` and `photo2`
+// are the leak's two image blocks (`leakPhoto`).
+pdf::BlockPtr buildLeakSection(const ReportLabels& labels, const Leak& leak, const Project& project,
     const pdf::BlockPtr& photo1, const pdf::BlockPtr& photo2);
 // `alt`: what a screen reader reads for the photo; empty for the default picture.
 pdf::BlockPtr leakPhoto(pdf::ImageSource source, std::string alt = {});
