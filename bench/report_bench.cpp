@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 
-#include "api/pdf_layout.h"
 #include "bench_support.h"
 #include "commands/project_detail.h"
 #include "commands/report_command.h"
@@ -34,6 +33,7 @@
 #include "pages/project/project_page.h"
 #include "pages/project_detail/project_detail_page.h"
 #include "scripted_dialogs.h"
+#include "pdf/pdf_layout.h"
 #include "state/app_states.h"
 #include "test_application.h"
 #include "utils/fitted_image.h"

@@ -7,13 +7,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "api/pdf_quor_api.h"
 #include "commands/background.h"
 #include "commands/dialogs.h"
 #include "commands/media_files.h"
 #include "commands/progress_scope.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
+#include "report/pdf_quor_api.h"
 #include "utils/dates.h"
 #include "utils/log.h"
 

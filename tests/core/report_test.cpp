@@ -14,15 +14,15 @@
 
 #include <poppler-qt6.h>
 
-#include "api/leak_statistics.h"
-#include "api/pdf_quor_api.h"
-#include "api/report_labels.h"
 #include "commands/project_detail.h"
 #include "commands/report_command.h"
 #include "fixtures.h"
 #include "l10n/app_localizations.h"
 #include "pdf_structure.h"
 #include "scripted_dialogs.h"
+#include "report/leak_statistics.h"
+#include "report/pdf_quor_api.h"
+#include "report/report_labels.h"
 #include "temp_data_dir.h"
 #include "test_files.h"
 

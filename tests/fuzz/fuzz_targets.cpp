@@ -14,12 +14,12 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "api/pdf_quor_api.h"
 #include "commands/import_project.h"
 #include "commands/project_detail.h"
 #include "data/app_data.h"
 #include "l10n/app_localizations.h"
 #include "scripted_dialogs.h"
+#include "report/pdf_quor_api.h"
 #include "state/app_states.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "api/pdf_layout.h"
+#include "pdf/pdf_layout.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,8 +7,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include "api/pdf_layout_internal.h"
-#include "utils/log.h"
+#include "pdf/private/pdf_layout_internal.h"
 
 namespace pdf {
 
@@ -320,8 +319,8 @@ int Document::write(const std::function<void(const char* data, std::size_t size)
             = incrementalUpdate(output.tail, output.written - output.tail.size(), additions, &problem);
         output.tail = std::string();
         // A cairo that writes its PDF otherwise still writes a good PDF, only without these.
-        if (!problem.empty())
-            Log::line("The PDF's language or alternative texts are left out: " + problem);
+        if (!problem.empty() && observer.warning)
+            observer.warning("The PDF's language or alternative texts are left out: " + problem);
         if (!update.empty())
             sink(update.data(), update.size());
     } catch (...) {

@@ -8,7 +8,7 @@
 
 #include <cairo.h>
 
-#include "api/pdf_layout_internal.h"
+#include "pdf/private/pdf_layout_internal.h"
 
 namespace pdf {
 

@@ -1,4 +1,4 @@
-#include "api/leak_statistics.h"
+#include "report/leak_statistics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,12 @@
-#include "api/pdf_quor_api.h"
+#include "report/pdf_quor_api.h"
 
 #include <QFileInfo>
 
-#include "api/leak_statistics.h"
-#include "api/report_images.h"
+#include "report/leak_statistics.h"
+#include "report/report_images.h"
 #include "utils/assets.h"
 #include "utils/dates.h"
+#include "utils/log.h"
 #include "utils/number_format.h"
 
 using namespace pdf;
@@ -111,32 +112,29 @@ BlockPtr lossPie(const Statistics& stats, const std::string& title, double heigh
     return pieChart(std::move(chart));
 }
 
-BlockPtr locationPage(const ReportInputs& in)
-{
-    const ReportLabels& l = in.labels;
-    const Statistics stats = statisticsByLocation(in.leaks);
-    std::vector<BlockPtr> blocks { buildCustomHeader(label(l, "leak_statistics"), 14), rule(),
-        bookmark(
-            label(l, "location_statistics"), 1, subHeading(label(l, "location_statistics"), 0.3 * kCm, 0.1 * kCm)) };
-    for (BlockPtr& t : statisticsTables(stats, label(l, "location"), l, in.project))
-        blocks.push_back(std::move(t));
-    blocks.push_back(spacer(1 * kCm));
-    if (stats.totalLoss != 0)
-        blocks.push_back(lossPie(stats, label(l, "leak_losses_by_location"), 10 * kCm, 20, false));
-    return column(blocks);
-}
+// What a statistics page groups the leaks by when that is a text of theirs, and the label keys of
+// its heading, of its table's first column and of its pie chart's title.
+struct TextGrouping {
+    Statistics (*statistics)(const std::vector<std::shared_ptr<Leak>>& leaks);
+    const char* heading;
+    const char* column;
+    const char* pieTitle;
+};
 
-BlockPtr groupPage(const ReportInputs& in)
+const TextGrouping kByLocation { statisticsByLocation, "location_statistics", "location", "leak_losses_by_location" };
+const TextGrouping kByGroup { statisticsByGroup, "group_statistics", "group", "leak_losses_by_group" };
+
+BlockPtr statisticsPage(const ReportInputs& in, const TextGrouping& by)
 {
     const ReportLabels& l = in.labels;
-    const Statistics stats = statisticsByGroup(in.leaks);
+    const Statistics stats = by.statistics(in.leaks);
     std::vector<BlockPtr> blocks { bookmark(
-        label(l, "group_statistics"), 1, subHeading(label(l, "group_statistics"), 0.3 * kCm, 0.1 * kCm)) };
-    for (BlockPtr& t : statisticsTables(stats, label(l, "group"), l, in.project))
+        label(l, by.heading), 1, subHeading(label(l, by.heading), 0.3 * kCm, 0.1 * kCm)) };
+    for (BlockPtr& t : statisticsTables(stats, label(l, by.column), l, in.project))
         blocks.push_back(std::move(t));
     blocks.push_back(spacer(1 * kCm));
     if (stats.totalLoss != 0)
-        blocks.push_back(lossPie(stats, label(l, "leak_losses_by_group"), 10 * kCm, 20, false));
+        blocks.push_back(lossPie(stats, label(l, by.pieTitle), 10 * kCm, 20, false));
     return column(blocks);
 }
 
@@ -361,8 +359,11 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
 
     document.addGroup({ frontSection(in, logo, logoAlt), nullptr, footer });
     if (!in.leaks.empty()) {
-        document.addGroup({ locationPage(in), header, footer });
-        document.addGroup({ groupPage(in), header, footer });
+        // The heading of the statistics opens the first of their pages.
+        document.addGroup(
+            { column({ buildCustomHeader(label(l, "leak_statistics"), 14), rule(), statisticsPage(in, kByLocation) }),
+                header, footer });
+        document.addGroup({ statisticsPage(in, kByGroup), header, footer });
         document.addGroup({ gradePage(in), header, footer });
     }
     if (!in.selected.empty()) {
@@ -388,7 +389,11 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
                                      buildCustomHeader(label(l, "notes_additional_project_info"), 14)),
                             rule(), pdf::text(in.project.note, noteStyle) }),
         header, footer });
-    return document.write(sink, observer);
+    // What the engine has to leave out of the PDF goes to the application's log.
+    WriteObserver watched = observer;
+    if (!watched.warning)
+        watched.warning = [](const std::string& message) { Log::line(message); };
+    return document.write(sink, watched);
 }
 
 } // namespace PdfQuorApi

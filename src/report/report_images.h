@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "api/pdf_layout.h"
+#include "pdf/pdf_layout.h"
 
 // The pictures of the report as the layout engine takes them: their size read from the file's
 // header when the document is laid out, their pixels decoded at the drawn size when their page is

@@ -1,4 +1,4 @@
-#include "api/report_labels.h"
+#include "report/report_labels.h"
 
 #include "l10n/app_localizations.h"
 

@@ -1,11 +1,30 @@
 #pragma once
 
-// A small page-layout engine that writes PDF through cairo, with text set by Pango: blocks are
-// measured for a width, flowed over A4 pages (page groups with a header and a footer each), and
-// drawn once the whole document is laid out, so every footer knows the total page count. It knows
-// nothing of leaks or reports.
+// The public face of quor_pdf, a small page-layout engine that writes PDF through cairo, with text
+// set by Pango: blocks are measured for a width, flowed over pages, and drawn once the whole
+// document is laid out, so every footer knows the total page count. What it offers:
 //
-// Units are PDF points (1/72 inch). Texts are UTF-8.
+// - pages: A4 by default, size and margins in DocumentSetup; a block that may not split moves to
+//   the next page, one taller than an empty page is a LayoutError that names it;
+// - page groups (PageGroup), each starting on a new page, with a header and a footer of their own;
+//   the footer is told its page number and the page count;
+// - rows of cells (fixed or flexible widths), columns that may continue on the next page, padding,
+//   bands of a fixed height, spacers, rules, and blocks made on demand (`generated`) so a long
+//   document holds the blocks of the page being worked on only;
+// - text: two TrueType files (regular, bold) embedded as subsets, wrapped, aligned, cut after a
+//   number of lines;
+// - tables that continue over pages and repeat their header row there;
+// - pie and bar charts;
+// - images (JPEG or PNG) loaded at their drawn size on worker threads a few pages ahead, a picture
+//   drawn on many pages stored once;
+// - an outline (bookmarks) in levels;
+// - tagging for screen readers: headings, paragraphs, tables, figures with alternative texts, and
+//   the document's title, author, creator and language (DocumentInfo);
+// - progress and cancelling while writing (WriteObserver).
+//
+// It knows nothing of leaks, projects or reports: it takes texts, numbers and pictures. Units are
+// PDF points (1/72 inch). Texts are UTF-8. Everything is in namespace pdf; the headers under
+// private/ are the engine's own.
 
 #include <cstdint>
 #include <functional>
@@ -198,13 +217,17 @@ struct DocumentSetup {
     int imageThreads = 2;    // worker threads that load pictures ahead of the page being drawn
 };
 
-// Told from the writing thread how far the writing is, and asked whether to stop.
+// Told from the writing thread how far the writing is and what it had to leave out, and asked
+// whether to stop.
 struct WriteObserver {
     // Once the layout knows the page count (written 0), then after each page drawn.
     std::function<void(int written, int pageCount)> pages;
     // Asked between pages, while laying out and while drawing; true stops the writing with
     // Cancelled (the sink has then received part of a PDF only).
     std::function<bool()> cancelled;
+    // What the PDF goes without because cairo wrote it otherwise than expected (its language, the
+    // figures' alternative texts); the PDF is good all the same.
+    std::function<void(const std::string& message)> warning;
 };
 
 // Writes the document. Layout first (each group's blocks over pages; a block that may not split

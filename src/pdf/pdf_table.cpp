@@ -3,7 +3,7 @@
 
 #include <pango/pango.h>
 
-#include "api/pdf_layout_internal.h"
+#include "pdf/private/pdf_layout_internal.h"
 
 namespace pdf {
 

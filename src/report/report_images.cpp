@@ -1,4 +1,4 @@
-#include "api/report_images.h"
+#include "report/report_images.h"
 
 #include <stdexcept>
 

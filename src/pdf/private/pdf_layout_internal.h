@@ -1,7 +1,8 @@
 #pragma once
 
 // The engine's own classes behind pdf_layout.h: the block interface, the text engine (Pango over
-// the document's two font files), and what drawing a page needs. Not for use outside src/api/pdf_*.
+// the document's two font files), and what drawing a page needs. Private to src/pdf and its own
+// tests: they change with the engine, and code that builds documents sees pdf_layout.h only.
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +18,7 @@
 #include <QSize>
 #include <QString>
 
-#include "api/pdf_layout.h"
+#include "pdf/pdf_layout.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;

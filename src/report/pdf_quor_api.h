@@ -7,13 +7,13 @@
 
 #include <QString>
 
-#include "api/pdf_layout.h"
-#include "api/report_labels.h"
 #include "models/customer.h"
 #include "models/leak.h"
 #include "models/project.h"
 #include "models/project_summary.h"
 #include "models/service_company.h"
+#include "pdf/pdf_layout.h"
+#include "report/report_labels.h"
 
 // The leak report as a document: the front section (project, service company, totals), the
 // statistics by location, group and grade (from all leaks), one section per selected leak and the
@@ -55,7 +55,9 @@ pdf::BlockPtr buildCustomHeader(const std::string& text, double size);
 pdf::BlockPtr buildText(const std::string& title, double titleWidth, const std::string& value);
 pdf::BlockPtr buildTitleValueUnitText(
     const std::string& title, double titleWidth, const std::string& unit, const std::string& value, double valueWidth);
-// `photo1` and `photo2` are the leak's two image blocks (`leakPhoto`).
+// One leak's section of the leak list, kept together on a page: its tag, location, group, loss,
+// cost, grade, sound level, distance, pressure, dates, note and two photos. `photo1` and `photo2`
+// are the leak's two image blocks (`leakPhoto`).
 pdf::BlockPtr buildLeak2(const ReportLabels& labels, const Leak& leak, const Project& project,
     const pdf::BlockPtr& photo1, const pdf::BlockPtr& photo2);
 // `alt`: what a screen reader reads for the photo; empty for the default picture.

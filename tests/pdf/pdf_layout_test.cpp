@@ -15,8 +15,8 @@
 
 #include <poppler-qt6.h>
 
-#include "api/pdf_layout.h"
-#include "api/pdf_layout_internal.h"
+#include "pdf/pdf_layout.h"
+#include "pdf/private/pdf_layout_internal.h"
 #include "pdf_structure.h"
 
 using namespace pdf;

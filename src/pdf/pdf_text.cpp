@@ -10,7 +10,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
-#include "api/pdf_layout_internal.h"
+#include "pdf/private/pdf_layout_internal.h"
 
 namespace pdf {
 
