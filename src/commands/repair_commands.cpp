@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include "commands/dialogs.h"
 #include "commands/project_settings.h"
@@ -14,18 +15,17 @@
 
 namespace {
 
-// History rows are told apart by leak, time and a counter of this run: several changes of one
-// leak within a second (a batch, quick saves) each keep their row.
-std::string eventId(const std::string& leakId, const std::string& stamp)
+// History rows need ids of their own: several changes of one leak may come within a second, from
+// one program or from several.
+std::string eventId()
 {
-    static std::uint64_t sequence = 0;
-    return leakId + "/" + stamp + "/" + std::to_string(++sequence);
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
 RepairEvent eventOf(const LeakRepair& repair, const std::string& note)
 {
     RepairEvent event;
-    event.id = eventId(repair.id, repair.update_at);
+    event.id = eventId();
     event.leak_id = repair.id;
     event.project_id = repair.project_id;
     event.status = repair.status;

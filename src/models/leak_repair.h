@@ -57,7 +57,7 @@ struct LeakRepair {
 struct RepairEvent {
     static constexpr const char* kName = "leak_repair_history";
 
-    std::string id; // "<leak id>/<stamp>/<sequence>"
+    std::string id; // a UUID
     std::string leak_id;
     std::string project_id;
     std::string status;
