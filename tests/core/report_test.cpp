@@ -19,10 +19,10 @@
 #include "fixtures.h"
 #include "l10n/app_localizations.h"
 #include "pdf_structure.h"
-#include "scripted_dialogs.h"
 #include "report/leak_statistics.h"
 #include "report/pdf_quor_api.h"
 #include "report/report_labels.h"
+#include "scripted_dialogs.h"
 #include "temp_data_dir.h"
 #include "test_files.h"
 

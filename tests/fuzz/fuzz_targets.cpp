@@ -18,8 +18,8 @@
 #include "commands/project_detail.h"
 #include "data/app_data.h"
 #include "l10n/app_localizations.h"
-#include "scripted_dialogs.h"
 #include "report/pdf_quor_api.h"
+#include "scripted_dialogs.h"
 #include "state/app_states.h"
 
 namespace {
