@@ -9,14 +9,20 @@
 //   detail_bench save <data-dir> <project-id>
 //       the longest stall while one leak is saved; a settings save with a unit change (every
 //       leak converted) against the same row updates made directly with SQLite in one transaction
+//   detail_bench filter <data-dir> <project-id>
+//       the longest stall and the longest single step while a search is typed a key at a time, a
+//       repair status is chosen, the list is sorted by cost and scrolled, and all of it undone (a
+//       third of the leaks are marked verified first, once)
 //
 // The window's own dialogs are used; messages answer themselves.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -25,11 +31,13 @@
 
 #include "bench_support.h"
 #include "commands/project_settings.h"
+#include "commands/repair_commands.h"
 #include "data/app_data.h"
 #include "data/table.h"
 #include "my_app/my_app.h"
 #include "my_app/navigator.h"
 #include "my_app/widget_dialogs.h"
+#include "pages/choice_field.h"
 #include "pages/project/project_page.h"
 #include "pages/project/project_table_model.h"
 #include "pages/project_detail/leak_list_view.h"
@@ -194,6 +202,68 @@ int runSave(const QString& folder, const std::string& projectId)
     return 0;
 }
 
+int runFilter(const QString& folder, const std::string& projectId)
+{
+    Window w(folder);
+    ProjectDetailPage* page = w.open(projectId);
+    QTest::qWait(300);
+    const std::vector<std::shared_ptr<Leak>> leaks = page->data().leaks;
+    bool marked = false;
+    for (const auto& repair : w.states.repairState.list())
+        marked = marked || repair->project_id == projectId;
+    if (!marked) {
+        std::vector<std::shared_ptr<Leak>> third;
+        for (std::size_t i = 0; i < leaks.size(); i += 3)
+            third.push_back(leaks[i]);
+        if (const auto error = markVerified(w.states, third, *page->data().project)) {
+            std::fprintf(stderr, "marking failed: %s\n", error->c_str());
+            return 1;
+        }
+        QTest::qWait(100);
+    }
+    auto* search = page->findChild<QLineEdit*>("leakSearch");
+    auto* status = page->findChild<ChoiceBox*>("leakStatusFilter");
+    auto* sort = page->findChild<ChoiceBox*>("leakSort");
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    const auto choose = [](ChoiceBox* box, const char* value) {
+        const int index = box->findData(QString(value));
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    };
+    // Each step as the user makes it, then a frame's time for the window to paint.
+    std::vector<std::pair<QString, std::function<void()>>> steps;
+    const QString typed = "hall 3";
+    for (int n = 1; n <= typed.size(); ++n)
+        steps.push_back({ "type \"" + typed.left(n) + "\"", [=] { search->setText(typed.left(n)); } });
+    steps.push_back({ "status verified", [=] { choose(status, "verified"); } });
+    steps.push_back({ "sort by cost", [=] { choose(sort, "cost"); } });
+    steps.push_back({ "clear the search", [=] { search->clear(); } });
+    steps.push_back({ "every status", [=] { choose(status, "all"); } });
+    steps.push_back({ "scroll to the end", [=] { bar->setValue(bar->maximum()); } });
+    steps.push_back({ "list order", [=] { choose(sort, "list"); } });
+    steps.push_back({ "scroll to the top", [=] { bar->setValue(0); } });
+
+    StallMeter meter;
+    meter.start();
+    qint64 longest = 0;
+    QString longestStep;
+    for (const auto& [name, step] : steps) {
+        QElapsedTimer clock;
+        clock.start();
+        step();
+        const qint64 took = clock.nsecsElapsed();
+        if (took > longest) {
+            longest = took;
+            longestStep = name;
+        }
+        QTest::qWait(16);
+    }
+    const qint64 stall = meter.stop();
+    std::printf("filter and sort %zu leaks (%zu steps): longest step %.1f ms (%s), longest stall %lld ms\n",
+        leaks.size(), steps.size(), longest / 1e6, longestStep.toUtf8().constData(), static_cast<long long>(stall));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,8 +276,10 @@ int main(int argc, char** argv)
         return runScroll(args[1], args[2].toStdString());
     if (args.size() == 3 && args[0] == "save")
         return runSave(args[1], args[2].toStdString());
+    if (args.size() == 3 && args[0] == "filter")
+        return runFilter(args[1], args[2].toStdString());
     std::fprintf(stderr,
         "usage: detail_bench open <data-dir> <large-id> <small-id> | scroll <data-dir> <id> | "
-        "save <data-dir> <id>\n");
+        "save <data-dir> <id> | filter <data-dir> <id>\n");
     return 2;
 }

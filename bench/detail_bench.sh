@@ -5,7 +5,8 @@
 #   - scrolling it top to bottom and back: longest UI stall <= 100 ms, peak RSS <= 400 MB; the
 #     same with 200 leaks whose photos are 4000x3000;
 #   - saving one leak of the 2,000: longest stall <= 100 ms; a settings save with a unit change
-#     (2,000 leaks converted) <= 2 times the same row updates made directly with SQLite.
+#     (2,000 leaks converted) <= 2 times the same row updates made directly with SQLite;
+#   - searching, filtering by repair status and sorting the 2,000 leaks: longest stall <= 100 ms.
 #
 #   bench/detail_bench.sh [scratch-folder]
 # With OTHER_LEAKS=N the database holds N more leaks of 200 other projects.
@@ -40,3 +41,4 @@ run scroll "$data" LARGE
 echo "200 leaks of 4000x3000 photos:"
 run scroll "$data" BIG
 run save "$data" LARGE
+run filter "$data" LARGE

@@ -72,6 +72,7 @@ ProjectDetailData loadProjectDetail(const AppStates& states, ProjectDetailState&
     data.metric = states.unitSystemState.isMetricSystem();
     data.leaks = states.leakState.leaksOfProject(detail.projectId);
     data.summary = summarize(data.project, data.leaks);
+    data.repairs = repairTotals(data.leaks, states.repairState);
 
     data.serviceCompany = states.serviceCompanyState.findServiceCompanyByID(kServiceCompanyId);
     if (!data.serviceCompany)
@@ -127,4 +128,76 @@ std::vector<std::shared_ptr<Leak>> leaksWithUnsavedEdits(
             unsaved.push_back(leak);
     }
     return unsaved;
+}
+
+RepairTotals repairTotals(const std::vector<std::shared_ptr<Leak>>& leaks, const RepairState& repairs)
+{
+    RepairTotals totals;
+    for (const auto& leak : leaks) {
+        const RepairStatus status = repairs.statusOf(leak->id);
+        ++totals.leaks[static_cast<std::size_t>(status)];
+        if (isFixed(status)) {
+            totals.savedCost += leak->calculate_costs;
+        } else {
+            totals.openLoss += leak->calculate_loss;
+            totals.openCost += leak->calculate_costs;
+        }
+    }
+    return totals;
+}
+
+namespace {
+
+RepairForm storedRepairForm(const Leak& leak, const RepairState& repairs)
+{
+    const auto stored = repairs.findRepairByLeakID(leak.id);
+    RepairForm form = repairFormOf(stored.get());
+    // A status that another program stored and this one does not know shows as open, which is
+    // what it counts as.
+    if (!repairStatusOf(form[fieldIndex(RepairField::Status)].toStdString()))
+        form[fieldIndex(RepairField::Status)] = repairStatusText(RepairStatus::Open);
+    return form;
+}
+
+} // namespace
+
+RepairForm shownRepairForm(const ProjectDetailState& detail, const Leak& leak, const RepairState& repairs)
+{
+    RepairForm form = storedRepairForm(leak, repairs);
+    const auto edit = detail.repairEdits.find(leak.id);
+    if (edit == detail.repairEdits.end())
+        return form;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        if (edit->second.typed[i])
+            form[i] = *edit->second.typed[i];
+    }
+    return form;
+}
+
+std::vector<std::shared_ptr<Leak>> leaksWithUnsavedRepairs(
+    const ProjectDetailState& detail, const std::vector<std::shared_ptr<Leak>>& leaks, const RepairState& repairs)
+{
+    std::vector<std::shared_ptr<Leak>> unsaved;
+    if (detail.repairEdits.empty())
+        return unsaved;
+    for (const auto& leak : leaks) {
+        if (!detail.repairEdits.count(leak->id))
+            continue;
+        if (shownRepairForm(detail, *leak, repairs) != storedRepairForm(*leak, repairs))
+            unsaved.push_back(leak);
+    }
+    return unsaved;
+}
+
+SaveRepairResult saveRepairRow(
+    AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, ProjectDetailState& detail, const Leak& leak)
+{
+    const std::string id = leak.id; // the save's notification may replace the screen's records
+    const SaveRepairResult result
+        = saveRepair(states, dialogs, l10n, leak, shownRepairForm(detail, leak, states.repairState));
+    if (result.outcome == Outcome::Done)
+        detail.repairEdits.erase(id);
+    else if (!result.checksPassed)
+        detail.repairEdits[id].messages = result.checkMessages;
+    return result;
 }

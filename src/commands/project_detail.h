@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,6 +10,8 @@
 
 #include <QString>
 
+#include "commands/leak_filter.h"
+#include "commands/repair_commands.h"
 #include "models/customer.h"
 #include "models/leak.h"
 #include "models/project.h"
@@ -16,6 +19,8 @@
 #include "models/service_company.h"
 
 struct AppStates;
+class Dialogs;
+class RepairState;
 
 // What the project screen keeps while it is open, shared by its panels and the report command.
 // Nothing of it is stored; reopening a project starts again from these initial values.
@@ -43,6 +48,30 @@ struct ProjectDetailState {
         std::optional<QString> note;
     };
     std::unordered_map<std::string, LeakForm> leakForms;
+
+    // The same for a leak's repair row: the fields typed into and not saved, and the messages of
+    // its last save whose checks failed.
+    struct RepairEdit {
+        std::array<std::optional<QString>, kRepairFieldCount> typed;
+        RepairForm messages;
+    };
+    std::unordered_map<std::string, RepairEdit> repairEdits;
+
+    // What the leak list shows of the leaks.
+    LeakFilter leakFilter;
+};
+
+// The repair figures of a project's leaks.
+struct RepairTotals {
+    std::array<int, kRepairStatusCount> leaks {}; // by status
+    // Leaks neither repaired nor verified: their losses (in the project's flow unit) and yearly
+    // costs go on.
+    double openLoss = 0;
+    double openCost = 0;
+    // The yearly costs of the repaired and verified leaks, which are saved from now on.
+    double savedCost = 0;
+
+    int leaksWith(RepairStatus status) const { return leaks[static_cast<std::size_t>(status)]; }
 };
 
 // Everything the panels show, assembled anew from the state holders each time the screen updates.
@@ -50,6 +79,7 @@ struct ProjectDetailData {
     std::shared_ptr<Project> project; // none: the project is gone ("Can not get the project error")
     std::vector<std::shared_ptr<Leak>> leaks;
     ProjectSummary summary;
+    RepairTotals repairs;
     std::shared_ptr<ServiceCompany> serviceCompany;
     std::shared_ptr<Customer> customer;
     QString mediaFolder; // "<application folder>/storage/<project id>/"
@@ -72,6 +102,9 @@ ProjectDetailData loadProjectDetail(const AppStates& states, ProjectDetailState&
 // The totals of a list of leaks, summed in list order.
 ProjectSummary summarize(const std::shared_ptr<Project>& project, const std::vector<std::shared_ptr<Leak>>& leaks);
 
+// The repair figures of a list of leaks; a leak without a stored repair is open.
+RepairTotals repairTotals(const std::vector<std::shared_ptr<Leak>>& leaks, const RepairState& repairs);
+
 // The select-all box: its value goes to every leak of the list.
 void setPrintAll(ProjectDetailState& detail, bool print, const std::vector<std::shared_ptr<Leak>>& leaks);
 // The leaks the report's leak section holds: those ticked, in list order.
@@ -81,6 +114,17 @@ std::vector<std::shared_ptr<Leak>> selectedLeaks(
 // The leaks whose typed Location, Group or Note differ from what is stored, in list order.
 std::vector<std::shared_ptr<Leak>> leaksWithUnsavedEdits(
     const ProjectDetailState& detail, const std::vector<std::shared_ptr<Leak>>& leaks);
+
+// What a leak's repair row shows: the texts typed into it over the stored repair.
+RepairForm shownRepairForm(const ProjectDetailState& detail, const Leak& leak, const RepairState& repairs);
+// The leaks whose repair row holds typed texts that differ from the stored repair, in list order.
+std::vector<std::shared_ptr<Leak>> leaksWithUnsavedRepairs(
+    const ProjectDetailState& detail, const std::vector<std::shared_ptr<Leak>>& leaks, const RepairState& repairs);
+// The repair row's "Save repair": saves what the row shows (saveRepair). Once it went through the
+// row forgets what was typed and shows the stored repair; otherwise the typed texts stay, with the
+// check messages where the checks failed.
+SaveRepairResult saveRepairRow(
+    AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, ProjectDetailState& detail, const Leak& leak);
 
 // The file of a media url: the media folder followed directly by the url (an empty url gives the
 // folder itself, which is no file).

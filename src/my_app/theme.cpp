@@ -161,4 +161,14 @@ QString fieldStyle()
         .arg(css(border), css(accent), css(error));
 }
 
+QString choiceStyle()
+{
+    return QString("QComboBox { border: 1px solid %1; border-radius: 4px; background: white; padding: 6px 8px;"
+                   " selection-background-color: %2; }"
+                   "QComboBox:focus { border: 2px solid %2; padding: 5px 7px; }"
+                   "QComboBox:on { border: 2px solid %2; padding: 5px 7px; }"
+                   "QComboBox QAbstractItemView { border: 1px solid %1; background: white; outline: 0; }")
+        .arg(css(border), css(accent));
+}
+
 } // namespace Theme

@@ -55,5 +55,7 @@ QString flatButtonStyle();               // bold accent text, no frame (dialog b
 QString barButtonStyle(int radius = 24); // round icon buttons (on the app bar: 48 wide)
 // Line and text fields, with the frame of a failed check (property checkFailed).
 QString fieldStyle();
+// Menus of choices (combo boxes) in the look of the fields.
+QString choiceStyle();
 
 } // namespace Theme

@@ -11,8 +11,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "commands/repair_commands.h"
 #include "fixtures.h"
+#include "pages/choice_field.h"
 #include "pages/project/project_page.h"
+#include "pages/project_detail/compare_dialog.h"
 #include "pages/project_detail/leak_list_view.h"
 #include "pages/project_detail/leak_panel.h"
 #include "pages/project_detail/project_detail_page.h"
@@ -241,4 +244,178 @@ static RegisterShots detailFeedback("project_detail_feedback", [](const QString&
     QTest::mouseClick(memo, Qt::LeftButton);
     waitUntil([memo] { return memo->property("failed").toBool(); }, 5000);
     saveShot(f.app.get(), out + "/detail_memo_failed.png");
+});
+
+namespace {
+
+// Repairs of the first leaks of "P1": one assigned with every field, one repaired, one verified.
+void seedRepairs(AppStates& states)
+{
+    ScriptedDialogs quiet;
+    const AppLocalizationsEn en;
+    const RepairForm forms[] = {
+        { "assigned", "Jana Berg", "2027-01-31", "Kupplung tauschen, Ersatzteil bestellt", "120.50" },
+        { "repaired", "Jana Berg", "", "Dichtung erneuert", "35" },
+        { "verified", "", "", "", "" },
+    };
+    for (int i = 0; i < 3; ++i)
+        saveRepair(states, quiet, en, *states.leakState.findLeakByID("L" + std::to_string(i + 1)), forms[i], true);
+}
+
+// A re-survey "P2" of "P1" (same customer), half a year later, in another currency: T-100 and
+// T-101 are gone, T-102 recurs, two leaks are new.
+void seedResurvey(AppStates& states)
+{
+    for (const char* id : { "P1", "P2" }) {
+        auto customer = std::make_shared<Customer>();
+        customer->id = id;
+        customer->name = "Druckluft Nord GmbH";
+        customer->address1 = "Hafenstraße 4";
+        if (states.customerState.findCustomerByID(id))
+            states.customerState.updateCustomer(customer);
+        else
+            states.customerState.createCustomer(customer);
+    }
+    auto project = makeProject("P2", "Werk Nord – Nachmessung");
+    project->create_at = "1668000000";
+    project->currency_unit = "CHF";
+    states.projectState.createProject(project);
+    const struct {
+        const char* id;
+        const char* tag;
+        double loss;
+        double cost;
+    } leaks[] = { { "N1", "T-102", 14.1, 930 }, { "N2", "T-200", 8.5, 560 }, { "N3", "T-201", 22.0, 1450 },
+        { "N4", "", 3.2, 210 } };
+    for (const auto& l : leaks) {
+        auto leak = makeLeak(l.id, "P2");
+        leak->tag = l.tag;
+        leak->calculate_loss = l.loss;
+        leak->calculate_costs = l.cost;
+        states.leakState.createLeakNoNotify(leak);
+    }
+    states.leakState.notify();
+}
+
+} // namespace
+
+// The repair row of a leak's panel (and with check messages), the leak list filtered and sorted,
+// the summary with its repair figures, the keyboard focus on the status menu, and the comparison
+// with an earlier survey (grabbed as a widget; "compare_dialog" shows it over the window).
+static RegisterShots repairs("repair", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        for (const QSize size : { QSize(1280, 800), QSize(700, 800) }) {
+            AppFixture f(size);
+            f.pickLanguage(lang);
+            seedProject(f, 6, false);
+            seedRepairs(*f.states);
+            ProjectDetailPage* page = openDetail(f);
+            const QString name = QString("%1/repair_%2_%3").arg(out, lang).arg(size.width());
+            LeakListView* list = page->leakList();
+
+            scrollTo(page, list->y() + list->rowTop(0) - 10);
+            saveShot(f.app.get(), name + "_panel.png");
+
+            LeakPanel* panel = list->panelAt(1);
+            auto* due = panel->findChild<QLineEdit*>("field:repair_due_date");
+            due->setFocus();
+            QTest::keyClick(due, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(due, "2026-02-30");
+            auto* cost = panel->findChild<QLineEdit*>("field:repair_cost");
+            cost->setFocus();
+            QTest::keyClick(cost, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(cost, "35,50");
+            panel->findChild<QPushButton*>("saveRepair")->click();
+            scrollTo(page, list->y() + list->rowTop(1) - 10);
+            saveShot(f.app.get(), name + "_check.png");
+
+            QWidget* bar = page->findChild<QWidget*>("leakFilterBar");
+            auto* search = bar->findChild<QLineEdit*>("leakSearch");
+            search->setText("halle");
+            auto* status = bar->findChild<ChoiceBox*>("leakStatusFilter");
+            status->setCurrentIndex(status->findData("repaired"));
+            emit status->activated(status->currentIndex());
+            auto* sort = bar->findChild<ChoiceBox*>("leakSort");
+            sort->setCurrentIndex(sort->findData("cost"));
+            emit sort->activated(sort->currentIndex());
+            scrollTo(page, bar->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y() - 60);
+            saveShot(f.app.get(), name + "_filtered.png");
+
+            QWidget* summary = page->findChild<QWidget*>("summaryPanel");
+            scrollTo(page, summary->y() - 60);
+            saveShot(f.app.get(), name + "_summary.png");
+
+            if (lang == "en_US" && size.width() == 1280) {
+                status->setCurrentIndex(status->findData("all"));
+                emit status->activated(status->currentIndex());
+                scrollTo(page, list->y() + list->rowTop(0) - 10);
+                f.app->activateWindow();
+                list->panelAt(0)->findChild<QWidget*>("field:repair_status")->setFocus(Qt::TabFocusReason);
+                saveShot(f.app.get(), out + "/repair_focus_status.png");
+                search->setFocus(Qt::TabFocusReason);
+                saveShot(f.app.get(), out + "/repair_focus_search.png");
+            }
+        }
+        AppFixture f(QSize(1280, 800));
+        f.pickLanguage(lang);
+        seedProject(f, 6, false);
+        seedResurvey(*f.states);
+        qobject_cast<MyProjectPage*>(f.top())->openProjectAt(1);
+        QTest::qWait(50);
+        auto* page = qobject_cast<ProjectDetailPage*>(f.top());
+        page->openComparison();
+        QTest::qWait(300);
+        if (auto* dialog = page->findChild<QDialog*>("compareDialog"))
+            dialog->grab().save(QString("%1/compare_%2_grab.png").arg(out, lang));
+    }
+});
+
+// The comparison over the window and the confirmation of "Mark fixed leaks verified", as the
+// window's own dialogs show them; run this on a display (QT_QPA_PLATFORM=xcb under Xvfb).
+static RegisterShots compareDialog("compare_dialog", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        TempDataDir dir;
+        AppStates states(dir.data());
+        MyApp app(states);
+        app.resize(1280, 800);
+        app.move(0, 0);
+        app.show();
+        app.initState();
+        app.start();
+        QTest::qWait(50);
+        for (QAction* a : app.navigator().top()->findChild<MyScaffold*>()->languageMenu()->actions())
+            if (a->objectName() == "language:" + lang)
+                a->trigger();
+        states.projectState.createProject(makeProject("P1", "Werk Nord – Druckluftstation"));
+        for (int i = 0; i < 3; ++i) {
+            auto leak = makeLeak("L" + std::to_string(i + 1), "P1");
+            leak->tag = "T-" + std::to_string(100 + i);
+            states.leakState.createLeakNoNotify(leak);
+        }
+        states.leakState.notify();
+        seedResurvey(states);
+        qobject_cast<MyProjectPage*>(app.navigator().top())->openProjectAt(1);
+        QTest::qWait(200);
+        auto* page = qobject_cast<ProjectDetailPage*>(app.navigator().top());
+        const auto grabScreen = [&](const QString& name) {
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0)
+                .copy(QRect(QPoint(0, 0), app.frameSize()))
+                .save(QString("%1/compare_%2_%3.png").arg(out, name, lang));
+        };
+        CompareDialog* dialog = page->openComparison();
+        QTest::qWait(400);
+        grabScreen("dialog");
+        // The confirmation, grabbed, then answered with its default ("Cancel").
+        QTimer::singleShot(400, [&] {
+            grabScreen("confirm");
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == "messageDialog" && w->isVisible())
+                    QTest::keyClick(w, Qt::Key_Return);
+            }
+        });
+        dialog->markFixedVerified();
+        dialog->reject();
+        QTest::qWait(100);
+    }
 });

@@ -4,12 +4,14 @@
 #include <QEvent>
 #include <QLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include "my_app/theme.h"
 #include "pages/project_detail/leak_panel.h"
 #include "pages/project_detail/media/thumbnail_cache.h"
+#include "pages/project_detail/repair_row.h"
 
 LeakListView::LeakListView(
     AppContext& ctx, ProjectDetailState& detail, ThumbnailCache& thumbnails, QScrollArea* scroll, QWidget* parent)
@@ -38,6 +40,7 @@ LeakPanel* LeakListView::takePanel()
     }
     auto* panel = new LeakPanel(m_ctx, m_detail, m_thumbnails, this);
     panel->setWide(m_wide);
+    panel->repairRow()->setReservedHeight(m_repairRoom);
     connect(panel, &LeakPanel::printChanged, this, &LeakListView::printChanged);
     connect(panel, &LeakPanel::reportRequested, this, &LeakListView::reportRequested);
     return panel;
@@ -45,10 +48,18 @@ LeakPanel* LeakListView::takePanel()
 
 void LeakListView::measure()
 {
-    // Every panel has the height of this one: a panel's content is the same for every leak.
+    // Every panel has the height of this one: a panel's content is the same for every leak, and
+    // its repair row keeps room for the longest check messages at this width.
     LeakPanel* probe = takePanel();
     probe->setWide(m_wide);
-    probe->resize(std::max(width(), 320), 100);
+    const int panelWidth = std::max(width(), 320);
+    m_repairRoom = probe->repairRow()->heightWithMessages(panelWidth);
+    for (const auto& [index, panel] : m_shown)
+        panel->repairRow()->setReservedHeight(m_repairRoom);
+    for (LeakPanel* panel : m_spare)
+        panel->repairRow()->setReservedHeight(m_repairRoom);
+    probe->repairRow()->setReservedHeight(m_repairRoom);
+    probe->resize(panelWidth, 100);
     probe->layout()->activate();
     m_rowHeight = std::max(1, probe->sizeHint().height() + 1);
     probe->hide();
@@ -169,8 +180,10 @@ void LeakListView::resizeEvent(QResizeEvent* event)
             panel->setWide(wide);
         for (LeakPanel* panel : m_spare)
             panel->setWide(wide);
-        measure();
     }
+    // The check messages of the repair rows wrap by the width, so the row height follows it.
+    if (event->size().width() != event->oldSize().width())
+        measure();
     for (const auto& [index, panel] : m_shown)
         panel->setGeometry(0, rowTop(index), width(), m_rowHeight - 1);
     updatePanels();

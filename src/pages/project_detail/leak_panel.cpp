@@ -17,6 +17,7 @@
 #include "pages/project_detail/media/memo_button.h"
 #include "pages/project_detail/media/photo_viewer.h"
 #include "pages/project_detail/media/thumbnail_cache.h"
+#include "pages/project_detail/repair_row.h"
 #include "utils/assets.h"
 #include "utils/leak_format.h"
 
@@ -171,6 +172,8 @@ LeakPanel::LeakPanel(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache
     grid->addWidget(form, 0, 0);
     grid->addWidget(buildSlot(1), 0, 1, Qt::AlignTop);
     grid->addWidget(buildSlot(2), 0, 2, Qt::AlignTop);
+    m_repair = new RepairRow(ctx, detail);
+    grid->addWidget(m_repair, 1, 0, 1, 3);
     // The controls in the order they were made, which is the order they are read in.
     for (QWidget* w = nextInFocusChain(); w != this && isAncestorOf(w); w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus)
@@ -220,12 +223,14 @@ void LeakPanel::setWide(bool wide)
     QWidget* form = grid->itemAtPosition(0, 0) ? grid->itemAtPosition(0, 0)->widget() : nullptr;
     QWidget* slot1 = findChild<QWidget*>("photoSlot1");
     QWidget* slot2 = findChild<QWidget*>("photoSlot2");
-    for (QWidget* w : { form, slot1, slot2 })
+    for (QWidget* w : { form, slot1, slot2, static_cast<QWidget*>(m_repair) })
         grid->removeWidget(w);
+    m_repair->setWide(wide);
     if (wide) {
         grid->addWidget(form, 0, 0);
         grid->addWidget(slot1, 0, 1, Qt::AlignTop);
         grid->addWidget(slot2, 0, 2, Qt::AlignTop);
+        grid->addWidget(m_repair, 1, 0, 1, 3);
         grid->setColumnStretch(0, 12);
         grid->setColumnStretch(1, 12);
         grid->setColumnStretch(2, 12);
@@ -233,6 +238,7 @@ void LeakPanel::setWide(bool wide)
         grid->addWidget(form, 0, 0, 1, 2);
         grid->addWidget(slot1, 1, 0, Qt::AlignTop);
         grid->addWidget(slot2, 1, 1, Qt::AlignTop);
+        grid->addWidget(m_repair, 2, 0, 1, 2);
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, 1);
         grid->setColumnStretch(2, 0);
@@ -251,6 +257,7 @@ void LeakPanel::retranslate()
     m_save->setText(t.save());
     m_delete->setText(t.delete_());
     m_report->setText(t.generatePdf());
+    m_repair->retranslate();
     for (int i = 0; i < 2; ++i) {
         m_slots[static_cast<std::size_t>(i)].caption->setText(t.picture() + QString(" %1").arg(i + 1));
         m_slots[static_cast<std::size_t>(i)].memoCaption->setText(t.memo() + QString(" %1").arg(i + 1));
@@ -284,6 +291,7 @@ void LeakPanel::bind(
         m_fields[i]->setMessage(QString());
     }
     showValues();
+    m_repair->bind(leak);
 
     const std::string* photos[] = { &leak->image1_url, &leak->image2_url };
     const std::string* memos[] = { &leak->voice1_url, &leak->voice2_url };

@@ -18,11 +18,13 @@ class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class RepairRow;
 class ThumbnailCache;
 struct ProjectDetailState;
 
 // The editor of one leak: the print box and tag, Location, Group and Note, the measured and
-// computed values in the project's units, "Save" and "Delete", and two photos with their memos.
+// computed values in the project's units, "Save" and "Delete", and two photos with their memos;
+// under them the leak's repair row.
 // A panel is bound to one leak at a time and reused for another when the list scrolls, so it
 // keeps nothing of its own: typed texts and the print choice live in the screen's state by leak id.
 class LeakPanel : public QWidget {
@@ -40,6 +42,7 @@ public:
     const std::vector<QWidget*>& tabWidgets() const { return m_tabWidgets; }
     // Side by side (form, photo 1, photo 2) or, when narrow, the photos under the form.
     void setWide(bool wide);
+    RepairRow* repairRow() const { return m_repair; }
     void retranslate();
     // A photo was decoded (or failed): shown if it is one of this panel's.
     void thumbnailReady(const QString& path, QSize box, bool failed);
@@ -86,5 +89,6 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_delete = nullptr;
     std::array<PhotoSlot, 2> m_slots;
+    RepairRow* m_repair = nullptr;
     std::vector<QWidget*> m_tabWidgets;
 };

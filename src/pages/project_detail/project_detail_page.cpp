@@ -1,17 +1,24 @@
 #include "pages/project_detail/project_detail_page.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "commands/leak_commands.h"
 #include "commands/report_command.h"
 #include "my_app/theme.h"
+#include "pages/project_detail/compare_dialog.h"
 #include "pages/project_detail/customer_panel.h"
 #include "pages/project_detail/detail_widgets.h"
+#include "pages/project_detail/leak_filter_bar.h"
 #include "pages/project_detail/leak_list_view.h"
 #include "pages/project_detail/media/thumbnail_cache.h"
 #include "pages/project_detail/settings_panel.h"
@@ -26,8 +33,9 @@ ProjectDetailPage::ProjectDetailPage(AppContext& ctx, const std::shared_ptr<Proj
     setObjectName("projectDetailPage");
     // Before the screen listens: loading only reads, and no update asks for another.
     ensureProjectRecords(ctx.states, project->id);
-    for (Notifier* holder : std::initializer_list<Notifier*> { &ctx.states.projectState, &ctx.states.leakState,
-             &ctx.states.customerState, &ctx.states.serviceCompanyState, &ctx.states.unitSystemState })
+    for (Notifier* holder :
+        std::initializer_list<Notifier*> { &ctx.states.projectState, &ctx.states.leakState, &ctx.states.customerState,
+            &ctx.states.serviceCompanyState, &ctx.states.unitSystemState, &ctx.states.repairState })
         connect(holder, &Notifier::changed, this, &ProjectDetailPage::refresh);
 }
 
@@ -61,7 +69,19 @@ QWidget* ProjectDetailPage::buildContent()
     m_report->setStyleSheet(Theme::yellowButtonStyle());
     m_report->setCursor(Qt::PointingHandCursor);
     connect(m_report, &QPushButton::clicked, this, &ProjectDetailPage::generateReport);
-    column->addWidget(m_report, 0, Qt::AlignLeft);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(12);
+    actions->addWidget(m_report);
+    m_compare = new QPushButton;
+    m_compare->setObjectName("compareWith");
+    m_compare->setStyleSheet(Theme::outlineButtonStyle());
+    m_compare->setCursor(Qt::PointingHandCursor);
+    connect(m_compare, &QPushButton::clicked, this, &ProjectDetailPage::openComparison);
+    actions->addWidget(m_compare);
+    // TODO(work order): the work order's button (runGenerateWorkOrder) goes here, after
+    // "Compare with…", once that command is on main.
+    actions->addStretch(1);
+    column->addLayout(actions);
     column->addWidget(DetailWidgets::divider());
 
     m_infoHeading = DetailWidgets::subHeader("projectInfoHeading");
@@ -85,11 +105,18 @@ QWidget* ProjectDetailPage::buildContent()
 
     m_leaksHeading = DetailWidgets::subHeader("leakListHeading");
     column->addWidget(m_leaksHeading);
+    m_filterBar = new LeakFilterBar(m_ctx, m_detail);
+    connect(m_filterBar, &LeakFilterBar::filterChanged, this, &ProjectDetailPage::showLeaks);
+    column->addWidget(m_filterBar);
     m_printAll = new QCheckBox;
     m_printAll->setObjectName("printAll");
     m_printAll->setChecked(m_detail.printAllLeaks);
     connect(m_printAll, &QCheckBox::clicked, this, &ProjectDetailPage::setPrintAll);
     column->addWidget(m_printAll);
+    m_noMatch = new QLabel;
+    m_noMatch->setObjectName("noLeakMatches");
+    m_noMatch->hide();
+    column->addWidget(m_noMatch);
     m_leakList = new LeakListView(m_ctx, m_detail, *m_thumbnails, m_scroll);
     m_leakList->setTabAnchor(m_printAll);
     connect(m_leakList, &LeakListView::reportRequested, this, &ProjectDetailPage::generateReport);
@@ -111,11 +138,14 @@ void ProjectDetailPage::retranslateUi()
     m_notFound->setText(t.cannotGetProjectError());
     m_title->setText(t.leakDetail());
     m_report->setText(t.generatePdf());
+    m_compare->setText(t.compareWith());
     m_infoHeading->setText(t.projectInfo());
     m_summaryHeading->setText(t.projectSummary());
     m_customerHeading->setText(t.customerInfo());
     m_leaksHeading->setText(t.leakList());
     m_printAll->setText(t.selectToPrintAllLeaks());
+    m_filterBar->retranslate();
+    m_noMatch->setText(t.noLeakMatches());
     m_settings->retranslate();
     m_summary->retranslate();
     m_customer->retranslate();
@@ -148,13 +178,34 @@ void ProjectDetailPage::showData()
     m_summary->showData(m_data);
     m_customer->showCustomer(m_data.customer);
     m_printAll->setChecked(m_detail.printAllLeaks);
-    m_leakList->setLeaks(m_data.leaks, m_data.project, m_data.mediaFolder);
+    showLeaks();
+}
+
+void ProjectDetailPage::showLeaks()
+{
+    if (!m_data.project)
+        return;
+    m_shownLeaks = filterLeaks(m_data.leaks, m_detail.leakFilter, m_ctx.states.repairState);
+    m_filterBar->showCount(static_cast<int>(m_shownLeaks.size()), static_cast<int>(m_data.leaks.size()));
+    m_noMatch->setVisible(m_shownLeaks.empty() && !m_data.leaks.empty());
+    m_leakList->setLeaks(m_shownLeaks, m_data.project, m_data.mediaFolder);
 }
 
 void ProjectDetailPage::setPrintAll(bool print)
 {
+    // Every leak of the project, also those the filter hides: the filter is a view.
     ::setPrintAll(m_detail, print, m_data.leaks);
-    m_leakList->setLeaks(m_data.leaks, m_data.project, m_data.mediaFolder);
+    showLeaks();
+}
+
+CompareDialog* ProjectDetailPage::openComparison()
+{
+    if (!m_data.project)
+        return nullptr;
+    auto* dialog = new CompareDialog(m_ctx, m_data.project, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
 }
 
 void ProjectDetailPage::generateReport()
@@ -176,49 +227,85 @@ bool ProjectDetailPage::confirmLeave()
     if (!m_data.project)
         return true;
     const std::vector<std::shared_ptr<Leak>> leaks = leaksWithUnsavedEdits(m_detail, m_data.leaks);
+    const std::vector<std::shared_ptr<Leak>> repairs
+        = leaksWithUnsavedRepairs(m_detail, m_data.leaks, m_ctx.states.repairState);
     const bool customer = m_customer->hasUnsavedEdits();
-    if (leaks.empty() && !customer)
+    if (leaks.empty() && repairs.empty() && !customer)
         return true;
 
     const AppLocalizations& t = m_ctx.tr();
+    // In the list's order: a leak's own fields, then its repair row.
+    std::unordered_set<std::string> leakIds, repairIds;
+    for (const auto& leak : leaks)
+        leakIds.insert(leak->id);
+    for (const auto& leak : repairs)
+        repairIds.insert(leak->id);
+    QStringList entries;
+    for (const auto& leak : m_data.leaks) {
+        const QString tag = QString::fromStdString(leak->tag);
+        if (leakIds.count(leak->id))
+            entries << t.tag() + ": " + tag;
+        if (repairIds.count(leak->id))
+            entries << t.repairOfTag().arg(tag);
+    }
     // A handful of names say enough; a long list would push the buttons off the screen.
-    constexpr std::size_t kNamed = 5;
+    constexpr qsizetype kNamed = 5;
     QStringList what;
-    for (std::size_t i = 0; i < leaks.size() && i < kNamed; ++i)
-        what << "• " + t.tag() + ": " + QString::fromStdString(leaks[i]->tag);
-    if (leaks.size() > kNamed)
-        what << "• " + t.andMoreLeaks().arg(leaks.size() - kNamed);
+    for (qsizetype i = 0; i < entries.size() && i < kNamed; ++i)
+        what << "• " + entries[i];
+    if (entries.size() > kNamed)
+        what << "• " + t.andMoreLeaks().arg(entries.size() - kNamed);
     if (customer)
         what << "• " + t.customerInfo();
     const QString answer = m_ctx.dialogs.confirm(t.unsavedChanges(), t.unsavedChangesText() + "\n" + what.join("\n"),
         { t.save(), t.discard(), t.stay() }, t.stay());
 
-    if (answer == t.save()) {
-        // Each save says whether it went through; the first that does not keeps the user here.
-        for (const auto& leak : leaks) {
-            const ProjectDetailState::LeakForm form = m_detail.leakForms[leak->id];
-            const Outcome saved = saveLeak(m_ctx.states.leakState, m_ctx.dialogs, t, leak,
-                form.location.value_or(QString::fromStdString(leak->location)),
-                form.group.value_or(QString::fromStdString(leak->grp)),
-                form.note.value_or(QString::fromStdString(leak->note)));
-            if (saved != Outcome::Done)
-                return false;
-        }
-        if (customer) {
-            m_customer->save();
-            if (m_customer->hasUnsavedEdits())
-                return false;
-        }
-        return true;
-    }
+    if (answer == t.save())
+        return saveUnsavedEdits(leaks, repairs, customer);
     if (answer == t.discard()) {
         for (const auto& leak : leaks)
             m_detail.leakForms.erase(leak->id);
+        for (const auto& leak : repairs)
+            m_detail.repairEdits.erase(leak->id);
         m_customer->discardEdits();
-        m_leakList->setLeaks(m_data.leaks, m_data.project, m_data.mediaFolder);
+        showLeaks();
         return true;
     }
     return false;
+}
+
+bool ProjectDetailPage::saveUnsavedEdits(
+    const std::vector<std::shared_ptr<Leak>>& leaks, const std::vector<std::shared_ptr<Leak>>& repairs, bool customer)
+{
+    const AppLocalizations& t = m_ctx.tr();
+    // Each save says whether it went through; the first that does not keeps the user here.
+    for (const auto& leak : leaks) {
+        const ProjectDetailState::LeakForm form = m_detail.leakForms[leak->id];
+        const Outcome saved = saveLeak(m_ctx.states.leakState, m_ctx.dialogs, t, leak,
+            form.location.value_or(QString::fromStdString(leak->location)),
+            form.group.value_or(QString::fromStdString(leak->grp)),
+            form.note.value_or(QString::fromStdString(leak->note)));
+        if (saved != Outcome::Done)
+            return false;
+    }
+    for (const auto& leak : repairs) {
+        const SaveRepairResult saved = saveRepairRow(m_ctx.states, m_ctx.dialogs, t, m_detail, *leak);
+        if (saved.outcome == Outcome::Done)
+            continue;
+        // The row whose checks failed comes into view with its messages.
+        showLeaks();
+        const auto shown = std::find(m_shownLeaks.begin(), m_shownLeaks.end(), leak);
+        if (!saved.checksPassed && shown != m_shownLeaks.end())
+            m_scroll->verticalScrollBar()->setValue(
+                m_leakList->y() + m_leakList->rowTop(static_cast<int>(shown - m_shownLeaks.begin())));
+        return false;
+    }
+    if (customer) {
+        m_customer->save();
+        if (m_customer->hasUnsavedEdits())
+            return false;
+    }
+    return true;
 }
 
 Page* makeProjectDetailPage(AppContext& ctx, const std::shared_ptr<Project>& project)

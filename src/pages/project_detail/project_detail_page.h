@@ -8,7 +8,9 @@
 #include "commands/project_detail.h"
 #include "my_app/page.h"
 
+class CompareDialog;
 class CustomerPanel;
+class LeakFilterBar;
 class LeakListView;
 class QCheckBox;
 class QLabel;
@@ -30,6 +32,9 @@ public:
 
     const ProjectDetailState& detailState() const { return m_detail; }
     const ProjectDetailData& data() const { return m_data; }
+    // The leaks the list shows: those of the project that the search and status filter let
+    // through, in the chosen order.
+    const std::vector<std::shared_ptr<Leak>>& shownLeaks() const { return m_shownLeaks; }
     QScrollArea* scrollArea() const { return m_scroll; }
     LeakListView* leakList() const { return m_leakList; }
     SettingsPanel* settingsPanel() const { return m_settings; }
@@ -41,6 +46,9 @@ public:
     void setPrintAll(bool print);
     // A "Generate PDF" button: the report of the project with the leaks ticked.
     void generateReport();
+    // "Compare with…": the comparison with an earlier survey, in a dialog of the window that
+    // is opened and left open (not waited for).
+    CompareDialog* openComparison();
 
 protected:
     QWidget* buildContent() override;
@@ -50,9 +58,14 @@ protected:
 
 private:
     void showData();
+    // Hands the list the leaks that the filter lets through.
+    void showLeaks();
+    bool saveUnsavedEdits(const std::vector<std::shared_ptr<Leak>>& leaks,
+        const std::vector<std::shared_ptr<Leak>>& repairs, bool customer);
 
     ProjectDetailState m_detail;
     ProjectDetailData m_data;
+    std::vector<std::shared_ptr<Leak>> m_shownLeaks;
     std::unique_ptr<ThumbnailCache> m_thumbnails;
 
     QStackedWidget* m_stack = nullptr;
@@ -60,10 +73,13 @@ private:
     QScrollArea* m_scroll = nullptr;
     QLabel* m_title = nullptr;
     QPushButton* m_report = nullptr;
+    QPushButton* m_compare = nullptr;
     QLabel* m_infoHeading = nullptr;
     QLabel* m_summaryHeading = nullptr;
     QLabel* m_customerHeading = nullptr;
     QLabel* m_leaksHeading = nullptr;
+    LeakFilterBar* m_filterBar = nullptr;
+    QLabel* m_noMatch = nullptr;
     QCheckBox* m_printAll = nullptr;
     SettingsPanel* m_settings = nullptr;
     SummaryPanel* m_summary = nullptr;

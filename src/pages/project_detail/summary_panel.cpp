@@ -9,6 +9,16 @@
 namespace {
 
 const char* const kKeys[] = { "leaks", "loss", "cost", "start", "end" };
+// After the statuses' own texts ("summary:status:open", ...).
+const char* const kRepairKeys[] = { "openLoss", "openCost", "savings" };
+
+QLabel* valueLabel(const QString& name)
+{
+    auto* value = new QLabel;
+    value->setObjectName(name);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return value;
+}
 
 } // namespace
 
@@ -25,11 +35,30 @@ SummaryPanel::SummaryPanel(AppContext& ctx, QWidget* parent)
     for (int row = 0; row < 5; ++row) {
         m_labels[row] = new QLabel;
         m_labels[row]->setObjectName(QString("summaryLabel:") + kKeys[row]);
-        m_values[row] = new QLabel;
-        m_values[row]->setObjectName(QString("summary:") + kKeys[row]);
-        m_values[row]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_values[row] = valueLabel(QString("summary:") + kKeys[row]);
         grid->addWidget(m_labels[row], row, 0);
         grid->addWidget(m_values[row], row, 1);
+    }
+
+    // The repairs, under a heading of their own so they read apart from the survey's totals.
+    m_repairHeading = new QLabel;
+    m_repairHeading->setObjectName("summaryLabel:repairs");
+    QFont bold = m_repairHeading->font();
+    bold.setBold(true);
+    m_repairHeading->setFont(bold);
+    grid->addWidget(m_repairHeading, 5, 0, 1, 2, Qt::AlignBottom);
+    grid->setRowMinimumHeight(5, 32);
+    for (int i = 0; i < kRepairRows; ++i) {
+        const QString key = i < kRepairStatusCount ? QString("status:") + repairStatusText(static_cast<RepairStatus>(i))
+                                                   : QString(kRepairKeys[i - kRepairStatusCount]);
+        m_repairLabels[i] = new QLabel;
+        m_repairLabels[i]->setObjectName("summaryLabel:" + key);
+        m_repairValues[i] = valueLabel("summary:" + key);
+        // The statuses are indented under the heading.
+        if (i < kRepairStatusCount)
+            m_repairLabels[i]->setContentsMargins(16, 0, 0, 0);
+        grid->addWidget(m_repairLabels[i], 6 + i, 0);
+        grid->addWidget(m_repairValues[i], 6 + i, 1);
     }
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
@@ -44,6 +73,18 @@ void SummaryPanel::retranslate()
         t.projectStartTime(), t.projectEndTime() };
     for (int row = 0; row < 5; ++row)
         m_labels[row]->setText(labels[row] + ":");
+
+    m_repairHeading->setText(t.leaksByRepairStatus());
+    for (int i = 0; i < kRepairStatusCount; ++i)
+        m_repairLabels[i]->setText(repairStatusLabel(static_cast<RepairStatus>(i), t) + ":");
+    const QString repairLabels[] = { t.openLossesPerYear(), t.openCostsPerYear(), t.savingsPerYear() };
+    const QString hints[] = { t.openLeaksHint(), t.openLeaksHint(), t.savingsHint() };
+    for (int i = 0; i < 3; ++i) {
+        QLabel* label = m_repairLabels[kRepairStatusCount + i];
+        label->setText(repairLabels[i] + ":");
+        label->setToolTip(hints[i]);
+        m_repairValues[kRepairStatusCount + i]->setToolTip(hints[i]);
+    }
 }
 
 void SummaryPanel::showData(const ProjectDetailData& data)
@@ -58,4 +99,15 @@ void SummaryPanel::showData(const ProjectDetailData& data)
     };
     for (int row = 0; row < 5; ++row)
         m_values[row]->setText(QString::fromStdString(values[row]));
+
+    const RepairTotals& repairs = data.repairs;
+    for (int i = 0; i < kRepairStatusCount; ++i)
+        m_repairValues[i]->setText(QString::number(repairs.leaksWith(static_cast<RepairStatus>(i))));
+    const std::string figures[] = {
+        LeakFormat::loss(repairs.openLoss, project.flow_unit),
+        LeakFormat::cost(repairs.openCost, project.currency_unit),
+        LeakFormat::cost(repairs.savedCost, project.currency_unit),
+    };
+    for (int i = 0; i < 3; ++i)
+        m_repairValues[kRepairStatusCount + i]->setText(QString::fromStdString(figures[i]));
 }

@@ -4,13 +4,15 @@
 
 #include <QWidget>
 
+#include "models/leak_repair.h"
 #include "my_app/app_context.h"
 
 class QLabel;
 struct ProjectDetailData;
 
 // "Project Summary": the number of leaks, the loss and cost totals and the project's start and end
-// dates, as the screen computed them at its last update. No controls.
+// dates, then the leaks by repair status, the losses and costs of the open leaks and the savings of
+// the fixed ones, as the screen computed them at its last update. No controls.
 class SummaryPanel : public QWidget {
     Q_OBJECT
 public:
@@ -19,7 +21,14 @@ public:
     void retranslate();
 
 private:
+    // The rows under the survey's own five: a heading, one row per status, the open losses and
+    // costs and the savings.
+    static constexpr int kRepairRows = kRepairStatusCount + 3;
+
     AppContext& m_ctx;
     std::array<QLabel*, 5> m_labels {};
     std::array<QLabel*, 5> m_values {};
+    QLabel* m_repairHeading = nullptr;
+    std::array<QLabel*, kRepairRows> m_repairLabels {};
+    std::array<QLabel*, kRepairRows> m_repairValues {};
 };

@@ -1,0 +1,28 @@
+#include "commands/leak_filter.h"
+
+#include <algorithm>
+
+#include "state/repair_state.h"
+
+std::vector<std::shared_ptr<Leak>> filterLeaks(
+    const std::vector<std::shared_ptr<Leak>>& leaks, const LeakFilter& filter, const RepairState& repairs)
+{
+    const QString search = filter.search.trimmed();
+    const auto found = [&search](const std::string& text) {
+        return QString::fromStdString(text).contains(search, Qt::CaseInsensitive);
+    };
+    std::vector<std::shared_ptr<Leak>> shown;
+    shown.reserve(leaks.size());
+    for (const auto& leak : leaks) {
+        if (filter.status && repairs.statusOf(leak->id) != *filter.status)
+            continue;
+        if (!search.isEmpty() && !found(leak->tag) && !found(leak->location) && !found(leak->grp) && !found(leak->note))
+            continue;
+        shown.push_back(leak);
+    }
+    if (filter.sort == LeakSort::CostHighestFirst) {
+        std::stable_sort(shown.begin(), shown.end(),
+            [](const auto& a, const auto& b) { return a->calculate_costs > b->calculate_costs; });
+    }
+    return shown;
+}

@@ -1,0 +1,249 @@
+#include "pages/project_detail/repair_row.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "commands/project_detail.h"
+#include "pages/choice_field.h"
+#include "pages/form_field.h"
+
+namespace {
+
+// A label with no text in the font of a field's label or counter, so that the button beside the
+// fields lines up with their editors.
+QLabel* spacerLabel(int pixelSize)
+{
+    auto* label = new QLabel(" ");
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_detail(detail)
+{
+    setObjectName("repairRow");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 12, 2);
+    column->setSpacing(0);
+    m_grid = new QGridLayout;
+    m_grid->setHorizontalSpacing(12);
+    m_grid->setVerticalSpacing(4);
+    column->addLayout(m_grid);
+    // The room kept for check messages stays below the fields.
+    column->addStretch(1);
+
+    for (const RepairFieldInfo& info : repairFields()) {
+        const std::size_t i = fieldIndex(info.field);
+        if (info.field == RepairField::Status) {
+            m_status = new ChoiceField(QString::fromLatin1(info.key));
+            connect(m_status->box(), &ChoiceBox::chosen, this, [this, i](const QString& status) {
+                if (m_binding || !m_leak)
+                    return;
+                ProjectDetailState::RepairEdit& edit = m_detail.repairEdits[m_leak->id];
+                edit.typed[i] = status;
+                edit.messages[i].clear();
+            });
+            continue;
+        }
+        auto* field = new FormField(QString::fromLatin1(info.key), info.maxLength, info.lines);
+        field->setDigitsOnly(info.digitsOnly);
+        m_fields[i] = field;
+        connect(field, &FormField::edited, this, [this, i](const QString& text) {
+            if (m_binding || !m_leak)
+                return;
+            ProjectDetailState::RepairEdit& edit = m_detail.repairEdits[m_leak->id];
+            edit.typed[i] = text;
+            edit.messages[i].clear();
+        });
+    }
+    // A date and a cost in full, whatever room the note and the assignee would take.
+    const QFontMetrics metrics(font());
+    m_fields[fieldIndex(RepairField::DueDate)]->setMinimumWidth(metrics.horizontalAdvance("0000-00-00") + 32);
+    m_fields[fieldIndex(RepairField::Cost)]->setMinimumWidth(metrics.horizontalAdvance("000000.00") + 32);
+
+    m_saveBox = new QWidget;
+    auto* saveColumn = new QVBoxLayout(m_saveBox);
+    saveColumn->setContentsMargins(0, 0, 0, 0);
+    saveColumn->setSpacing(4);
+    saveColumn->addWidget(spacerLabel(13));
+    m_save = formSaveButton("saveRepair");
+    connect(m_save, &QPushButton::clicked, this, &RepairRow::save);
+    saveColumn->addWidget(m_save);
+    saveColumn->addStretch(1);
+
+    relayout();
+    retranslate();
+}
+
+void RepairRow::setWide(bool wide)
+{
+    if (wide == m_wide)
+        return;
+    m_wide = wide;
+    relayout();
+}
+
+void RepairRow::relayout()
+{
+    const auto field = [this](RepairField f) -> QWidget* {
+        return f == RepairField::Status ? static_cast<QWidget*>(m_status) : m_fields[fieldIndex(f)];
+    };
+    for (const RepairFieldInfo& info : repairFields())
+        m_grid->removeWidget(field(info.field));
+    m_grid->removeWidget(m_saveBox);
+    for (int c = 0; c < 6; ++c)
+        m_grid->setColumnStretch(c, 0);
+
+    if (m_wide) {
+        // The fields in the order of their table, then the button.
+        int c = 0;
+        for (const RepairFieldInfo& info : repairFields())
+            m_grid->addWidget(field(info.field), 0, c++);
+        m_grid->addWidget(m_saveBox, 0, c);
+        m_grid->setColumnStretch(1, 3);
+        m_grid->setColumnStretch(2, 2);
+        m_grid->setColumnStretch(3, 5);
+        m_grid->setColumnStretch(4, 2);
+    } else {
+        m_grid->addWidget(field(RepairField::Status), 0, 0);
+        m_grid->addWidget(field(RepairField::Assignee), 0, 1, 1, 2);
+        m_grid->addWidget(field(RepairField::DueDate), 0, 3);
+        m_grid->addWidget(field(RepairField::Note), 1, 0, 1, 2);
+        m_grid->addWidget(field(RepairField::Cost), 1, 2);
+        m_grid->addWidget(m_saveBox, 1, 3);
+        for (int c = 0; c < 4; ++c)
+            m_grid->setColumnStretch(c, 1);
+    }
+}
+
+void RepairRow::retranslate()
+{
+    const AppLocalizations& t = m_ctx.tr();
+    QList<std::pair<QString, QString>> statuses;
+    for (int s = 0; s < kRepairStatusCount; ++s) {
+        const auto status = static_cast<RepairStatus>(s);
+        statuses.append({ repairStatusLabel(status, t), QString::fromLatin1(repairStatusText(status)) });
+    }
+    m_status->box()->setChoices(statuses);
+    m_status->setLabel(repairFieldLabel(RepairField::Status, t));
+    for (const RepairFieldInfo& info : repairFields()) {
+        FormField* field = m_fields[fieldIndex(info.field)];
+        if (!field)
+            continue;
+        field->setLabel(repairFieldLabel(info.field, t));
+        // A message shown follows the language.
+        if (!field->message().isEmpty())
+            field->setMessage(checkRepairField(info.field, field->text(), t));
+    }
+    m_save->setText(t.saveRepair());
+}
+
+void RepairRow::bind(const std::shared_ptr<Leak>& leak)
+{
+    m_binding = true;
+    m_leak = leak;
+    const RepairForm form = shownRepairForm(m_detail, *leak, m_ctx.states.repairState);
+    m_status->box()->setValue(form[fieldIndex(RepairField::Status)]);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i])
+            m_fields[i]->setText(form[i]);
+    }
+    const auto edit = m_detail.repairEdits.find(leak->id);
+    showMessages(edit == m_detail.repairEdits.end() ? RepairForm {} : edit->second.messages);
+    m_binding = false;
+}
+
+void RepairRow::showMessages(const RepairForm& messages)
+{
+    // Checked again rather than taken as they were: the language may have changed since.
+    const AppLocalizations& t = m_ctx.tr();
+    for (const RepairFieldInfo& info : repairFields()) {
+        const std::size_t i = fieldIndex(info.field);
+        if (m_fields[i])
+            m_fields[i]->setMessage(
+                messages[i].isEmpty() ? QString() : checkRepairField(info.field, m_fields[i]->text(), t));
+    }
+}
+
+RepairForm RepairRow::shownForm() const
+{
+    RepairForm form;
+    form[fieldIndex(RepairField::Status)] = m_status->box()->value();
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i])
+            form[i] = m_fields[i]->text();
+    }
+    return form;
+}
+
+void RepairRow::save()
+{
+    if (!m_leak)
+        return;
+    const auto leak = m_leak;
+    saveRepairRow(m_ctx.states, m_ctx.dialogs, m_ctx.tr(), m_detail, *leak);
+    // The save's notification may have bound the row to another leak (one the status filter
+    // now shows here); the row of this leak shows the stored repair, or the messages.
+    if (m_leak && m_leak->id == leak->id)
+        bind(m_leak);
+}
+
+int RepairRow::heightWithMessages(int width)
+{
+    const AppLocalizations& t = m_ctx.tr();
+    m_binding = true;
+    // The widest text a field takes gives the longest message naming it.
+    for (const RepairFieldInfo& info : repairFields()) {
+        FormField* field = m_fields[fieldIndex(info.field)];
+        if (!field)
+            continue;
+        const QString widest(info.maxLength, QChar('W'));
+        field->setText(widest);
+        field->setMessage(checkRepairField(info.field, widest, t));
+    }
+    // The labels' sizes are cached along the layouts; they are measured now, not when the
+    // window next lays itself out.
+    const auto measure = [this, width] {
+        for (QLayout* l : findChildren<QLayout*>())
+            l->invalidate();
+        for (FormField* field : m_fields) {
+            if (field)
+                field->updateGeometry();
+        }
+        layout()->invalidate();
+        return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                             : layout()->totalSizeHint().height();
+    };
+    const int height = measure();
+    if (m_leak) {
+        bind(m_leak);
+    } else {
+        for (FormField* field : m_fields) {
+            if (field) {
+                field->setText(QString());
+                field->setMessage(QString());
+            }
+        }
+    }
+    m_binding = false;
+    measure();
+    return height;
+}
+
+void RepairRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::AlternateBase));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+}

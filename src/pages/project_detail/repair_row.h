@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include <QWidget>
+
+#include "commands/repair_commands.h"
+#include "my_app/app_context.h"
+
+class ChoiceField;
+class FormField;
+class QGridLayout;
+class QPushButton;
+struct ProjectDetailState;
+
+// The repair of one leak, under the leak's panel: its status, assignee, due date, note and cost,
+// and "Save repair", which saves them on their own. Like the panel it is bound to one leak at a
+// time and keeps nothing of its own: what is typed and the messages of a failed save live in the
+// screen's state by leak id.
+class RepairRow : public QWidget {
+    Q_OBJECT
+public:
+    RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* parent = nullptr);
+
+    void bind(const std::shared_ptr<Leak>& leak);
+    // One row, or two when the panel is narrow.
+    void setWide(bool wide);
+    void retranslate();
+    // What the row shows now.
+    RepairForm shownForm() const;
+    void save();
+
+    // The height the row needs at `width` with the longest messages its checks can give in the
+    // current language: every panel of the list has one height, so the room is kept free below
+    // the fields.
+    int heightWithMessages(int width);
+    void setReservedHeight(int height) { setMinimumHeight(height); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showMessages(const RepairForm& messages);
+    void relayout();
+
+    AppContext& m_ctx;
+    ProjectDetailState& m_detail;
+    std::shared_ptr<Leak> m_leak;
+    bool m_binding = false;
+    bool m_wide = true;
+
+    QGridLayout* m_grid = nullptr;
+    ChoiceField* m_status = nullptr;
+    // The text fields, by field; none for the status, which is a menu.
+    std::array<FormField*, kRepairFieldCount> m_fields {};
+    QWidget* m_saveBox = nullptr;
+    QPushButton* m_save = nullptr;
+};

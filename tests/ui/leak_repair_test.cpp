@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "commands/project_detail.h"
+#include "commands/repair_commands.h"
+#include "detail_screen.h"
+#include "my_app/theme.h"
+#include "pages/choice_field.h"
+#include "pages/project_detail/repair_row.h"
+
+namespace {
+
+ChoiceBox* statusMenu(QWidget* row)
+{
+    return row->findChild<ChoiceBox*>("field:repair_status");
+}
+
+// Picks the entry of `value` as a click in the open menu does.
+void choose(ChoiceBox* box, const QString& value)
+{
+    const int index = box->findData(value);
+    ASSERT_GE(index, 0) << value.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+// Replaces what a field holds by typing, as a user selecting all and typing over it.
+void typeOver(QWidget* editor, const QString& text)
+{
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, text);
+}
+
+// Stores a repair as `quor repair` would, without the window.
+void storeRepair(AppFixture& f, const std::string& leakId, const QString& status)
+{
+    ScriptedDialogs quiet;
+    const SaveRepairResult saved = saveRepair(*f.states, quiet, f.app->localizations(),
+        *f.states->leakState.findLeakByID(leakId), { status, {}, {}, {}, {} }, true);
+    ASSERT_EQ(saved.outcome, Outcome::Done) << leakId;
+}
+
+// Pixels of the colour in what the widget paints.
+int pixelsOf(QWidget* widget, const QColor& colour)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (QColor(image.pixel(x, y)) == colour)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// "Save repair" stores the row on its own, with its history row: the leak's own fields, typed
+// into as well, stay unsaved. The summary counts the new status at once.
+TEST(RepairRow, SavesOnItsOwnAndTheSummaryFollows)
+{
+    qputenv("USER", "jana");
+    AppFixture f;
+    DetailScreen s(f, 3);
+    LeakPanel* panel = s.panel(1);
+    ASSERT_NE(panel, nullptr);
+    RepairRow* row = panel->repairRow();
+    ChoiceBox* status = statusMenu(row);
+    EXPECT_EQ(status->currentText(), "Open");
+    EXPECT_EQ(s.label(row, "label:repair_status"), "Repair status");
+    status->setFocus();
+    QTest::keyClick(status, Qt::Key_Down);
+    EXPECT_EQ(status->currentText(), "Assigned") << "the keyboard chooses in the menu";
+    s.type(row, "repair_assignee", "Jana Berg ");
+    s.type(row, "repair_due_date", "2027-01-31");
+    s.type(row, "repair_note", "new seal");
+    s.type(row, "repair_cost", "120.5");
+    s.type(panel, "note", "hisses");
+
+    s.click(row, "saveRepair");
+    EXPECT_EQ(f.dialogs.messages(), QStringList { "message|Save repair|Done !|Ok" });
+    const auto stored = f.dir.stored<LeakRepair>();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->id, "L2");
+    EXPECT_EQ(stored[0]->status, "assigned");
+    EXPECT_EQ(stored[0]->assignee, "Jana Berg");
+    EXPECT_EQ(stored[0]->due_date, "2027-01-31");
+    EXPECT_EQ(stored[0]->note, "new seal");
+    EXPECT_EQ(stored[0]->repair_cost, 120.5);
+    ASSERT_EQ(f.dir.stored<RepairEvent>().size(), 1u);
+    EXPECT_EQ(f.dir.stored<RepairEvent>()[0]->changed_by, "jana");
+    EXPECT_EQ(f.states->leakState.findLeakByID("L2")->note, "") << "the leak's own Save stores its fields";
+
+    row = s.panel(1)->repairRow();
+    EXPECT_EQ(s.text(row, "repair_assignee"), "Jana Berg") << "the row shows what was stored";
+    EXPECT_EQ(statusMenu(row)->value(), "assigned");
+    EXPECT_EQ(s.label(s.page, "summary:status:assigned"), "1");
+    EXPECT_EQ(s.label(s.page, "summary:status:open"), "2");
+    EXPECT_TRUE(leaksWithUnsavedRepairs(s.page->detailState(), s.page->data().leaks, f.states->repairState).empty());
+}
+
+// A value that fails its check is named under its field, inside the room the row keeps for it in
+// every language and width (the panels of the list all have one height); nothing is stored. The
+// message stays with its leak while the list scrolls and follows the language.
+TEST(RepairRow, CheckMessagesShowUnderTheirFieldsWithinThePanel)
+{
+    struct Case {
+        const char* language;
+        QSize window;
+        QString due;
+        QString cost;
+        QString dueMessage;
+    } cases[] = {
+        { "en_US", QSize(1280, 800), "2026-02-30", "12,50",
+            "Due date \"2026-02-30\" is not a date in the form YYYY-MM-DD" },
+        { "de_DE", QSize(1280, 800), "15.12.2026", "-5",
+            "Fälligkeitsdatum \"15.12.2026\" ist kein Datum der Form JJJJ-MM-TT" },
+        // The longest texts the fields take, at the width where the row still is one line.
+        { "de_DE", QSize(1180, 800), "WWWWWWWWWW", "WWWWWWWWWWWW",
+            "Fälligkeitsdatum \"WWWWWWWWWW\" ist kein Datum der Form JJJJ-MM-TT" },
+        { "en_US", QSize(700, 800), "WWWWWWWWWW", "WWWWWWWWWWWW",
+            "Due date \"WWWWWWWWWW\" is not a date in the form YYYY-MM-DD" },
+        { "zh_CH", QSize(700, 800), "2026-13-01", "x", "截止日期 \"2026-13-01\" 不是 YYYY-MM-DD 格式的日期" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.window.width()));
+        AppFixture f(c.window);
+        f.pickLanguage(c.language);
+        DetailScreen s(f, 40);
+        LeakPanel* panel = s.panel(0);
+        RepairRow* row = panel->repairRow();
+        s.type(row, "repair_due_date", c.due);
+        s.type(row, "repair_cost", c.cost);
+        s.click(row, "saveRepair");
+        EXPECT_TRUE(f.dialogs.events.isEmpty()) << f.dialogs.events.join("\n").toStdString();
+        EXPECT_TRUE(f.dir.stored<LeakRepair>().empty());
+        EXPECT_EQ(s.label(row, "check:repair_due_date"), c.dueMessage);
+        QTest::qWait(1);
+        for (const char* key : { "check:repair_due_date", "check:repair_cost" }) {
+            auto* message = row->findChild<QLabel*>(key);
+            ASSERT_TRUE(message->isVisible()) << key;
+            const QRect at(message->mapTo(row, QPoint(0, 0)), message->size());
+            EXPECT_TRUE(row->rect().contains(at)) << key << ": the message at " << at.y() << "+" << at.height()
+                                                  << " is cut by the row of height " << row->height();
+        }
+        EXPECT_LE(row->mapTo(panel, QPoint(0, row->height())).y(), panel->height());
+
+        s.panel(30);
+        row = s.panel(0)->repairRow();
+        EXPECT_EQ(s.text(row, "repair_due_date"), c.due) << "kept while the panel showed another leak";
+        EXPECT_EQ(s.label(row, "check:repair_due_date"), c.dueMessage);
+        EXPECT_EQ(s.label(s.panel(30)->repairRow(), "check:repair_due_date"), "") << "other leaks have none";
+    }
+
+    AppFixture f;
+    DetailScreen s(f, 2);
+    RepairRow* row = s.panel(0)->repairRow();
+    s.type(row, "repair_due_date", "2026-02-30");
+    s.click(row, "saveRepair");
+    f.pickLanguage("de_DE");
+    row = s.panel(0)->repairRow();
+    EXPECT_EQ(
+        s.label(row, "check:repair_due_date"), "Fälligkeitsdatum \"2026-02-30\" ist kein Datum der Form JJJJ-MM-TT");
+    s.type(row, "repair_due_date", "x");
+    EXPECT_EQ(s.label(row, "check:repair_due_date"), "") << "typing takes the message away";
+}
+
+// A write that fails says why and stores nothing; what was typed stays in the row, and the next
+// save, once the database takes it, stores it.
+TEST(RepairRow, FailingWriteSaysWhyAndKeepsWhatWasTyped)
+{
+    AppFixture f;
+    DetailScreen s(f, 2);
+    f.dir.database().exec("CREATE TRIGGER full BEFORE INSERT ON leak_repair BEGIN SELECT RAISE(ABORT, 'database "
+                          "or disk is full'); END");
+    RepairRow* row = s.panel(0)->repairRow();
+    choose(statusMenu(row), "repaired");
+    s.type(row, "repair_note", "seal replaced");
+    s.click(row, "saveRepair");
+    EXPECT_EQ(f.dialogs.messages(), QStringList { "message|Save repair error|exception: database or disk is full|Ok" });
+    EXPECT_TRUE(f.dir.stored<LeakRepair>().empty());
+    EXPECT_TRUE(f.dir.stored<RepairEvent>().empty());
+    EXPECT_EQ(f.states->repairState.statusOf("L1"), RepairStatus::Open);
+    row = s.panel(0)->repairRow();
+    EXPECT_EQ(statusMenu(row)->value(), "repaired");
+    EXPECT_EQ(s.text(row, "repair_note"), "seal replaced");
+    EXPECT_EQ(s.label(s.page, "summary:status:open"), "2");
+    EXPECT_EQ(leaksWithUnsavedRepairs(s.page->detailState(), s.page->data().leaks, f.states->repairState).size(), 1u);
+
+    f.dir.database().exec("DROP TRIGGER full");
+    f.dialogs.events.clear();
+    s.click(row, "saveRepair");
+    EXPECT_EQ(f.dialogs.messages(), QStringList { "message|Save repair|Done !|Ok" });
+    ASSERT_EQ(f.dir.stored<LeakRepair>().size(), 1u);
+    EXPECT_EQ(f.dir.stored<LeakRepair>()[0]->status, "repaired");
+    EXPECT_EQ(s.label(s.page, "summary:status:repaired"), "1");
+}
+
+// What is typed into a repair row stays with its leak while the panel shows others, and leaving
+// the screen asks about it: staying keeps it, discarding drops it, saving stores it.
+TEST(RepairRow, TypedTextSurvivesScrollingAndLeavingAsksAboutIt)
+{
+    const QString ask = "message|Unsaved changes|These entries have changes that are not saved:\n• Repair of tag "
+                        "T-1|Save,Discard,Stay";
+    struct Case {
+        QString answer;
+        bool leaves;
+        QStringList messages;
+        std::size_t stored;
+    } cases[] = {
+        { "Stay", false, { ask }, 0 },
+        { "Discard", true, { ask }, 0 },
+        { "Save", true, { ask, "message|Save repair|Done !|Ok" }, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        AppFixture f(QSize(1280, 800));
+        DetailScreen s(f, 40);
+        RepairRow* row = s.panel(0)->repairRow();
+        choose(statusMenu(row), "deferred");
+        s.type(row, "repair_assignee", "Jana");
+
+        RepairRow* far = s.panel(35)->repairRow();
+        EXPECT_EQ(s.text(far, "repair_assignee"), "");
+        EXPECT_EQ(statusMenu(far)->value(), "open") << "a reused panel shows its own leak's repair";
+        row = s.panel(0)->repairRow();
+        EXPECT_EQ(s.text(row, "repair_assignee"), "Jana");
+        EXPECT_EQ(statusMenu(row)->value(), "deferred");
+
+        f.dialogs.buttonAnswers = { c.answer };
+        EXPECT_EQ(f.app->navigator().pop(), c.leaves);
+        EXPECT_EQ(f.dialogs.messages(), c.messages);
+        EXPECT_EQ(f.dialogs.defaultButtons.value(0), "Stay");
+        ASSERT_EQ(f.dir.stored<LeakRepair>().size(), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(f.dir.stored<LeakRepair>()[0]->status, "deferred");
+            EXPECT_EQ(f.dir.stored<LeakRepair>()[0]->assignee, "Jana");
+        }
+        if (!c.leaves)
+            EXPECT_EQ(s.text(s.panel(0)->repairRow(), "repair_assignee"), "Jana");
+    }
+}
+
+// Tab goes through the repair row after the rest of the leak's panel, then on to the next leak;
+// the menu shows the keyboard focus.
+TEST(RepairRow, KeyboardReachesTheRowAfterThePanel)
+{
+    AppFixture f;
+    DetailScreen s(f, 2);
+    f.app->activateWindow();
+    LeakPanel* panel = s.panel(0);
+    const std::vector<QWidget*>& order = panel->tabWidgets();
+    ASSERT_GE(order.size(), 7u);
+    QStringList last;
+    for (std::size_t i = order.size() - 6; i < order.size(); ++i)
+        last << order[i]->objectName();
+    EXPECT_EQ(last,
+        (QStringList { "field:repair_status", "field:repair_assignee", "field:repair_due_date", "field:repair_note",
+            "field:repair_cost", "saveRepair" }));
+
+    // The fixture's leaks have no memos, so the memo buttons before the row are disabled and Tab
+    // passes over them.
+    panel->findChild<QWidget*>("photo2")->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), "photo2");
+    QStringList visited;
+    for (int press = 0; press < 7; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited,
+        (QStringList { "field:repair_status", "field:repair_assignee", "field:repair_due_date", "field:repair_note",
+            "field:repair_cost", "saveRepair", "print" }));
+    EXPECT_TRUE(s.list()->panelAt(1)->isAncestorOf(QApplication::focusWidget())) << "the next leak's print box";
+
+    ChoiceBox* status = statusMenu(panel->repairRow());
+    const int unfocused = pixelsOf(status, Theme::accent);
+    status->setFocus(Qt::TabFocusReason);
+    QTest::qWait(1);
+    EXPECT_GE(pixelsOf(status, Theme::accent), unfocused + 40);
+}
+
+// The search (tag, location, group, note; any case), the status and the order choose what the
+// list shows and how many of the project's leaks that is; the print selection and the report keep
+// covering every leak.
+TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
+{
+    AppFixture f(QSize(1280, 800));
+    f.states->projectState.createProject(makeProject("P1", "North"));
+    const struct {
+        const char* id;
+        const char* tag;
+        const char* location;
+        const char* group;
+        const char* note;
+        double cost;
+    } leaks[] = {
+        { "L1", "K-101", "Hall 1", "Line A", "", 100 },
+        { "L2", "K-102", "Hall 2", "Line B", "coupling loose", 300 },
+        { "L3", "V-201", "Compressor room", "Line A", "", 50 },
+        { "L4", "V-202", "hall 3", "Paint shop", "Kupplung", 300 },
+        { "L5", "X-1", "Yard", "Line C", "near the HALL door", 900 },
+    };
+    for (const auto& l : leaks) {
+        auto leak = makeLeak(l.id, "P1");
+        leak->tag = l.tag;
+        leak->location = l.location;
+        leak->grp = l.group;
+        leak->note = l.note;
+        leak->calculate_costs = l.cost;
+        f.states->leakState.createLeakNoNotify(leak);
+    }
+    f.states->leakState.notify();
+    storeRepair(f, "L2", "repaired");
+    storeRepair(f, "L3", "assigned");
+    storeRepair(f, "L5", "repaired");
+    DetailScreen s(f);
+    s.open("P1");
+    ASSERT_NE(s.page, nullptr);
+    auto* search = s.page->findChild<QLineEdit*>("leakSearch");
+    auto* status = s.page->findChild<ChoiceBox*>("leakStatusFilter");
+    auto* sort = s.page->findChild<ChoiceBox*>("leakSort");
+    ASSERT_TRUE(search && status && sort);
+    EXPECT_EQ(search->placeholderText(), "Search tag, location, group, note");
+
+    struct Case {
+        QString search;
+        QString status;
+        QString sort;
+        QStringList shown;
+    } cases[] = {
+        { "", "all", "list", { "L1", "L2", "L3", "L4", "L5" } },
+        { "hall", "all", "list", { "L1", "L2", "L4", "L5" } },
+        { "  line a ", "all", "list", { "L1", "L3" } },
+        { "KUPPLUNG", "all", "list", { "L4" } },
+        { "k-10", "all", "list", { "L1", "L2" } },
+        { "", "repaired", "list", { "L2", "L5" } },
+        { "", "open", "list", { "L1", "L4" } },
+        { "", "verified", "list", {} },
+        { "hall", "repaired", "list", { "L2", "L5" } },
+        { "", "all", "cost", { "L5", "L2", "L4", "L1", "L3" } },
+        { "hall", "all", "cost", { "L5", "L2", "L4", "L1" } },
+        { "nothing like it", "all", "list", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.search + "|" + c.status + "|" + c.sort).toStdString());
+        typeOver(search, c.search);
+        choose(status, c.status);
+        choose(sort, c.sort);
+        QStringList shown;
+        for (const auto& leak : s.page->shownLeaks())
+            shown << QString::fromStdString(leak->id);
+        EXPECT_EQ(shown, c.shown);
+        QStringList panels;
+        for (int i = 0; i < s.list()->count(); ++i)
+            panels << QString::fromStdString(s.panel(i)->leak()->id);
+        EXPECT_EQ(panels, c.shown) << "the panels follow";
+        EXPECT_EQ(s.label(s.page, "leaksShown"), QString("%1 of 5 leaks shown").arg(c.shown.size()));
+        EXPECT_TRUE(s.page->findChild<QLabel*>("leaksShown")
+                        ->toolTip()
+                        .startsWith(QString("The filter shows %1 of the project's 5 leaks.").arg(c.shown.size())));
+        EXPECT_EQ(s.page->findChild<QLabel*>("noLeakMatches")->isVisibleTo(s.page), c.shown.isEmpty());
+    }
+
+    // A view, not a selection: the select-all box and the report take every leak.
+    typeOver(search, "X-1");
+    EXPECT_EQ(s.list()->count(), 1);
+    EXPECT_EQ(selectedLeaks(s.page->detailState(), s.page->data().leaks).size(), 5u);
+    s.page->findChild<QCheckBox*>("printAll")->click();
+    EXPECT_TRUE(selectedLeaks(s.page->detailState(), s.page->data().leaks).empty()) << "hidden leaks too";
+    s.page->findChild<QCheckBox*>("printAll")->click();
+    EXPECT_EQ(selectedLeaks(s.page->detailState(), s.page->data().leaks).size(), 5u);
+    EXPECT_EQ(s.label(s.page, "summary:leaks"), "5") << "the summary is the project's";
+
+    f.pickLanguage("de_DE");
+    EXPECT_EQ(s.label(s.page, "leaksShown"), "1 von 5 Leckagen angezeigt");
+    EXPECT_EQ(search->text(), "X-1") << "the filter stays through a change of language";
+    EXPECT_EQ(sort->currentText(), "Reihenfolge der Liste");
+}
+
+// Under the survey's totals: the leaks per repair status, the losses and yearly costs of the leaks
+// not repaired or verified, and the yearly costs the repaired and verified ones save.
+TEST(RepairSummary, LeaksPerStatusOpenFiguresAndSavings)
+{
+    AppFixture f;
+    DetailScreen s(f, 6);
+    for (int i = 1; i <= 6; ++i) {
+        auto leak = f.states->leakState.findLeakByID("L" + std::to_string(i));
+        leak->calculate_loss = 10 * i;
+        leak->calculate_costs = 100 * i;
+    }
+    storeRepair(f, "L2", "assigned");
+    storeRepair(f, "L3", "repaired");
+    storeRepair(f, "L4", "verified");
+    storeRepair(f, "L5", "deferred");
+    storeRepair(f, "L6", "open");
+    const std::pair<const char*, QString> expected[] = {
+        { "summary:leaks", "6" },
+        { "summary:status:open", "2" },
+        { "summary:status:assigned", "1" },
+        { "summary:status:repaired", "1" },
+        { "summary:status:verified", "1" },
+        { "summary:status:deferred", "1" },
+        { "summary:openLoss", "140.00 l/min" },
+        { "summary:openCost", "1400 EUR" },
+        { "summary:savings", "700 EUR" },
+        { "summaryLabel:repairs", "Leaks by repair status" },
+        { "summaryLabel:status:deferred", "Deferred:" },
+        { "summaryLabel:openLoss", "Open losses/year:" },
+        { "summaryLabel:savings", "Savings realised/year:" },
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(s.label(s.page, name), value) << name;
+
+    // Through the screen: the first leak repaired.
+    RepairRow* row = s.panel(0)->repairRow();
+    choose(statusMenu(row), "repaired");
+    s.click(row, "saveRepair");
+    EXPECT_EQ(s.label(s.page, "summary:status:open"), "1");
+    EXPECT_EQ(s.label(s.page, "summary:openCost"), "1300 EUR");
+    EXPECT_EQ(s.label(s.page, "summary:savings"), "800 EUR");
+
+    f.pickLanguage("zh_CH");
+    EXPECT_EQ(s.label(s.page, "summaryLabel:savings"), "已实现节省/年:");
+    EXPECT_EQ(s.label(s.page, "summaryLabel:status:repaired"), "已修复:");
+}
