@@ -20,6 +20,8 @@
 #include "commands/repair_commands.h"
 #include "commands/report_command.h"
 #include "commands/service_company_commands.h"
+#include "commands/survey_comparison.h"
+#include "commands/work_order_command.h"
 #include "data/app_data.h"
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
@@ -72,10 +74,11 @@ std::optional<VerbArguments> parseVerbArguments(
     return parsed;
 }
 
-// One operand that is not empty.
-bool oneOperand(const VerbArguments& args)
+// Exactly `count` operands, none empty.
+bool operandsGiven(const VerbArguments& args, int count)
 {
-    return args.operands.size() == 1 && !args.operands.first().isEmpty();
+    return args.operands.size() == count
+        && std::none_of(args.operands.begin(), args.operands.end(), [](const QString& o) { return o.isEmpty(); });
 }
 
 const AppLocalizations& localizationsFor(const QString& language)
@@ -329,6 +332,100 @@ int runReport(AppStates& states, const VerbArguments& args)
     return exitCodeOf(outcome);
 }
 
+int runCompare(AppStates& states, const VerbArguments& args)
+{
+    if (!states.loadAll())
+        return 1;
+    const auto earlier = findProject(states, args.operands[0]);
+    if (!earlier)
+        return 1;
+    const auto later = findProject(states, args.operands[1]);
+    if (!later)
+        return 1;
+    const AppLocalizations& t = localizationsFor(args.value("--lang"));
+    const SurveyComparison comparison = compareSurveys(
+        earlier, states.leakState.leaksOfProject(earlier->id), later, states.leakState.leaksOfProject(later->id));
+
+    // Costs stay in each survey's own currency.
+    const auto cost = [](const std::shared_ptr<Leak>& leak, const Project& project) {
+        return leak ? LeakFormat::cost(leak->calculate_costs, project.currency_unit) : std::string("-");
+    };
+    for (const ComparedLeak& leak : comparison.leaks) {
+        const std::string cells[] = { matchClassText(leak.matchClass), leak.tag, leak.earlier ? leak.earlier->id : "-",
+            leak.later ? leak.later->id : "-", cost(leak.earlier, *earlier), cost(leak.later, *later) };
+        std::string text;
+        for (const std::string& cell : cells)
+            text += (text.empty() ? "" : "\t") + oneLine(cell);
+        std::cout << text << "\n";
+    }
+    std::cout << "\n";
+    const auto line = [](const QString& label, const std::string& value) {
+        std::cout << label.toStdString() << ": " << value << "\n";
+    };
+    const std::pair<MatchClass, QString> classes[]
+        = { { MatchClass::Fixed, t.compareFixedLeaks() }, { MatchClass::Recurring, t.compareRecurringLeaks() },
+              { MatchClass::New, t.compareNewLeaks() }, { MatchClass::Untagged, t.compareUntaggedLeaks() } };
+    for (const auto& [matchClass, name] : classes) {
+        const ClassTotals& totals = comparison.of(matchClass);
+        line(name, std::to_string(totals.count));
+        line(t.compareLossesEarlier().arg(name), LeakFormat::loss(totals.earlierLoss, later->flow_unit));
+        line(t.compareLossesLater().arg(name), LeakFormat::loss(totals.laterLoss, later->flow_unit));
+        line(t.compareCostsEarlier().arg(name), LeakFormat::cost(totals.earlierCost, earlier->currency_unit));
+        line(t.compareCostsLater().arg(name), LeakFormat::cost(totals.laterCost, later->currency_unit));
+    }
+    line(t.compareSavingsPerYear(), LeakFormat::cost(comparison.savingsPerYear(), earlier->currency_unit));
+
+    if (!args.flags.count("--mark-verified"))
+        return 0;
+    // Leaks verified already keep their history as it is: running the comparison again adds nothing.
+    std::vector<std::shared_ptr<Leak>> fixed;
+    for (const ComparedLeak& leak : comparison.leaks) {
+        if (leak.matchClass == MatchClass::Fixed
+            && states.repairState.statusOf(leak.earlier->id) != RepairStatus::Verified)
+            fixed.push_back(leak.earlier);
+    }
+    if (const auto failure = markVerified(states, fixed, *later)) {
+        std::cerr << t.markVerifiedError().toStdString() << ": " << *failure << std::endl;
+        return 1;
+    }
+    std::cerr << t.markVerified().toStdString() << ": "
+              << t.compareMarkedVerified().arg(fixed.size()).arg(QString::fromStdString(earlier->name)).toStdString()
+              << std::endl;
+    return 0;
+}
+
+int runWorkOrder(AppStates& states, const VerbArguments& args)
+{
+    const auto project = loadedProject(states, args);
+    if (!project)
+        return 1;
+    const AppLocalizations& t = localizationsFor(args.value("--lang"));
+    WorkOrderRequest request = workOrderRequest(states, project);
+    if (args.values.count("--status")) {
+        request.statuses.clear();
+        for (const QString& text : args.value("--status").split(',', Qt::SkipEmptyParts)) {
+            const auto status = repairStatusOf(text.trimmed().toStdString());
+            if (!status) {
+                std::cerr << "quor: " << t.repairStatusUnknown().arg("\"" + text + "\"").toStdString() << std::endl;
+                return 1;
+            }
+            if (std::find(request.statuses.begin(), request.statuses.end(), *status) == request.statuses.end())
+                request.statuses.push_back(*status);
+        }
+        if (request.statuses.empty()) {
+            std::cerr << "quor: " << t.repairStatusUnknown().arg("\"\"").toStdString() << std::endl;
+            return 1;
+        }
+    }
+    request.outputPath = args.value("--out");
+    ConsoleDialogs dialogs;
+    QString written;
+    const Outcome outcome = runGenerateWorkOrder(states.data.storage(), dialogs, t, request, &written);
+    if (outcome == Outcome::Done)
+        std::cout << written.toStdString() << std::endl;
+    return exitCodeOf(outcome);
+}
+
 int runUnitSystem(AppStates& states, const VerbArguments& args)
 {
     if (args.operands.size() > 1)
@@ -367,7 +464,12 @@ bool takeDataDirOption(QStringList& args, QString& folder)
 namespace {
 
 // When a verb changes the data (and so needs the data folder to itself).
-enum class Changes { Never, Always, WithOperand };
+enum class Changes {
+    Never,
+    Always,
+    WithOperand, // when given an operand
+    WithFlag,    // when given one of its flags
+};
 
 // One verb of the command line: its arguments, whether it changes data, what it runs, and its line
 // in the usage text.
@@ -375,7 +477,7 @@ struct Verb {
     const char* name;
     QStringList valueOptions;
     QStringList flagOptions;
-    int operands; // 1: exactly one, not empty; 0: none; -1: what the verb itself checks
+    int operands; // exactly this many, none empty; -1: what the verb itself checks
     Changes changes;
     int (*run)(AppStates&, const VerbArguments&);
     const char* synopsis; // the arguments after the name; "\n" continues them on a new line
@@ -406,6 +508,13 @@ const std::vector<Verb>& verbs()
         { "repair", { "--lang", "--status", "--assignee", "--due", "--note", "--cost" }, {}, 1, Changes::Always,
             runRepair, "<leak-id> --status S [--assignee T] [--due YYYY-MM-DD] [--note T] [--cost X]",
             "set a leak's repair: open, assigned, repaired, verified or deferred (the change goes to its history)" },
+        { "compare", { "--lang" }, { "--mark-verified" }, 2, Changes::WithFlag, runCompare,
+            "<earlier-project-id> <later-project-id> [--lang en|de|zh] [--mark-verified]",
+            "compare a re-survey with an earlier survey: fixed, recurring, new and untagged leaks and the savings "
+            "(--mark-verified: the fixed leaks become verified)" },
+        { "work-order", { "--lang", "--out", "--status" }, {}, 1, Changes::Never, runWorkOrder,
+            "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--status S,S...]",
+            "write a project's PDF work order: its open and assigned leaks (or those of --status), costliest first" },
     };
     return table;
 }
@@ -466,13 +575,13 @@ int runVerb(const QStringList& arguments)
 
     std::string problem;
     const auto parsed = parseVerbArguments(args, verb->valueOptions, verb->flagOptions, problem);
-    if (!parsed || (verb->operands == 1 && !oneOperand(*parsed))
-        || (verb->operands == 0 && !parsed->operands.isEmpty()))
+    if (!parsed || (verb->operands >= 0 && !operandsGiven(*parsed, verb->operands)))
         return usage(problem);
     AppData data(dataDir);
     AppStates states(data);
-    const bool changes
-        = verb->changes == Changes::Always || (verb->changes == Changes::WithOperand && !parsed->operands.isEmpty());
+    const bool changes = verb->changes == Changes::Always
+        || (verb->changes == Changes::WithOperand && !parsed->operands.isEmpty())
+        || (verb->changes == Changes::WithFlag && !parsed->flags.empty());
     qint64 holder = 0;
     if (changes && !data.claim(&holder)) {
         const AppLocalizations& t = localizationsFor(parsed->value("--lang"));

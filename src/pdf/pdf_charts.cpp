@@ -301,6 +301,184 @@ private:
     BarChart chart_;
 };
 
+// From 0 to at least `largest` in four or five steps of 1, 2, 2.5 or 5 times a power of ten.
+std::vector<double> roundSteps(double largest)
+{
+    if (!(largest > 0) || !std::isfinite(largest))
+        return { 0, 1 };
+    const double rough = largest / 4;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (double factor : { 1.0, 2.0, 2.5, 5.0 }) {
+        if (factor * power >= rough) {
+            step = factor * power;
+            break;
+        }
+    }
+    std::vector<double> steps;
+    for (int i = 0; steps.empty() || steps.back() < largest; ++i)
+        steps.push_back(step * i);
+    return steps;
+}
+
+std::string percentLabel(double share)
+{
+    return QString::number(static_cast<qlonglong>(std::llround(share))).toStdString() + "%";
+}
+
+class ParetoBlock final : public Block {
+public:
+    explicit ParetoBlock(ParetoChart chart)
+        : chart_(std::move(chart))
+    {
+        double sum = 0;
+        for (double& value : chart_.values) {
+            value = std::isfinite(value) ? std::max(value, 0.0) : 0.0;
+            sum += value;
+        }
+        if (!(chart_.total >= sum))
+            chart_.total = sum;
+        double running = 0;
+        for (double value : chart_.values) {
+            running += value;
+            shares_.push_back(chart_.total > 0 ? 100 * running / chart_.total : 0);
+        }
+        if (chart_.axisValues.empty())
+            chart_.axisValues
+                = roundSteps(chart_.values.empty() ? 0 : *std::max_element(chart_.values.begin(), chart_.values.end()));
+        if (chart_.alt.empty()) {
+            std::vector<std::string> bars;
+            for (std::size_t i = 0; i < chart_.values.size(); ++i)
+                bars.push_back((i < chart_.labels.size() ? chart_.labels[i] + " = " : std::string())
+                    + axisLabel(chart_.values[i]) + " (" + percentLabel(shares_[i]) + ")");
+            chart_.alt = altText(chart_.title, bars);
+        }
+    }
+
+    void draw(DrawContext& ctx, double x, double y, double width) const override
+    {
+        const TaggedFigure figure(ctx.structure, chart_.alt);
+        constexpr double kLabelGap = 3;   // between the bars' baseline and their labels
+        constexpr double kAxisGap = 4;    // between the axis labels and the axes
+        constexpr double kCaptionGap = 5; // above the x caption, beside the turned captions
+        constexpr double kBarShare = 0.6; // of a bar's slot
+        constexpr double kDotRadius = 2;  // of the line's points
+        const Color axisColor = Color::rgb(0x616161);
+        const Color divisionColor = Color::rgb(0xBDBDBD);
+        TextEngine& text = *ctx.text;
+        cairo_t* cr = ctx.cr;
+
+        const double bottom = y + chart_.height;
+        const double top = drawTitle(ctx, chart_.title, x, y, width);
+
+        const TextFormat centred { kLabelSize, false, Align::Center, 0 };
+        const TextFormat barLabel { kLabelSize, false, Align::Center, 2 };
+        const TextFormat leftAxis { kLabelSize, false, Align::Right, 0 };
+        const TextFormat rightAxis { kLabelSize, false, Align::Left, 0 };
+        const std::vector<double> shareSteps { 0, 25, 50, 75, 100 };
+        const double lineHeight = text.natural("0", leftAxis).height;
+        double leftLabels = 0;
+        for (double value : chart_.axisValues)
+            leftLabels = std::max(leftLabels, text.natural(axisLabel(value), leftAxis).width);
+        const double rightLabels = text.natural(percentLabel(100), rightAxis).width;
+        double largest = 0;
+        for (double value : chart_.axisValues)
+            largest = std::max(largest, value);
+        for (double value : chart_.values)
+            largest = std::max(largest, value);
+        if (largest <= 0)
+            largest = 1;
+
+        const double captionTop
+            = chart_.xCaption.empty() ? bottom : bottom - text.height(chart_.xCaption, centred, width);
+        const double chartBottom = chart_.xCaption.empty() ? bottom : captionTop - kCaptionGap;
+        const double plotTop = top + lineHeight / 2; // room for the top axis labels
+        // The turned captions are one line each, across the plot's height.
+        const double yThickness = chart_.yCaption.empty() ? 0 : text.natural(chart_.yCaption, centred).height;
+        const double shareThickness
+            = chart_.shareCaption.empty() ? 0 : text.natural(chart_.shareCaption, centred).height;
+        const double left = x + (yThickness > 0 ? yThickness + kCaptionGap : 0) + leftLabels + kAxisGap;
+        const double right
+            = x + width - (shareThickness > 0 ? shareThickness + kCaptionGap : 0) - rightLabels - kAxisGap;
+        const std::size_t bars = chart_.values.size();
+        const double slot = bars > 0 ? (right - left) / static_cast<double>(bars) : 0;
+        double labelHeight = 0;
+        for (const std::string& label : chart_.labels)
+            labelHeight = std::max(labelHeight, text.height(label, barLabel, std::max(slot - 2, 1.0)));
+        const double plotBottom = chartBottom - (labelHeight > 0 ? labelHeight + kLabelGap : 0);
+        const double plotHeight = plotBottom - plotTop;
+        if (plotHeight <= 0 || right <= left)
+            return;
+
+        for (double value : chart_.axisValues) {
+            if (value < 0 || value > largest)
+                continue;
+            const double at = plotBottom - value / largest * plotHeight;
+            line(cr, left, at, right, at, 0.3, divisionColor);
+            text.draw(
+                cr, axisLabel(value), leftAxis, leftLabels, left - kAxisGap - leftLabels, at - lineHeight / 2, kText);
+        }
+        for (double share : shareSteps) {
+            const double at = plotBottom - share / 100 * plotHeight;
+            text.draw(cr, percentLabel(share), rightAxis, rightLabels, right + kAxisGap, at - lineHeight / 2, kText);
+        }
+        for (std::size_t i = 0; i < bars; ++i) {
+            const double height = std::min(chart_.values[i], largest) / largest * plotHeight;
+            const double barWidth = slot * kBarShare;
+            fillRect(cr, left + slot * static_cast<double>(i) + (slot - barWidth) / 2, plotBottom - height, barWidth,
+                height, chart_.barColor);
+            if (i < chart_.labels.size())
+                text.draw(cr, chart_.labels[i], barLabel, std::max(slot - 2, 1.0),
+                    left + slot * static_cast<double>(i) + 1, plotBottom + kLabelGap, kText);
+        }
+        line(cr, left, plotTop, left, plotBottom, 0.8, axisColor);
+        line(cr, right, plotTop, right, plotBottom, 0.8, axisColor);
+        line(cr, left, plotBottom, right, plotBottom, 0.8, axisColor);
+
+        // The running share through the middle of each bar's slot.
+        if (bars > 0) {
+            const auto pointX = [&](std::size_t i) { return left + slot * (static_cast<double>(i) + 0.5); };
+            const auto pointY
+                = [&](std::size_t i) { return plotBottom - std::min(shares_[i], 100.0) / 100 * plotHeight; };
+            cairo_set_source_rgb(cr, chart_.lineColor.r, chart_.lineColor.g, chart_.lineColor.b);
+            cairo_set_line_width(cr, 1.5);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_move_to(cr, pointX(0), pointY(0));
+            for (std::size_t i = 1; i < bars; ++i)
+                cairo_line_to(cr, pointX(i), pointY(i));
+            cairo_stroke(cr);
+            for (std::size_t i = 0; i < bars; ++i) {
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, pointX(i), pointY(i), kDotRadius, 0, 2 * std::numbers::pi);
+            }
+            cairo_fill(cr);
+        }
+
+        if (!chart_.xCaption.empty())
+            text.draw(cr, chart_.xCaption, centred, right - left, left, captionTop, kText);
+        // Both turned a quarter turn to the left, reading from the bottom up along the plot.
+        for (const auto& [caption, at] :
+            { std::pair { &chart_.yCaption, x }, std::pair { &chart_.shareCaption, x + width - shareThickness } }) {
+            if (caption->empty())
+                continue;
+            cairo_save(cr);
+            cairo_translate(cr, at, plotBottom);
+            cairo_rotate(cr, -std::numbers::pi / 2);
+            text.draw(cr, *caption, centred, plotHeight, 0, 0, kText);
+            cairo_restore(cr);
+        }
+    }
+
+    std::string describe() const override { return "the Pareto chart \"" + shortened(chart_.title) + "\""; }
+
+protected:
+    double computeHeight(TextEngine&, double) const override { return std::max(chart_.height, 0.0); }
+
+private:
+    ParetoChart chart_;
+    std::vector<double> shares_; // per bar, in percent
+};
+
 } // namespace
 
 BlockPtr pieChart(PieChart chart)
@@ -311,6 +489,11 @@ BlockPtr pieChart(PieChart chart)
 BlockPtr barChart(BarChart chart)
 {
     return std::make_shared<BarBlock>(std::move(chart));
+}
+
+BlockPtr paretoChart(ParetoChart chart)
+{
+    return std::make_shared<ParetoBlock>(std::move(chart));
 }
 
 } // namespace pdf

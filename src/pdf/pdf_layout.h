@@ -14,7 +14,7 @@
 // - text: two TrueType files (regular, bold) embedded as subsets, wrapped, aligned, cut after a
 //   number of lines;
 // - tables that continue over pages and repeat their header row there;
-// - pie and bar charts;
+// - pie and bar charts, and Pareto charts (bars with the line of their running share);
 // - images (JPEG or PNG) loaded at their drawn size on worker threads a few pages ahead, a picture
 //   drawn on many pages stored once;
 // - an outline (bookmarks) in levels;
@@ -130,6 +130,9 @@ struct TableContent {
     Color headerFill = Color::rgb(0x424242); // header row: white bold text on this
     Color rowLine = Color::rgb(0x424242);    // along the bottom of each data row
     double rowLineWidth = 0.5;
+    // Per column: a width in points, or 0 (and for columns past the list's end) to share what is
+    // left of the table's width with the other such columns in proportion to their widest cells.
+    std::vector<double> columnWidths;
 };
 
 struct PieSlice {
@@ -159,6 +162,26 @@ struct BarChart {
     double height = 7 * kCm;
 };
 
+// Bars in the order given, with the line of their running total as a share of `total` on a
+// second axis, 0 to 100 %, at the right: how much of the whole the first bars make up.
+struct ParetoChart {
+    std::string title;               // bold 12 pt above the chart
+    std::string alt;                 // empty: the title, then each bar (as "1 = 812 (35%)")
+    std::vector<std::string> labels; // along the horizontal axis, one per bar
+    std::vector<double> values;      // negative values count as 0
+    // What the shares are of; when it is less than the sum of the values (0, say), that sum. A
+    // chart of the largest few of many gives the sum of all, so its line ends below 100 %.
+    double total = 0;
+    Color barColor = Color::rgb(0x0D47A1);
+    Color lineColor = Color::rgb(0xE65100);
+    std::vector<double> axisValues; // labelled on the left axis, each with a division line; empty:
+                                    // chosen from 0 to above the largest value in round steps
+    std::string xCaption;           // centred under the chart, 5 pt below it
+    std::string yCaption;           // left of the chart, turned a quarter turn to read along the axis
+    std::string shareCaption;       // right of the share axis, turned the same way
+    double height = 8 * kCm;
+};
+
 // Block makers.
 BlockPtr text(const std::string& utf8, TextStyle style = {});
 BlockPtr spacer(double height);
@@ -179,6 +202,7 @@ BlockPtr band(BlockPtr block, double height);
 BlockPtr table(TableContent content);
 BlockPtr pieChart(PieChart chart);
 BlockPtr barChart(BarChart chart);
+BlockPtr paretoChart(ParetoChart chart);
 // Kept together; its content is made by `make` each time it is measured or drawn and let go
 // afterwards, so a long document holds the blocks of the page being worked on only. `make` must
 // give the same content each time, with the same image blocks (made once, outside it): pictures

@@ -120,20 +120,35 @@ private:
         geometry->width = width;
         if (columns_ == 0)
             return geometry;
-        // Each column is as wide as its widest cell, unwrapped, with its padding; the columns
-        // then share the whole width in those proportions.
+        // Columns of a given width take it; each other column is as wide as its widest cell,
+        // unwrapped, with its padding, and these share what is left in those proportions.
+        const auto given = [&](std::size_t c) {
+            return c < content_.columnWidths.size() ? std::max(content_.columnWidths[c], 0.0) : 0.0;
+        };
         std::vector<double> natural(columns_, 0.0);
         for (std::size_t c = 0; c < header_.size(); ++c)
             natural[c] = std::max(natural[c], static_cast<double>(header_[c].width) / PANGO_SCALE);
         for (std::size_t i = 0; i < cells_.size(); ++i)
             natural[i % columns_] = std::max(natural[i % columns_], static_cast<double>(cells_[i].width) / PANGO_SCALE);
         double total = 0;
-        for (double& w : natural) {
-            w += 2 * content_.padding;
-            total += w;
+        double fixed = 0;
+        std::size_t shared = 0;
+        for (std::size_t c = 0; c < columns_; ++c) {
+            if (given(c) > 0) {
+                fixed += given(c);
+                continue;
+            }
+            natural[c] += 2 * content_.padding;
+            total += natural[c];
+            ++shared;
         }
-        for (std::size_t c = 0; c < columns_; ++c)
-            geometry->columns.push_back(total > 0 ? width * natural[c] / total : width / static_cast<double>(columns_));
+        const double rest = std::max(width - fixed, 0.0);
+        for (std::size_t c = 0; c < columns_; ++c) {
+            if (given(c) > 0)
+                geometry->columns.push_back(given(c));
+            else
+                geometry->columns.push_back(total > 0 ? rest * natural[c] / total : rest / static_cast<double>(shared));
+        }
 
         const auto inner = [&](std::size_t c) { return std::max(geometry->columns[c] - 2 * content_.padding, 0.0); };
         if (hasHeader_) {

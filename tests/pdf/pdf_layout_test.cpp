@@ -940,3 +940,100 @@ TEST(PdfLayout, AnUpdateOfWhatItCannotReadIsLeftOut)
     EXPECT_NE(update.find("/Prev " + std::to_string(head.size() + noLanguage.size())), std::string::npos) << update;
     EXPECT_EQ(problem, "0 figures in the file for 1 alternative texts");
 }
+
+// Bars in the order given, to scale; the line of the running share through the middle of each
+// bar against the axis at the right, 0 to 100 %, of the whole given; a reader gets every bar with
+// its share.
+TEST(PdfLayout, ParetoChartsDrawBarsAndTheirRunningShare)
+{
+    ParetoChart chart;
+    chart.title = "Kosten je Leck";
+    chart.labels = { "1", "2", "3", "4" };
+    chart.values = { 40, 30, 20, 10 };
+    chart.total = 200; // the four are half of all
+    chart.barColor = Color::rgb(0x0D47A1);
+    chart.lineColor = Color::rgb(0xE65100);
+    chart.xCaption = "Die 4 teuersten von 9";
+    chart.yCaption = "Kosten";
+    chart.shareCaption = "Anteil";
+    chart.height = 8 * kCm;
+    const double top = kMargin + 20;
+    const auto pdf
+        = writeGroups({ { column({ band(text("Oben"), 20), paretoChart(chart), text("Unten") }), nullptr, {} } });
+    ASSERT_EQ(pdf->pages, 1);
+    const QString page = pdf->text(0);
+    for (const char* word : { "Kosten je Leck", "Die 4 teuersten von 9", "0%", "25%", "100%", "40", "Anteil" })
+        EXPECT_TRUE(page.contains(word)) << word;
+    EXPECT_GT(pdf->box(0, "Unten").top(), top + chart.height - 1);
+
+    constexpr double kScale = 2;
+    const QImage rendered = pdf->document->page(0)->renderToImage(72 * kScale, 72 * kScale);
+    struct Bar {
+        int left, right, top, bottom;
+    };
+    std::vector<Bar> bars;
+    const QRgb barColour = 0x0D47A1;
+    for (int x = 0; x < rendered.width(); ++x) {
+        int barTop = -1, barBottom = -1;
+        for (int y = static_cast<int>(top * kScale); y < static_cast<int>((top + chart.height) * kScale); ++y) {
+            if ((rendered.pixel(x, y) & 0xFFFFFF) == barColour) {
+                barTop = barTop < 0 ? y : barTop;
+                barBottom = y;
+            }
+        }
+        if (barTop < 0)
+            continue;
+        if (bars.empty() || x > bars.back().right + 1)
+            bars.push_back({ x, x, barTop, barBottom });
+        bars.back().right = x;
+        bars.back().bottom = std::max(bars.back().bottom, barBottom);
+    }
+    ASSERT_EQ(bars.size(), 4u);
+    const double zero = pdf->box(0, "0%").center().y() * kScale;
+    const double hundred = pdf->box(0, "100%").center().y() * kScale;
+    const double unit = (zero - hundred) / 100; // pixels per percent
+    // The tallest bar reaches the top division of the left axis (40), the others to scale.
+    EXPECT_NEAR(bars[0].top, pdf->box(0, "40").center().y() * kScale, 3);
+    const double shares[] = { 20, 35, 45, 50 };
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(bars[i].bottom, zero, 3);
+        EXPECT_NEAR(bars[i].bottom - bars[i].top, (bars[0].bottom - bars[0].top) * chart.values[i] / 40, 3);
+        // The line's point over the bar's middle.
+        const int middle = (bars[i].left + bars[i].right) / 2;
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < rendered.height(); ++y) {
+            if ((rendered.pixel(middle, y) & 0xFFFFFF) == 0xE65100) {
+                sum += y;
+                ++count;
+            }
+        }
+        ASSERT_GT(count, 0);
+        EXPECT_NEAR(sum / count, zero - shares[i] * unit, 3);
+    }
+    EXPECT_GT(pdf->box(0, "100%").left(), bars.back().right / kScale) << "the share axis at the right";
+
+    const PdfStructure structure(pdf->path);
+    EXPECT_EQ(
+        structure.alts(), QStringList { "Kosten je Leck: 1 = 40 (20%), 2 = 30 (35%), 3 = 20 (45%), 4 = 10 (50%)" });
+}
+
+// A column given a width has it; the others share the rest by their widest cells.
+TEST(PdfLayout, TableColumnsTakeTheirGivenWidths)
+{
+    TableContent content;
+    content.header = { "Nr", "Ort", "Unterschrift" };
+    content.rows = { { "1", "Halle", "" }, { "2", "Werkstatt", "" } };
+    content.columnWidths = { 0, 0, 150 };
+    content.padding = 5;
+    const auto pdf = writeGroups({ { table(content), nullptr, {} } });
+    const double width = contentWidth();
+    EXPECT_NEAR(pdf->box(0, "Unterschrift").left(), kMargin + width - 150 + 5, 1);
+    const double numberColumn = pdf->box(0, "Ort").left() - 5 - kMargin;
+    const double placeColumn = width - 150 - numberColumn;
+    // Shared in proportion to the widest cell of each (with its padding).
+    const double nr = pdf->box(0, "Nr").width() + 10;
+    const double werkstatt = pdf->box(0, "Werkstatt").width() + 10;
+    EXPECT_NEAR(numberColumn / placeColumn, nr / werkstatt, 0.02);
+}
