@@ -180,7 +180,7 @@ TEST(CompareCommand, MarkVerifiedWritesHistoryNamingTheLaterSurvey)
                                 "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
     r = failing.compare({ "E", "L", "--mark-verified", "--lang", "de" });
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("Fehler beim Markieren als bestätigt: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Fehler beim Bestätigen: ")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("the disk is full")) << r.err.toStdString();
     EXPECT_TRUE(failing.dir.stored<LeakRepair>().empty());
     EXPECT_TRUE(failing.dir.stored<RepairEvent>().empty());

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 
 #include "commands/project_detail.h"
 #include "commands/repair_commands.h"
@@ -242,8 +244,9 @@ TEST(RepairRow, TypedTextSurvivesScrollingAndLeavingAsksAboutIt)
             EXPECT_EQ(f.dir.stored<LeakRepair>()[0]->status, "deferred");
             EXPECT_EQ(f.dir.stored<LeakRepair>()[0]->assignee, "Jana");
         }
-        if (!c.leaves)
+        if (!c.leaves) {
             EXPECT_EQ(s.text(s.panel(0)->repairRow(), "repair_assignee"), "Jana");
+        }
     }
 }
 
@@ -428,4 +431,48 @@ TEST(RepairSummary, LeaksPerStatusOpenFiguresAndSavings)
     f.pickLanguage("zh_CH");
     EXPECT_EQ(s.label(s.page, "summaryLabel:savings"), "已实现节省/年:");
     EXPECT_EQ(s.label(s.page, "summaryLabel:status:repaired"), "已修复:");
+}
+
+// "Work order" writes the leaks still to repair, costliest first, whatever the list's search
+// and status filter show: the filter is a view, the crew gets every open and assigned leak.
+TEST(WorkOrderButton, WritesTheOpenAndAssignedLeaksWhateverTheListShows)
+{
+    AppFixture f;
+    DetailScreen s(f, 4);
+    for (int i = 1; i <= 4; ++i) {
+        auto leak = f.states->leakState.findLeakByID("L" + std::to_string(i));
+        leak->calculate_costs = 100 * i;
+    }
+    storeRepair(f, "L2", "assigned");
+    storeRepair(f, "L3", "repaired");
+    QLineEdit* search = s.page->findChild<QLineEdit*>("leakSearch");
+    ASSERT_NE(search, nullptr);
+    search->setText("T-3");
+    QTest::qWait(1);
+
+    f.dialogs.events.clear();
+    f.dialogs.buttonAnswers = { "Ok" };
+    s.click(s.page, "workOrder");
+    ASSERT_EQ(f.dialogs.events.size(), 3) << f.dialogs.events.join("\n").toStdString();
+    EXPECT_EQ(f.dialogs.events[0], "progress|Generate work order …|Cancel");
+    EXPECT_TRUE(f.dialogs.events[1].startsWith(
+        "message|Generate work order for project: North|Output: " + f.dir.documents() + "/work_order_North_"))
+        << f.dialogs.events[1].toStdString();
+    EXPECT_EQ(f.dialogs.events[2], "progress end");
+
+    const QStringList written = QDir(f.dir.documents()).entryList({ "work_order_North_*.pdf" }, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    // Read back by the command-line tool: the Poppler library's own classes clash by name with
+    // the window's in one program.
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", { "-f", "1", "-l", "1", f.dir.documents() + "/" + written[0], "-" });
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    const qsizetype first = text.indexOf("1 T-4 ");
+    const qsizetype second = text.indexOf("2 T-2 ");
+    const qsizetype third = text.indexOf("3 T-1 ");
+    EXPECT_GE(first, 0) << text.toStdString();
+    EXPECT_GT(second, first);
+    EXPECT_GT(third, second);
+    EXPECT_FALSE(text.contains("T-3")) << "repaired";
 }

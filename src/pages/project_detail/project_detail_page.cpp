@@ -14,6 +14,7 @@
 
 #include "commands/leak_commands.h"
 #include "commands/report_command.h"
+#include "commands/work_order_command.h"
 #include "my_app/theme.h"
 #include "pages/project_detail/compare_dialog.h"
 #include "pages/project_detail/customer_panel.h"
@@ -78,8 +79,12 @@ QWidget* ProjectDetailPage::buildContent()
     m_compare->setCursor(Qt::PointingHandCursor);
     connect(m_compare, &QPushButton::clicked, this, &ProjectDetailPage::openComparison);
     actions->addWidget(m_compare);
-    // TODO(work order): the work order's button (runGenerateWorkOrder) goes here, after
-    // "Compare with…", once that command is on main.
+    m_workOrder = new QPushButton;
+    m_workOrder->setObjectName("workOrder");
+    m_workOrder->setStyleSheet(Theme::outlineButtonStyle());
+    m_workOrder->setCursor(Qt::PointingHandCursor);
+    connect(m_workOrder, &QPushButton::clicked, this, &ProjectDetailPage::generateWorkOrder);
+    actions->addWidget(m_workOrder);
     actions->addStretch(1);
     column->addLayout(actions);
     column->addWidget(DetailWidgets::divider());
@@ -139,6 +144,7 @@ void ProjectDetailPage::retranslateUi()
     m_title->setText(t.leakDetail());
     m_report->setText(t.generatePdf());
     m_compare->setText(t.compareWith());
+    m_workOrder->setText(t.workOrderButton());
     m_infoHeading->setText(t.projectInfo());
     m_summaryHeading->setText(t.projectSummary());
     m_customerHeading->setText(t.customerInfo());
@@ -220,6 +226,16 @@ void ProjectDetailPage::generateReport()
     request.leaks = m_data.leaks;
     request.selected = selectedLeaks(m_detail, m_data.leaks);
     runGenerateReport(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
+}
+
+void ProjectDetailPage::generateWorkOrder()
+{
+    if (!m_data.project)
+        return;
+    // All the project's leaks with the default statuses: the list's filter is a view and does not
+    // choose what the crew gets.
+    runGenerateWorkOrder(
+        m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), workOrderRequest(m_ctx.states, m_data.project));
 }
 
 bool ProjectDetailPage::confirmLeave()

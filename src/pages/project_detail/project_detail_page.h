@@ -46,6 +46,8 @@ public:
     void setPrintAll(bool print);
     // A "Generate PDF" button: the report of the project with the leaks ticked.
     void generateReport();
+    // "Work order": the work order of the leaks still to repair, whatever the list shows.
+    void generateWorkOrder();
     // "Compare with…": the comparison with an earlier survey, in a dialog of the window that
     // is opened and left open (not waited for).
     CompareDialog* openComparison();
@@ -74,6 +76,7 @@ private:
     QLabel* m_title = nullptr;
     QPushButton* m_report = nullptr;
     QPushButton* m_compare = nullptr;
+    QPushButton* m_workOrder = nullptr;
     QLabel* m_infoHeading = nullptr;
     QLabel* m_summaryHeading = nullptr;
     QLabel* m_customerHeading = nullptr;
