@@ -481,7 +481,7 @@ struct Verb {
     Changes changes;
     int (*run)(AppStates&, const VerbArguments&);
     const char* synopsis; // the arguments after the name; "\n" continues them on a new line
-    const char* summary;
+    const char* summary;  // "\n" continues it on a new line under its start
 };
 
 const std::vector<Verb>& verbs()
@@ -507,14 +507,16 @@ const std::vector<Verb>& verbs()
             "write a project's PDF report (all leaks unless --leaks)" },
         { "repair", { "--lang", "--status", "--assignee", "--due", "--note", "--cost" }, {}, 1, Changes::Always,
             runRepair, "<leak-id> --status S [--assignee T] [--due YYYY-MM-DD] [--note T] [--cost X]",
-            "set a leak's repair: open, assigned, repaired, verified or deferred (the change goes to its history)" },
+            "set a leak's repair status (S: open, assigned, repaired,\n"
+            "verified or deferred); its history keeps the change" },
         { "compare", { "--lang" }, { "--mark-verified" }, 2, Changes::WithFlag, runCompare,
             "<earlier-project-id> <later-project-id> [--lang en|de|zh] [--mark-verified]",
-            "compare a re-survey with an earlier survey: fixed, recurring, new and untagged leaks and the savings "
-            "(--mark-verified: the fixed leaks become verified)" },
+            "leaks fixed, recurring, new and untagged since the earlier\n"
+            "survey, matched by tag; --mark-verified verifies the fixed" },
         { "work-order", { "--lang", "--out", "--status" }, {}, 1, Changes::Never, runWorkOrder,
             "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--status S,S...]",
-            "write a project's PDF work order: its open and assigned leaks (or those of --status), costliest first" },
+            "write a project's PDF work order, costliest leak first\n"
+            "(its open and assigned leaks unless --status)" },
     };
     return table;
 }
@@ -538,7 +540,11 @@ std::string usageText()
             entry += std::string(kSummaryColumn - entry.size(), ' ');
         else
             entry += "\n" + std::string(kSummaryColumn, ' ');
-        text += entry + verb.summary + "\n";
+        // A long summary goes on under its first line.
+        std::string summary = verb.summary;
+        for (std::size_t at = summary.find('\n'); at != std::string::npos; at = summary.find('\n', at + 1))
+            summary.insert(at + 1, std::string(kSummaryColumn, ' '));
+        text += entry + summary + "\n";
     }
     return text;
 }
