@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollBar>
 
 #include "commands/project_detail.h"
 #include "commands/repair_commands.h"
@@ -12,6 +13,7 @@
 #include "my_app/theme.h"
 #include "pages/choice_field.h"
 #include "pages/project_detail/repair_row.h"
+#include "ui_support.h"
 
 namespace {
 
@@ -475,4 +477,32 @@ TEST(WorkOrderButton, WritesTheOpenAndAssignedLeaksWhateverTheListShows)
     EXPECT_GT(second, first);
     EXPECT_GT(third, second);
     EXPECT_FALSE(text.contains("T-3")) << "repaired";
+}
+
+// A search that leaves out the leak whose panel holds the keyboard focus puts that panel away;
+// the focus moving on scrolls the list from inside that step, and the list still shows exactly
+// the matches.
+TEST(LeakFilter, HidingTheFocusedLeakKeepsTheListWhole)
+{
+    AppFixture f(QSize(1280, 800));
+    DetailScreen s(f, 6);
+    for (int index : { 1, 4 }) {
+        SCOPED_TRACE(index);
+        LeakPanel* panel = s.panel(index);
+        ASSERT_NE(panel, nullptr);
+        panel->findChild<QLineEdit*>("field:repair_cost")->setFocus();
+        QTest::qWait(1);
+        QLineEdit* search = s.page->findChild<QLineEdit*>("leakSearch");
+        search->setText("T-6");
+        ASSERT_EQ(s.list()->count(), 1);
+        // In view once the scroll area has taken the shorter list.
+        ASSERT_TRUE(waitUntil([&] { return s.list()->panelAt(0) != nullptr; }));
+        EXPECT_TRUE(s.label(s.list()->panelAt(0), "tag").contains("T-6"))
+            << s.label(s.list()->panelAt(0), "tag").toStdString();
+        search->clear();
+        EXPECT_EQ(s.list()->count(), 6);
+        // The scroll area takes the longer list in a later layout pass.
+        QScrollBar* bar = s.page->scrollArea()->verticalScrollBar();
+        EXPECT_TRUE(waitUntil([&] { return bar->maximum() + bar->pageStep() >= s.list()->y() + s.list()->height(); }));
+    }
 }

@@ -76,17 +76,28 @@ void LeakListView::setLeaks(const std::vector<std::shared_ptr<Leak>>& leaks, con
     setFixedHeight(m_rowHeight * count());
     // Panels in view are bound anew in place (their leak may have changed, moved or gone), so
     // the keyboard focus stays where it was.
+    std::vector<LeakPanel*> leaving;
     for (auto it = m_shown.begin(); it != m_shown.end();) {
         if (it->first < count()) {
             it->second->bind(m_leaks[static_cast<std::size_t>(it->first)], m_project, m_mediaFolder);
             ++it;
         } else {
-            it->second->hide();
-            m_spare.push_back(it->second);
+            leaving.push_back(it->second);
             it = m_shown.erase(it);
         }
     }
+    putAway(leaving);
     updatePanels();
+}
+
+void LeakListView::putAway(const std::vector<LeakPanel*>& panels)
+{
+    // Hidden only once they are out of the list of panels in view: hiding the panel that holds the
+    // keyboard focus moves the focus, which may scroll and so place the panels from inside.
+    for (LeakPanel* panel : panels) {
+        panel->hide();
+        m_spare.push_back(panel);
+    }
 }
 
 void LeakListView::retranslate()
@@ -105,6 +116,21 @@ void LeakListView::updatePanels()
 {
     if (!m_scroll || !m_project)
         return;
+    // A call from inside (a panel put away moved the focus and scrolled) is made after this one.
+    if (m_placing) {
+        m_placeAgain = true;
+        return;
+    }
+    m_placing = true;
+    do {
+        m_placeAgain = false;
+        placePanels();
+    } while (m_placeAgain);
+    m_placing = false;
+}
+
+void LeakListView::placePanels()
+{
     QWidget* viewport = m_scroll->viewport();
     const int top = mapFrom(viewport, QPoint(0, 0)).y();
     const int bottom = top + viewport->height();
@@ -113,16 +139,17 @@ void LeakListView::updatePanels()
 
     // Panels that left the view go back to the spares, unless the keyboard focus is in one.
     QWidget* focus = QApplication::focusWidget();
+    std::vector<LeakPanel*> leaving;
     for (auto it = m_shown.begin(); it != m_shown.end();) {
         const bool away = it->first < first || it->first > last || it->first >= count();
         if (away && !(focus && it->second->isAncestorOf(focus) && it->first < count())) {
-            it->second->hide();
-            m_spare.push_back(it->second);
+            leaving.push_back(it->second);
             it = m_shown.erase(it);
         } else {
             ++it;
         }
     }
+    putAway(leaving);
     // Photos asked for earlier but now out of view are not decoded; those still in view are
     // asked for again.
     m_thumbnails.forgetPending();
@@ -186,6 +213,13 @@ void LeakListView::resizeEvent(QResizeEvent* event)
         measure();
     for (const auto& [index, panel] : m_shown)
         panel->setGeometry(0, rowTop(index), width(), m_rowHeight - 1);
+    updatePanels();
+}
+
+void LeakListView::moveEvent(QMoveEvent* event)
+{
+    // Content above the list that grows or shrinks (a message shown, say) moves it in the view.
+    QWidget::moveEvent(event);
     updatePanels();
 }
 

@@ -50,11 +50,15 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     LeakPanel* takePanel();
+    void placePanels();
+    // Hides panels taken out of view and keeps them for reuse.
+    void putAway(const std::vector<LeakPanel*>& panels);
     void measure();
     void orderTabs();
 
@@ -72,4 +76,6 @@ private:
     int m_rowHeight = 1;
     int m_repairRoom = 0; // the height of a repair row with its longest messages
     bool m_wide = true;
+    bool m_placing = false;    // in updatePanels
+    bool m_placeAgain = false; // updatePanels was called meanwhile
 };
