@@ -131,7 +131,7 @@ void FormField::discardEdit()
 void FormField::setMessage(const QString& message)
 {
     m_message->setText(message);
-    m_message->setVisible(!message.isEmpty());
+    m_message->setVisible(!message.isEmpty() && !m_messageElsewhere);
     QWidget* w = editor();
     const bool failed = !message.isEmpty();
     if (w->property("checkFailed").toBool() != failed) {
@@ -144,6 +144,12 @@ void FormField::setMessage(const QString& message)
 QString FormField::message() const
 {
     return m_message->text();
+}
+
+void FormField::setMessageShownElsewhere(bool elsewhere)
+{
+    m_messageElsewhere = elsewhere;
+    m_message->setVisible(!m_message->text().isEmpty() && !elsewhere);
 }
 
 void FormField::setDigitsOnly(bool digitsOnly)

@@ -33,6 +33,9 @@ public:
     // The message of a failed check (the field is framed in red while there is one); empty for none.
     void setMessage(const QString& message);
     QString message() const;
+    // The message is shown by the form itself, not under the field (a field too narrow for it):
+    // the field keeps only its red frame.
+    void setMessageShownElsewhere(bool elsewhere);
     // Only digits can be typed (pasted text loses its other characters).
     void setDigitsOnly(bool digitsOnly);
     QWidget* editor() const;
@@ -48,6 +51,7 @@ private:
     int m_maxLength;
     bool m_digitsOnly = false;
     bool m_edited = false;
+    bool m_messageElsewhere = false;
     QString m_text;
     QLabel* m_label;
     QLineEdit* m_line = nullptr;

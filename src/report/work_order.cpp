@@ -129,7 +129,7 @@ BlockPtr tableOf(const WorkOrderLabels& l, const Project& project, const std::ve
     content.rowLine = Color::rgb(0x9E9E9E);
     // The narrow figures get what their longest value and heading need; the sign-off column room
     // for a signature; the texts share the rest.
-    content.columnWidths = { 30, 0, 0, 0, 36, 58, 62, 62, 62, 0, 58, 100 };
+    content.columnWidths = { 30, 0, 0, 0, 36, 72, 62, 62, 76, 0, 58, 100 };
     content.rows.reserve(rows.size());
     for (const WorkOrderRow& r : rows) {
         const Leak& leak = *r.item->leak;

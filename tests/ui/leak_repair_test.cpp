@@ -109,10 +109,10 @@ TEST(RepairRow, SavesOnItsOwnAndTheSummaryFollows)
     EXPECT_TRUE(leaksWithUnsavedRepairs(s.page->detailState(), s.page->data().leaks, f.states->repairState).empty());
 }
 
-// A value that fails its check is named under its field, inside the room the row keeps for it in
+// A value that fails its check is named under the row, inside the room the row keeps for it in
 // every language and width (the panels of the list all have one height); nothing is stored. The
 // message stays with its leak while the list scrolls and follows the language.
-TEST(RepairRow, CheckMessagesShowUnderTheirFieldsWithinThePanel)
+TEST(RepairRow, CheckMessagesShowUnderTheRowWithinThePanel)
 {
     struct Case {
         const char* language;
@@ -146,13 +146,18 @@ TEST(RepairRow, CheckMessagesShowUnderTheirFieldsWithinThePanel)
         EXPECT_TRUE(f.dir.stored<LeakRepair>().empty());
         EXPECT_EQ(s.label(row, "check:repair_due_date"), c.dueMessage);
         QTest::qWait(1);
-        for (const char* key : { "check:repair_due_date", "check:repair_cost" }) {
-            auto* message = row->findChild<QLabel*>(key);
-            ASSERT_TRUE(message->isVisible()) << key;
-            const QRect at(message->mapTo(row, QPoint(0, 0)), message->size());
-            EXPECT_TRUE(row->rect().contains(at)) << key << ": the message at " << at.y() << "+" << at.height()
-                                                  << " is cut by the row of height " << row->height();
-        }
+        // Under the whole row, one a line in the fields' order: a field as narrow as the date
+        // would wrap its message a word at a time.
+        auto* messages = row->findChild<QLabel*>("repairMessages");
+        ASSERT_TRUE(messages->isVisible());
+        const QStringList lines = messages->text().split('\n');
+        ASSERT_EQ(lines.size(), 2) << messages->text().toStdString();
+        EXPECT_EQ(lines[0], c.dueMessage);
+        EXPECT_EQ(lines[1], s.label(row, "check:repair_cost"));
+        const QRect at(messages->mapTo(row, QPoint(0, 0)), messages->size());
+        EXPECT_TRUE(row->rect().contains(at))
+            << "the messages at " << at.y() << "+" << at.height() << " are cut by the row of height " << row->height();
+        EXPECT_GE(messages->height(), messages->heightForWidth(messages->width())) << "every line shown";
         EXPECT_LE(row->mapTo(panel, QPoint(0, row->height())).y(), panel->height());
 
         s.panel(30);
@@ -173,6 +178,7 @@ TEST(RepairRow, CheckMessagesShowUnderTheirFieldsWithinThePanel)
         s.label(row, "check:repair_due_date"), "Fälligkeitsdatum \"2026-02-30\" ist kein Datum der Form JJJJ-MM-TT");
     s.type(row, "repair_due_date", "x");
     EXPECT_EQ(s.label(row, "check:repair_due_date"), "") << "typing takes the message away";
+    EXPECT_FALSE(row->findChild<QLabel*>("repairMessages")->isVisible());
 }
 
 // A write that fails says why and stores nothing; what was typed stays in the row, and the next

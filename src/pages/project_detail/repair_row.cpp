@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "commands/project_detail.h"
+#include "my_app/theme.h"
 #include "pages/choice_field.h"
 #include "pages/form_field.h"
 
@@ -38,7 +39,23 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* paren
     m_grid->setHorizontalSpacing(12);
     m_grid->setVerticalSpacing(4);
     column->addLayout(m_grid);
-    // The room kept for check messages stays below the fields.
+    // The check messages go under the whole row, one a line, each naming its value: under a
+    // field as narrow as the date they would wrap a word at a time.
+    m_messages = new QLabel;
+    m_messages->setObjectName("repairMessages");
+    m_messages->setWordWrap(true);
+    {
+        QFont font = m_messages->font();
+        font.setPixelSize(12);
+        m_messages->setFont(font);
+        QPalette p = m_messages->palette();
+        p.setColor(QPalette::WindowText, Theme::error);
+        m_messages->setPalette(p);
+    }
+    m_messages->hide();
+    column->addSpacing(4);
+    column->addWidget(m_messages);
+    // The room kept for check messages stays below them.
     column->addStretch(1);
 
     for (const RepairFieldInfo& info : repairFields()) {
@@ -56,6 +73,7 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* paren
         }
         auto* field = new FormField(QString::fromLatin1(info.key), info.maxLength, info.lines);
         field->setDigitsOnly(info.digitsOnly);
+        field->setMessageShownElsewhere(true);
         m_fields[i] = field;
         connect(field, &FormField::edited, this, [this, i](const QString& text) {
             if (m_binding || !m_leak)
@@ -63,6 +81,7 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* paren
             ProjectDetailState::RepairEdit& edit = m_detail.repairEdits[m_leak->id];
             edit.typed[i] = text;
             edit.messages[i].clear();
+            showMessageList();
         });
     }
     // A date and a cost in full, whatever room the note and the assignee would take.
@@ -107,19 +126,19 @@ void RepairRow::relayout()
         // The fields in the order of their table, then the button.
         int c = 0;
         for (const RepairFieldInfo& info : repairFields())
-            m_grid->addWidget(field(info.field), 0, c++);
-        m_grid->addWidget(m_saveBox, 0, c);
+            m_grid->addWidget(field(info.field), 0, c++, Qt::AlignTop);
+        m_grid->addWidget(m_saveBox, 0, c, Qt::AlignTop);
         m_grid->setColumnStretch(1, 3);
         m_grid->setColumnStretch(2, 2);
         m_grid->setColumnStretch(3, 5);
         m_grid->setColumnStretch(4, 2);
     } else {
-        m_grid->addWidget(field(RepairField::Status), 0, 0);
-        m_grid->addWidget(field(RepairField::Assignee), 0, 1, 1, 2);
-        m_grid->addWidget(field(RepairField::DueDate), 0, 3);
-        m_grid->addWidget(field(RepairField::Note), 1, 0, 1, 2);
-        m_grid->addWidget(field(RepairField::Cost), 1, 2);
-        m_grid->addWidget(m_saveBox, 1, 3);
+        m_grid->addWidget(field(RepairField::Status), 0, 0, Qt::AlignTop);
+        m_grid->addWidget(field(RepairField::Assignee), 0, 1, 1, 2, Qt::AlignTop);
+        m_grid->addWidget(field(RepairField::DueDate), 0, 3, Qt::AlignTop);
+        m_grid->addWidget(field(RepairField::Note), 1, 0, 1, 2, Qt::AlignTop);
+        m_grid->addWidget(field(RepairField::Cost), 1, 2, Qt::AlignTop);
+        m_grid->addWidget(m_saveBox, 1, 3, Qt::AlignTop);
         for (int c = 0; c < 4; ++c)
             m_grid->setColumnStretch(c, 1);
     }
@@ -144,6 +163,7 @@ void RepairRow::retranslate()
         if (!field->message().isEmpty())
             field->setMessage(checkRepairField(info.field, field->text(), t));
     }
+    showMessageList();
     m_save->setText(t.saveRepair());
 }
 
@@ -172,6 +192,18 @@ void RepairRow::showMessages(const RepairForm& messages)
             m_fields[i]->setMessage(
                 messages[i].isEmpty() ? QString() : checkRepairField(info.field, m_fields[i]->text(), t));
     }
+    showMessageList();
+}
+
+void RepairRow::showMessageList()
+{
+    QStringList lines;
+    for (FormField* field : m_fields) {
+        if (field && !field->message().isEmpty())
+            lines << field->message();
+    }
+    m_messages->setText(lines.join('\n'));
+    m_messages->setVisible(!lines.isEmpty());
 }
 
 RepairForm RepairRow::shownForm() const
@@ -210,6 +242,7 @@ int RepairRow::heightWithMessages(int width)
         field->setText(widest);
         field->setMessage(checkRepairField(info.field, widest, t));
     }
+    showMessageList();
     // The labels' sizes are cached along the layouts; they are measured now, not when the
     // window next lays itself out.
     const auto measure = [this, width] {
@@ -219,6 +252,7 @@ int RepairRow::heightWithMessages(int width)
             if (field)
                 field->updateGeometry();
         }
+        m_messages->updateGeometry();
         layout()->invalidate();
         return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                              : layout()->totalSizeHint().height();
@@ -233,6 +267,7 @@ int RepairRow::heightWithMessages(int width)
                 field->setMessage(QString());
             }
         }
+        showMessageList();
     }
     m_binding = false;
     measure();

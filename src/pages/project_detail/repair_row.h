@@ -11,6 +11,7 @@
 class ChoiceField;
 class FormField;
 class QGridLayout;
+class QLabel;
 class QPushButton;
 struct ProjectDetailState;
 
@@ -42,6 +43,8 @@ protected:
 
 private:
     void showMessages(const RepairForm& messages);
+    // The fields' messages, in the row's order, in the area under the row.
+    void showMessageList();
     void relayout();
 
     AppContext& m_ctx;
@@ -56,4 +59,5 @@ private:
     std::array<FormField*, kRepairFieldCount> m_fields {};
     QWidget* m_saveBox = nullptr;
     QPushButton* m_save = nullptr;
+    QLabel* m_messages = nullptr;
 };
