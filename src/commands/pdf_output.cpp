@@ -10,6 +10,7 @@
 
 #include "commands/background.h"
 #include "commands/dialogs.h"
+#include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
 #include "utils/log.h"
 
@@ -27,6 +28,14 @@ Outcome pdfGenerateFailed(Dialogs& dialogs, const AppLocalizations& l10n, const 
     Log::line(std::string("Exception: ") + e.what());
     dialogs.message(l10n.generatePdfFileError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
     return Outcome::Failed;
+}
+
+QString pdfOutputPath(const StorageManager& storage, const QString& outputPath, const QString& fileName)
+{
+    if (!outputPath.isEmpty())
+        return outputPath;
+    const QString& docs = storage.docPath();
+    return (docs.isNull() ? QString("") : docs) + "/" + fileName;
 }
 
 Outcome writePdfFile(Dialogs& dialogs, const AppLocalizations& l10n, const QString& path, bool makeFolder,

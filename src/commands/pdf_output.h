@@ -11,6 +11,7 @@
 
 class AppLocalizations;
 class Dialogs;
+class StorageManager;
 
 // What the commands that write a PDF (the report, the work order) share: the progress dialog, a
 // file that appears only complete, and the dialog that offers to open it.
@@ -21,6 +22,9 @@ using PdfSink = std::function<void(const char* data, std::size_t size)>;
 // a project's name is outside input, and the file must land in the folder it is meant for.
 // Everything else (blanks, Chinese) is kept.
 QString safeFileName(QString name);
+
+// Where a document goes: `outputPath` when one is given, else `fileName` in the documents folder.
+QString pdfOutputPath(const StorageManager& storage, const QString& outputPath, const QString& fileName);
 
 // Lays the document out and writes it to `path` off the UI thread, through `generate`, under the
 // progress dialog opened by the caller (the layout, then every page written of all, once and in

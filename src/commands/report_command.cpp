@@ -70,10 +70,7 @@ Outcome generateReport(const StorageManager& storage, Dialogs& dialogs, const Ap
     ReportInputs inputs;
     ReportAssets assets;
     try {
-        const QString& docs = storage.docPath();
-        path = request.outputPath.isEmpty()
-            ? (docs.isNull() ? QString("") : docs) + "/" + reportFileName(*request.project)
-            : request.outputPath;
+        path = pdfOutputPath(storage, request.outputPath, reportFileName(*request.project));
         inputs = inputsOf(request, l10n, storage);
         assets = ReportAssets::packaged();
     } catch (const std::exception& e) {

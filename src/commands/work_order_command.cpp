@@ -83,10 +83,7 @@ Outcome generateWorkOrder(const StorageManager& storage, Dialogs& dialogs, const
     WorkOrderInputs inputs;
     ReportAssets assets;
     try {
-        const QString& docs = storage.docPath();
-        path = request.outputPath.isEmpty()
-            ? (docs.isNull() ? QString("") : docs) + "/" + workOrderFileName(*request.project, dayOf(request))
-            : request.outputPath;
+        path = pdfOutputPath(storage, request.outputPath, workOrderFileName(*request.project, dayOf(request)));
         inputs = inputsOf(request, l10n, storage);
         assets = ReportAssets::packaged();
     } catch (const std::exception& e) {
