@@ -167,8 +167,12 @@ QString choiceStyle()
                    " selection-background-color: %2; }"
                    "QComboBox:focus { border: 2px solid %2; padding: 5px 7px; }"
                    "QComboBox:on { border: 2px solid %2; padding: 5px 7px; }"
+                   // The drop-down part without the frame the base style gives it, which showed as a
+                   // dark corner inside the rounded border.
+                   "QComboBox::drop-down { border: none; width: 22px; }"
+                   "QComboBox::down-arrow { image: url(\"%3\"); width: 14px; height: 14px; }"
                    "QComboBox QAbstractItemView { border: 1px solid %1; background: white; outline: 0; }")
-        .arg(css(border), css(accent));
+        .arg(css(border), css(accent), Assets::path("images/icons/expand.svg"));
 }
 
 } // namespace Theme
