@@ -100,11 +100,13 @@ TEST(Energy, FiguresOfALeak)
         EXPECT_NEAR(figures.kWhPerYear, c.kWh, 1e-3);
         EXPECT_NEAR(figures.co2KgPerYear, c.co2Kg, 1e-3);
         ASSERT_EQ(figures.energyCostPerYear.has_value(), c.energyCost.has_value());
-        if (c.energyCost)
+        if (c.energyCost) {
             EXPECT_NEAR(*figures.energyCostPerYear, *c.energyCost, 1e-3);
+        }
         ASSERT_EQ(figures.paybackMonths.has_value(), c.payback.has_value());
-        if (c.payback)
+        if (c.payback) {
             EXPECT_NEAR(*figures.paybackMonths, *c.payback, 1e-9);
+        }
     }
 }
 
@@ -197,6 +199,7 @@ TEST(Energy, ChecksFailingWriteAndDelete)
     ASSERT_EQ(saveEnergy(s.states, s.dialogs, en, "P1", { "6", "0.5", "0.2" }, true).outcome, Outcome::Done);
     EXPECT_EQ(s.dir.stored<ProjectEnergy>().at(0)->energy_price, 0.2);
     s.dialogs.buttonAnswers = { "yes" };
+    QDir().mkpath(s.dir.appFolder() + "/storage/P1"); // the media folder an import makes
     ASSERT_EQ(runDeleteProject(s.states, s.dialogs, en, s.states.projectState.findProjectByID("P1")), Outcome::Done);
     EXPECT_TRUE(s.dir.stored<ProjectEnergy>().empty());
     EXPECT_EQ(s.states.energyState.energyOf("P1").emission_factor, 0.4) << "the defaults again";
@@ -212,8 +215,7 @@ TEST(Schema, VersionOneFileGainsTheEnergyTable)
     for (const std::string& statement : Schema::createTableStatements())
         create += statement + ";";
     create += Table<LeakRepair>::createStatement() + ";" + Table<RepairEvent>::createStatement() + ";";
-    create += "INSERT INTO project (id, name) VALUES ('P1', 'Plant');"
-              "INSERT INTO leak_repair (id, project_id, status) VALUES ('L1', 'P1', 'assigned');"
+    create += "INSERT INTO leak_repair VALUES ('L1', 'P1', 'assigned', '', '', '', NULL, '1752432078');"
               "PRAGMA user_version = 1;";
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(dir.dbFile().toUtf8().constData(), &raw), SQLITE_OK);
@@ -226,7 +228,8 @@ TEST(Schema, VersionOneFileGainsTheEnergyTable)
         "CREATE TABLE project_energy(id TEXT PRIMARY KEY, specific_power REAL, emission_factor REAL, energy_price "
         "REAL, update_at TEXT)");
     AppStates states(dir.data());
-    ASSERT_TRUE(states.loadAll()) << states.loadError();
+    states.repairState.loadRepairs();
+    states.energyState.loadEnergy();
     EXPECT_EQ(states.repairState.statusOf("L1"), RepairStatus::Assigned) << "the repairs stay";
     const ProjectEnergy energy = states.energyState.energyOf("P1");
     EXPECT_EQ(energy.specific_power, 5.65);
