@@ -13,6 +13,7 @@
 
 #include "commands/console_dialogs.h"
 #include "commands/delete_project.h"
+#include "commands/energy.h"
 #include "commands/import_project.h"
 #include "commands/list_command.h"
 #include "commands/project_detail.h"
@@ -174,16 +175,34 @@ int runShow(AppStates& states, const VerbArguments& args)
     line(t.totalEstimateCostsPerYear(), LeakFormat::cost(summary.total_leak_cost, project->currency_unit));
     line(t.projectStartTime(), LeakFormat::date(project->create_at));
     line(t.projectEndTime(), LeakFormat::date(project->update_at));
-    // One line per leak, its figures as the leak's panel shows them.
+    const ProjectEnergy energy = states.energyState.energyOf(project->id);
+    const EnergyTotals totals = energyTotals(leaks, *project, energy, states.repairState);
+    line(t.energyPerYear(), kWhText(totals.kWh));
+    line(t.co2PerYear(), co2Text(totals.co2Kg));
+    if (totals.energyCost)
+        line(t.energyCostPerYear(), LeakFormat::cost(*totals.energyCost, project->currency_unit));
+    line(t.openEnergyPerYear(), kWhText(totals.openKWh));
+    line(t.openCo2PerYear(), co2Text(totals.openCo2Kg));
+    line(t.savedEnergyPerYear(), kWhText(totals.realisedKWh));
+    line(t.savedCo2PerYear(), co2Text(totals.realisedCo2Kg));
+    // One line per leak, its figures as the leak's panel shows them; the status stays last.
     std::cout << "\n";
     const std::string year = t.year().toStdString();
+    const std::string months = t.months().toStdString();
     for (const auto& leak : leaks) {
+        const LeakEnergy figures
+            = leakEnergy(*leak, *project, energy, states.repairState.findRepairByLeakID(leak->id).get());
         const std::string cells[] = { leak->id, leak->tag, leak->location, leak->grp,
             LeakFormat::distance(leak->distance, project->distance_unit),
             LeakFormat::pressure(leak->pressure, project->pressure_unit), LeakFormat::soundLevel(leak->sound_level),
             std::to_string(leak->leakage_grade), LeakFormat::loss(leak->calculate_loss, project->flow_unit),
             LeakFormat::costPerYear(leak->calculate_costs, project->currency_unit, year),
-            LeakFormat::dateTime(leak->create_at), LeakFormat::dateTime(leak->update_at),
+            LeakFormat::dateTime(leak->create_at), LeakFormat::dateTime(leak->update_at), kWhText(figures.kWhPerYear),
+            co2Text(figures.co2KgPerYear),
+            figures.energyCostPerYear
+                ? LeakFormat::costPerYear(*figures.energyCostPerYear, project->currency_unit, year)
+                : std::string("-"),
+            figures.paybackMonths ? monthsText(*figures.paybackMonths) + " " + months : std::string("-"),
             repairStatusText(states.repairState.statusOf(leak->id)) };
         std::string text;
         for (const std::string& cell : cells)
@@ -279,6 +298,31 @@ int runRepair(AppStates& states, const VerbArguments& args)
         if (!message.isEmpty())
             std::cerr << repairFieldLabel(static_cast<RepairField>(i), t).toStdString() << ": " << message.toStdString()
                       << std::endl;
+    }
+    return exitCodeOf(result.outcome);
+}
+
+int runSetEnergy(AppStates& states, const VerbArguments& args)
+{
+    const auto project = loadedProject(states, args);
+    if (!project)
+        return 1;
+    const AppLocalizations& t = localizationsFor(args.value("--lang"));
+    const bool metric = states.unitSystemState.isMetricSystem();
+    // What is not given stays as stored; the specific power is in the unit system's unit.
+    EnergyForm form = energyFormOf(states.energyState.energyOf(project->id), metric);
+    const std::pair<const char*, EnergyField> options[] = { { "--specific-power", EnergyField::SpecificPower },
+        { "--emission-factor", EnergyField::EmissionFactor }, { "--energy-price", EnergyField::Price } };
+    for (const auto& [option, field] : options) {
+        if (args.values.count(option))
+            form[fieldIndex(field)] = args.value(option);
+    }
+    ConsoleDialogs dialogs;
+    const SaveEnergyResult result = saveEnergy(states, dialogs, t, project->id, form, metric, true);
+    for (const EnergyFieldInfo& info : energyFields()) {
+        const QString& message = result.checkMessages[fieldIndex(info.field)];
+        if (!message.isEmpty())
+            std::cerr << "quor: " << message.toStdString() << std::endl;
     }
     return exitCodeOf(result.outcome);
 }
@@ -500,6 +544,11 @@ const std::vector<Verb>& verbs()
             "<project-id> [--name T] [--note T] [--currency T] [--cost X] [--hours N]\n"
             "[--flow-unit U] [--pressure-unit U] [--lang en|de|zh]",
             "save a project's settings, converting its leaks" },
+        { "set-energy", { "--lang", "--specific-power", "--emission-factor", "--energy-price" }, {}, 1, Changes::Always,
+            runSetEnergy,
+            "<project-id> [--specific-power X] [--emission-factor Y]\n[--energy-price Z] [--lang en|de|zh]",
+            "save a project's energy figures: kW per m3/min (per 100 cfm\n"
+            "when imperial), kg CO2 per kWh, price per kWh (\"\": none)" },
         { "unit-system", {}, {}, -1, Changes::WithOperand, runUnitSystem, "[metric|imperial]",
             "show or set the units the application offers" },
         { "report", { "--lang", "--out", "--leaks" }, {}, 1, Changes::Never, runReport,

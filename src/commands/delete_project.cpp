@@ -70,6 +70,8 @@ Outcome deleteProject(
         // The repairs go with their leaks; a re-import of the survey starts them open again.
         states.repairState.deleteRepairsOfProjectNoNotify(project->id);
         states.repairState.notify();
+        states.energyState.deleteEnergyOfProjectNoNotify(project->id);
+        states.energyState.notify();
     });
     step("Delete project exception:", l10n.deleteCustomerError(), [&] {
         if (const auto customer = states.customerState.findCustomerByID(project->id))

@@ -73,6 +73,8 @@ ProjectDetailData loadProjectDetail(const AppStates& states, ProjectDetailState&
     data.leaks = states.leakState.leaksOfProject(detail.projectId);
     data.summary = summarize(data.project, data.leaks);
     data.repairs = repairTotals(data.leaks, states.repairState);
+    data.energy = states.energyState.energyOf(detail.projectId);
+    data.energyTotals = energyTotals(data.leaks, *data.project, data.energy, states.repairState);
 
     data.serviceCompany = states.serviceCompanyState.findServiceCompanyByID(kServiceCompanyId);
     if (!data.serviceCompany)

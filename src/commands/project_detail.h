@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include "commands/energy.h"
 #include "commands/leak_filter.h"
 #include "commands/repair_commands.h"
 #include "models/customer.h"
@@ -80,6 +81,8 @@ struct ProjectDetailData {
     std::vector<std::shared_ptr<Leak>> leaks;
     ProjectSummary summary;
     RepairTotals repairs;
+    ProjectEnergy energy; // the stored figures or the defaults
+    EnergyTotals energyTotals;
     std::shared_ptr<ServiceCompany> serviceCompany;
     std::shared_ptr<Customer> customer;
     QString mediaFolder; // "<application folder>/storage/<project id>/"

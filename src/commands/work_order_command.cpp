@@ -24,6 +24,7 @@ WorkOrderRequest workOrderRequest(const AppStates& states, const std::shared_ptr
         if (auto repair = states.repairState.findRepairByLeakID(leak->id))
             request.repairs.push_back(std::move(repair));
     }
+    request.energy = states.energyState.energyOf(project->id);
     return request;
 }
 
@@ -47,6 +48,7 @@ WorkOrderInputs inputsOf(const WorkOrderRequest& request, const AppLocalizations
     WorkOrderInputs in;
     in.labels = workOrderLabels(l10n);
     in.project = *request.project;
+    in.energy = request.energy;
     if (request.customer)
         in.customer = *request.customer;
     if (request.company)

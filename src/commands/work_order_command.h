@@ -11,6 +11,7 @@
 #include "models/leak.h"
 #include "models/leak_repair.h"
 #include "models/project.h"
+#include "models/project_energy.h"
 #include "models/service_company.h"
 
 class AppLocalizations;
@@ -32,6 +33,7 @@ struct WorkOrderRequest {
     std::vector<std::shared_ptr<Leak>> leaks; // all leaks of the project
     // The stored repairs of those leaks, in any order; a leak without one is open.
     std::vector<std::shared_ptr<LeakRepair>> repairs;
+    ProjectEnergy energy; // the project's energy figures (the defaults unless given)
     // The leaks listed are those with one of these statuses, named in this order in the header.
     std::vector<RepairStatus> statuses = defaultWorkOrderStatuses();
     // Where to write; empty for the documents folder and the work order's own file name.
@@ -40,7 +42,7 @@ struct WorkOrderRequest {
 };
 
 // The request for a project as the state holders have it: its leaks, customer, the service
-// company and the repairs, with the default statuses.
+// company, the repairs and the energy figures, with the default statuses.
 WorkOrderRequest workOrderRequest(const AppStates& states, const std::shared_ptr<Project>& project);
 
 // "work_order_" + the project's name + "_" + the date ("2021-06-01") + ".pdf", with the report's

@@ -9,6 +9,7 @@
 #include "models/leak.h"
 #include "models/leak_repair.h"
 #include "models/project.h"
+#include "models/project_energy.h"
 #include "models/service_company.h"
 #include "models/unit_system.h"
 
@@ -50,6 +51,8 @@ const std::vector<std::function<void(Database&)>>& migrations()
             db.exec("CREATE INDEX leak_repair_by_project ON leak_repair(project_id)");
             db.exec("CREATE INDEX leak_repair_history_by_leak ON leak_repair_history(leak_id)");
         },
+        // 2: the energy figures of each project (specific power, emission factor, price).
+        [](Database& db) { db.exec(Table<ProjectEnergy>::createStatement()); },
     };
     return list;
 }

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include "commands/energy.h"
 #include "l10n/app_localizations.h"
 #include "report/report_images.h"
 #include "utils/leak_format.h"
@@ -24,6 +25,8 @@ WorkOrderLabels workOrderLabels(const AppLocalizations& t)
     l.leakCount = s(t.workOrderLeakCount());
     l.losses = s(t.workOrderLosses());
     l.costs = s(t.workOrderCosts());
+    l.energy = s(t.workOrderEnergy());
+    l.co2 = s(t.workOrderCo2());
     l.noLeaks = s(t.workOrderNoLeaks());
     l.rank = s(t.workOrderRank());
     l.tag = s(t.tag());
@@ -197,9 +200,14 @@ int generate(const WorkOrderInputs& in, const ReportAssets& assets,
     const std::vector<WorkOrderRow> sorted = rows(in.leaks);
     double losses = 0;
     double costs = 0;
+    double kWh = 0;
+    double co2Kg = 0;
     for (const WorkOrderLeak& item : in.leaks) {
         losses += item.leak->calculate_loss;
         costs += item.leak->calculate_costs;
+        const LeakEnergy energy = leakEnergy(*item.leak, p, in.energy, nullptr);
+        kWh += energy.kWhPerYear;
+        co2Kg += energy.co2KgPerYear;
     }
     std::string statuses;
     for (RepairStatus status : in.statuses)
@@ -218,7 +226,8 @@ int generate(const WorkOrderInputs& in, const ReportAssets& assets,
             Cell::flex(1,
                 column(
                     { line(l.leakCount, number(in.leaks.size())), line(l.losses, LeakFormat::loss(losses, p.flow_unit)),
-                        line(l.costs, LeakFormat::cost(costs, p.currency_unit)) },
+                        line(l.costs, LeakFormat::cost(costs, p.currency_unit)), line(l.energy, kWhText(kWh)),
+                        line(l.co2, co2Text(co2Kg)) },
                     false)) }),
         spacer(0.3 * kCm),
         rule(),

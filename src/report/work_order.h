@@ -12,6 +12,7 @@
 #include "models/leak.h"
 #include "models/leak_repair.h"
 #include "models/project.h"
+#include "models/project_energy.h"
 #include "models/service_company.h"
 #include "pdf/pdf_layout.h"
 #include "report/pdf_quor_api.h"
@@ -33,6 +34,8 @@ struct WorkOrderLabels {
     std::string leakCount; // "Leaks to repair"
     std::string losses;    // "Losses of these leaks"
     std::string costs;     // "Costs/year of these leaks"
+    std::string energy;    // "Energy/year of these leaks"
+    std::string co2;       // "CO2/year of these leaks"
     std::string noLeaks;
     // The table's columns; "%1" in loss and cost stands for the unit.
     std::string rank, tag, location, group, grade, loss, cost, cumulative, status, assignee, dueDate, signOff;
@@ -53,6 +56,7 @@ struct WorkOrderLeak {
 struct WorkOrderInputs {
     WorkOrderLabels labels;
     Project project;
+    ProjectEnergy energy; // the project's energy figures, for the header's energy and CO2 totals
     Customer customer;
     ServiceCompany company;
     std::vector<RepairStatus> statuses; // the statuses the leaks were chosen by, as the header names them

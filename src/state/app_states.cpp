@@ -13,6 +13,7 @@ bool AppStates::loadAll()
         [this] { customerState.loadCustomers(); },
         [this] { unitSystemState.loadUnitSystems(); },
         [this] { repairState.loadRepairs(); },
+        [this] { energyState.loadEnergy(); },
     };
     bool all = true;
     m_loadError.clear();

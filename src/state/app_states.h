@@ -4,6 +4,7 @@
 
 #include "data/app_data.h"
 #include "state/customer_state.h"
+#include "state/energy_state.h"
 #include "state/leak_state.h"
 #include "state/locale_state.h"
 #include "state/page_state.h"
@@ -23,6 +24,7 @@ struct AppStates {
         , customerState(appData.db())
         , unitSystemState(appData.db())
         , repairState(appData.db())
+        , energyState(appData.db())
     {
     }
     AppStates(const AppStates&) = delete;
@@ -35,6 +37,7 @@ struct AppStates {
     CustomerState customerState;
     UnitSystemState unitSystemState;
     RepairState repairState;
+    EnergyState energyState;
     LocaleState localeState;
     PageState pageState;
 

@@ -80,6 +80,14 @@ double convertCostPerUnit(double value, const std::string& from, const std::stri
     return 0;
 }
 
+double flowInM3PerMin(double value, const std::string& flowUnit)
+{
+    if (flowUnit == "m3/h")
+        return value / 60;
+    // Through m3/h, so that the energy of a leak follows the same factors as its converted loss.
+    return convertFlow(value, flowUnit, "m3/h") / 60;
+}
+
 double calculateCost(const std::string& flowUnit, double loss, std::int64_t hours, double costPerUnit)
 {
     const double h = static_cast<double>(hours);

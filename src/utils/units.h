@@ -20,6 +20,9 @@ double convertPressure(double value, const std::string& from, const std::string&
 // A price per 1000 m3 to one per 1000 cf and back.
 double convertCostPerUnit(double value, const std::string& from, const std::string& to);
 
+// A flow in m³/min, by the short factors above; an unknown unit gives 0.
+double flowInM3PerMin(double value, const std::string& flowUnit);
+
 // Yearly cost of a leak of `loss` in `flowUnit`, running `hours` a year, at `costPerUnit` per
 // 1000 m3 (metric flows) or per 1000 cf (cfm). An unknown flow unit costs 0.
 double calculateCost(const std::string& flowUnit, double loss, std::int64_t hours, double costPerUnit);

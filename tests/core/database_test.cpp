@@ -30,9 +30,9 @@ std::vector<std::string> sortedTables(Database& db)
     return names;
 }
 
-// The five survey tables and the application's own two for repairs.
+// The five survey tables, the application's own two for repairs and one for the energy figures.
 const std::vector<std::string> kAllTables { "customer", "leak", "leak_repair", "leak_repair_history", "project",
-    "service_company", "unit_system" };
+    "project_energy", "service_company", "unit_system" };
 
 } // namespace
 

@@ -123,7 +123,7 @@ TEST(Schema, NewerFileIsRefusedAndLeftAsItIs)
         const std::string message = e.what();
         EXPECT_NE(message.find(dir.dbFile().toStdString()), std::string::npos) << message;
         EXPECT_NE(
-            message.find("newer version of QUOR (database version 7; this version reads up to 1)"), std::string::npos)
+            message.find("newer version of QUOR (database version 7; this version reads up to 2)"), std::string::npos)
             << message;
     }
     AppStates states(dir.data());

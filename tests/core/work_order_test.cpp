@@ -127,13 +127,17 @@ TEST(WorkOrderDocument, OrderSharesTotalsAndStatusFilter)
                 "4 WO-04 Hall 1 Line A 2 10.00 100 100.0 Open 2027-02-01" },
             { "WO-05", "WO-06", "Repaired", "Deferred" },
             { "Repair statuses: Open, Assigned", "Leaks to repair: 4", "Losses of these leaks: 100.00 l/min",
-                "Costs/year of these leaks: 1000 EUR", "All 4 leaks, by rank" } },
+                "Costs/year of these leaks: 1000 EUR",
+                // 100 l/min = 0.1 m³/min × 5.65 kW × 8760 h = 4949.4 kWh; × 0.40 kg = 1979.76 kg
+                "Energy/year of these leaks: 4949 kWh", "CO2/year of these leaks: 1.98 t", "All 4 leaks, by rank" } },
         { "repaired and deferred", { RepairStatus::Repaired, RepairStatus::Deferred },
             { "1 WO-05 Hall 1 Line A 2 90.00 900 94.7 Repaired Jana Kühn",
                 "2 WO-06 Hall 1 Line A 2 5.00 50 100.0 Deferred" },
             { "WO-01", "WO-02", "WO-03", "WO-04", "Open", "Assigned" },
             { "Repair statuses: Repaired, Deferred", "Leaks to repair: 2", "Losses of these leaks: 95.00 l/min",
-                "Costs/year of these leaks: 950 EUR" } },
+                "Costs/year of these leaks: 950 EUR",
+                // 0.095 m³/min × 5.65 × 8760 = 4701.93 kWh; × 0.40 = 1880.77 kg
+                "Energy/year of these leaks: 4702 kWh", "CO2/year of these leaks: 1.88 t" } },
         { "none has it", { RepairStatus::Verified }, {}, { "WO-0" },
             { "Leaks to repair: 0", "No leak has one of these statuses." } },
     };

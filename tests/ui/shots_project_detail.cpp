@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "commands/energy.h"
 #include "commands/repair_commands.h"
 #include "fixtures.h"
 #include "pages/choice_field.h"
@@ -418,4 +419,41 @@ static RegisterShots compareDialog("compare_dialog", [](const QString& out) {
         dialog->reject();
         QTest::qWait(100);
     }
+});
+
+// The energy panel (with a check message), the summary's energy figures with a price and a leak
+// panel's energy rows with a payback; metric and imperial.
+static RegisterShots energy("energy", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        for (const QSize size : { QSize(1280, 800), QSize(700, 800) }) {
+            AppFixture f(size);
+            f.pickLanguage(lang);
+            seedProject(f, 6, false);
+            seedRepairs(*f.states);
+            ScriptedDialogs quiet;
+            saveEnergy(*f.states, quiet, f.app->localizations(), "P1", { "6", "0.35", "0.21" }, true, true);
+            ProjectDetailPage* page = openDetail(f);
+            const QString name = QString("%1/energy_%2_%3").arg(out, lang).arg(size.width());
+            QWidget* panel = page->findChild<QWidget*>("energyPanel");
+            auto* factor = panel->findChild<QLineEdit*>("field:emission_factor");
+            factor->setFocus();
+            QTest::keyClick(factor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(factor, "-1");
+            panel->findChild<QPushButton*>("saveEnergy")->click();
+            scrollTo(page, panel->y() - 60);
+            saveShot(f.app.get(), name + "_panel.png");
+            QWidget* summary = page->findChild<QWidget*>("summaryPanel");
+            scrollTo(page, summary->y() + summary->height() - 400);
+            saveShot(f.app.get(), name + "_summary.png");
+            LeakListView* list = page->leakList();
+            scrollTo(page, list->y() + list->rowTop(0) - 10);
+            saveShot(f.app.get(), name + "_leak.png");
+        }
+    }
+    AppFixture f(QSize(1280, 800));
+    seedProject(f, 2, true);
+    ProjectDetailPage* page = openDetail(f);
+    QWidget* panel = page->findChild<QWidget*>("energyPanel");
+    scrollTo(page, panel->y() - 60);
+    saveShot(f.app.get(), out + "/energy_imperial_panel.png");
 });

@@ -1,5 +1,7 @@
 #include "pages/project_detail/leak_panel.h"
 
+#include <iterator>
+
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -23,8 +25,10 @@
 
 namespace {
 
+// The survey's figures, then what the leak costs in energy and CO2 and how soon its repair pays.
 const char* const kValueKeys[] = { "distance", "pressure", "sound_level", "leakage_grade", "calculate_loss",
-    "calculate_costs", "create_at", "update_at" };
+    "calculate_costs", "create_at", "update_at", "energy", "co2", "energy_cost", "payback" };
+static_assert(std::size(kValueKeys) == LeakPanel::kValueRows);
 
 // A photo that opens large on a click, or on Enter or Space when it has the keyboard focus.
 class PhotoLabel : public QLabel {
@@ -132,7 +136,7 @@ LeakPanel::LeakPanel(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache
             auto* values = new QGridLayout;
             values->setHorizontalSpacing(16);
             values->setVerticalSpacing(2);
-            for (int row = 0; row < 8; ++row) {
+            for (int row = 0; row < kValueRows; ++row) {
                 m_valueLabels[row] = new QLabel;
                 m_valueLabels[row]->setObjectName(QString("valueLabel:") + kValueKeys[row]);
                 m_values[row] = new QLabel;
@@ -251,8 +255,9 @@ void LeakPanel::retranslate()
     for (const LeakFieldInfo& info : leakFields())
         m_fields[static_cast<std::size_t>(info.field)]->setLabel(leakFieldLabel(info.field, t));
     const QString labels[] = { t.distance(), t.pressure(), t.soundLevel(), t.leakageGrade(), t.calculateLoss(),
-        t.calculateCosts(), t.leakCreatedTime(), t.leakUpdatedTime() };
-    for (int row = 0; row < 8; ++row)
+        t.calculateCosts(), t.leakCreatedTime(), t.leakUpdatedTime(), t.energyPerYear(), t.co2PerYear(),
+        t.energyCostPerYear(), t.paybackOfRepair() };
+    for (int row = 0; row < kValueRows; ++row)
         m_valueLabels[row]->setText(labels[row] + ":");
     m_save->setText(t.save());
     m_delete->setText(t.delete_());
@@ -307,17 +312,26 @@ void LeakPanel::showValues()
 {
     const Leak& leak = *m_leak;
     const Project& project = *m_project;
+    const std::string year = m_ctx.tr().year().toStdString();
+    const LeakEnergy figures = leakEnergy(leak, project, m_ctx.states.energyState.energyOf(project.id),
+        m_ctx.states.repairState.findRepairByLeakID(leak.id).get());
     const std::string values[] = {
         LeakFormat::distance(leak.distance, project.distance_unit),
         LeakFormat::pressure(leak.pressure, project.pressure_unit),
         LeakFormat::soundLevel(leak.sound_level),
         std::to_string(leak.leakage_grade),
         LeakFormat::loss(leak.calculate_loss, project.flow_unit),
-        LeakFormat::costPerYear(leak.calculate_costs, project.currency_unit, m_ctx.tr().year().toStdString()),
+        LeakFormat::costPerYear(leak.calculate_costs, project.currency_unit, year),
         LeakFormat::dateTime(leak.create_at),
         LeakFormat::dateTime(leak.update_at),
+        kWhText(figures.kWhPerYear),
+        co2Text(figures.co2KgPerYear),
+        figures.energyCostPerYear ? LeakFormat::costPerYear(*figures.energyCostPerYear, project.currency_unit, year)
+                                  : std::string("–"),
+        figures.paybackMonths ? monthsText(*figures.paybackMonths) + " " + m_ctx.tr().months().toStdString()
+                              : std::string("–"),
     };
-    for (int row = 0; row < 8; ++row)
+    for (int row = 0; row < kValueRows; ++row)
         m_values[row]->setText(QString::fromStdString(values[row]));
 }
 

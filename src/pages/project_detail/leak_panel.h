@@ -32,6 +32,8 @@ class LeakPanel : public QWidget {
 public:
     // The box a photo is fitted into, in logical pixels.
     static constexpr QSize kPhotoBox { 240, 180 };
+    // The rows of figures beside the photos.
+    static constexpr int kValueRows = 12;
 
     LeakPanel(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache& thumbnails, QWidget* parent = nullptr);
 
@@ -84,8 +86,8 @@ private:
     QLabel* m_tag = nullptr;
     QPushButton* m_report = nullptr;
     std::array<FormField*, 3> m_fields {};
-    std::array<QLabel*, 8> m_valueLabels {};
-    std::array<QLabel*, 8> m_values {};
+    std::array<QLabel*, kValueRows> m_valueLabels {};
+    std::array<QLabel*, kValueRows> m_values {};
     QPushButton* m_save = nullptr;
     QPushButton* m_delete = nullptr;
     std::array<PhotoSlot, 2> m_slots;

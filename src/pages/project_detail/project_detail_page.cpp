@@ -19,6 +19,7 @@
 #include "pages/project_detail/compare_dialog.h"
 #include "pages/project_detail/customer_panel.h"
 #include "pages/project_detail/detail_widgets.h"
+#include "pages/project_detail/energy_panel.h"
 #include "pages/project_detail/leak_filter_bar.h"
 #include "pages/project_detail/leak_list_view.h"
 #include "pages/project_detail/media/thumbnail_cache.h"
@@ -34,9 +35,9 @@ ProjectDetailPage::ProjectDetailPage(AppContext& ctx, const std::shared_ptr<Proj
     setObjectName("projectDetailPage");
     // Before the screen listens: loading only reads, and no update asks for another.
     ensureProjectRecords(ctx.states, project->id);
-    for (Notifier* holder :
-        std::initializer_list<Notifier*> { &ctx.states.projectState, &ctx.states.leakState, &ctx.states.customerState,
-            &ctx.states.serviceCompanyState, &ctx.states.unitSystemState, &ctx.states.repairState })
+    for (Notifier* holder : std::initializer_list<Notifier*> { &ctx.states.projectState, &ctx.states.leakState,
+             &ctx.states.customerState, &ctx.states.serviceCompanyState, &ctx.states.unitSystemState,
+             &ctx.states.repairState, &ctx.states.energyState })
         connect(holder, &Notifier::changed, this, &ProjectDetailPage::refresh);
 }
 
@@ -96,6 +97,12 @@ QWidget* ProjectDetailPage::buildContent()
     column->addWidget(m_settings);
     column->addWidget(DetailWidgets::divider());
 
+    m_energyHeading = DetailWidgets::subHeader("energyHeading");
+    column->addWidget(m_energyHeading);
+    m_energy = new EnergyPanel(m_ctx);
+    column->addWidget(m_energy);
+    column->addWidget(DetailWidgets::divider());
+
     m_summaryHeading = DetailWidgets::subHeader("projectSummaryHeading");
     column->addWidget(m_summaryHeading);
     m_summary = new SummaryPanel(m_ctx);
@@ -146,6 +153,7 @@ void ProjectDetailPage::retranslateUi()
     m_compare->setText(t.compareWith());
     m_workOrder->setText(t.workOrderButton());
     m_infoHeading->setText(t.projectInfo());
+    m_energyHeading->setText(t.energyHeading());
     m_summaryHeading->setText(t.projectSummary());
     m_customerHeading->setText(t.customerInfo());
     m_leaksHeading->setText(t.leakList());
@@ -153,6 +161,7 @@ void ProjectDetailPage::retranslateUi()
     m_filterBar->retranslate();
     m_noMatch->setText(t.noLeakMatches());
     m_settings->retranslate();
+    m_energy->retranslate();
     m_summary->retranslate();
     m_customer->retranslate();
     m_leakList->retranslate();
@@ -181,6 +190,7 @@ void ProjectDetailPage::showData()
     }
     m_stack->setCurrentWidget(m_scroll);
     m_settings->showData(m_data);
+    m_energy->showData(m_data);
     m_summary->showData(m_data);
     m_customer->showCustomer(m_data.customer);
     m_printAll->setChecked(m_detail.printAllLeaks);

@@ -10,6 +10,7 @@
 
 class CompareDialog;
 class CustomerPanel;
+class EnergyPanel;
 class LeakFilterBar;
 class LeakListView;
 class QCheckBox;
@@ -38,6 +39,7 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     LeakListView* leakList() const { return m_leakList; }
     SettingsPanel* settingsPanel() const { return m_settings; }
+    EnergyPanel* energyPanel() const { return m_energy; }
     CustomerPanel* customerPanel() const { return m_customer; }
 
     // Runs the loading sequence and shows what it found.
@@ -78,6 +80,7 @@ private:
     QPushButton* m_compare = nullptr;
     QPushButton* m_workOrder = nullptr;
     QLabel* m_infoHeading = nullptr;
+    QLabel* m_energyHeading = nullptr;
     QLabel* m_summaryHeading = nullptr;
     QLabel* m_customerHeading = nullptr;
     QLabel* m_leaksHeading = nullptr;
@@ -85,6 +88,7 @@ private:
     QLabel* m_noMatch = nullptr;
     QCheckBox* m_printAll = nullptr;
     SettingsPanel* m_settings = nullptr;
+    EnergyPanel* m_energy = nullptr;
     SummaryPanel* m_summary = nullptr;
     CustomerPanel* m_customer = nullptr;
     LeakListView* m_leakList = nullptr;

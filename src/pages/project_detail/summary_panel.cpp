@@ -11,6 +11,8 @@ namespace {
 const char* const kKeys[] = { "leaks", "loss", "cost", "start", "end" };
 // After the statuses' own texts ("summary:status:open", ...).
 const char* const kRepairKeys[] = { "openLoss", "openCost", "savings" };
+const char* const kEnergyKeys[] = { "energy", "co2", "energyCost", "openEnergy", "openCo2", "savedEnergy", "savedCo2" };
+constexpr int kEnergyCostRow = 2;
 
 QLabel* valueLabel(const QString& name)
 {
@@ -60,6 +62,20 @@ SummaryPanel::SummaryPanel(AppContext& ctx, QWidget* parent)
         grid->addWidget(m_repairLabels[i], 6 + i, 0);
         grid->addWidget(m_repairValues[i], 6 + i, 1);
     }
+
+    m_energyHeading = new QLabel;
+    m_energyHeading->setObjectName("summaryLabel:energyHeading");
+    m_energyHeading->setFont(bold);
+    const int energyTop = 6 + kRepairRows;
+    grid->addWidget(m_energyHeading, energyTop, 0, 1, 2, Qt::AlignBottom);
+    grid->setRowMinimumHeight(energyTop, 32);
+    for (int i = 0; i < kEnergyRows; ++i) {
+        m_energyLabels[i] = new QLabel;
+        m_energyLabels[i]->setObjectName(QString("summaryLabel:") + kEnergyKeys[i]);
+        m_energyValues[i] = valueLabel(QString("summary:") + kEnergyKeys[i]);
+        grid->addWidget(m_energyLabels[i], energyTop + 1 + i, 0);
+        grid->addWidget(m_energyValues[i], energyTop + 1 + i, 1);
+    }
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 2);
@@ -84,6 +100,16 @@ void SummaryPanel::retranslate()
         label->setText(repairLabels[i] + ":");
         label->setToolTip(hints[i]);
         m_repairValues[kRepairStatusCount + i]->setToolTip(hints[i]);
+    }
+
+    m_energyHeading->setText(t.energyHeading());
+    const QString energyLabels[] = { t.energyPerYear(), t.co2PerYear(), t.energyCostPerYear(), t.openEnergyPerYear(),
+        t.openCo2PerYear(), t.savedEnergyPerYear(), t.savedCo2PerYear() };
+    for (int i = 0; i < kEnergyRows; ++i) {
+        m_energyLabels[i]->setText(energyLabels[i] + ":");
+        const QString hint = i < 3 ? QString() : i < 5 ? t.openLeaksHint() : t.savingsHint();
+        m_energyLabels[i]->setToolTip(hint);
+        m_energyValues[i]->setToolTip(hint);
     }
 }
 
@@ -110,4 +136,20 @@ void SummaryPanel::showData(const ProjectDetailData& data)
     };
     for (int i = 0; i < 3; ++i)
         m_repairValues[kRepairStatusCount + i]->setText(QString::fromStdString(figures[i]));
+
+    const EnergyTotals& energy = data.energyTotals;
+    const std::string energyFigures[] = {
+        kWhText(energy.kWh),
+        co2Text(energy.co2Kg),
+        energy.energyCost ? LeakFormat::cost(*energy.energyCost, project.currency_unit) : std::string(),
+        kWhText(energy.openKWh),
+        co2Text(energy.openCo2Kg),
+        kWhText(energy.realisedKWh),
+        co2Text(energy.realisedCo2Kg),
+    };
+    for (int i = 0; i < kEnergyRows; ++i)
+        m_energyValues[i]->setText(QString::fromStdString(energyFigures[i]));
+    // Without a price there is no energy cost; the yearly cost above stays the cost of the leaks.
+    m_energyLabels[kEnergyCostRow]->setVisible(energy.energyCost.has_value());
+    m_energyValues[kEnergyCostRow]->setVisible(energy.energyCost.has_value());
 }

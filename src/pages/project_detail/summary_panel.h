@@ -12,7 +12,7 @@ struct ProjectDetailData;
 
 // "Project Summary": the number of leaks, the loss and cost totals and the project's start and end
 // dates, then the leaks by repair status, the losses and costs of the open leaks and the savings of
-// the fixed ones, as the screen computed them at its last update. No controls.
+// the fixed ones, then the energy and CO2 of the leaks, as the screen computed them at its last update. No controls.
 class SummaryPanel : public QWidget {
     Q_OBJECT
 public:
@@ -31,4 +31,10 @@ private:
     QLabel* m_repairHeading = nullptr;
     std::array<QLabel*, kRepairRows> m_repairLabels {};
     std::array<QLabel*, kRepairRows> m_repairValues {};
+    // Energy and CO2 of all leaks, the energy cost (only with a price), then of the open leaks and
+    // of the fixed ones.
+    static constexpr int kEnergyRows = 7;
+    QLabel* m_energyHeading = nullptr;
+    std::array<QLabel*, kEnergyRows> m_energyLabels {};
+    std::array<QLabel*, kEnergyRows> m_energyValues {};
 };

@@ -1,0 +1,194 @@
+#include "commands/energy.h"
+
+#include <cmath>
+
+#include "commands/dialogs.h"
+#include "commands/project_settings.h"
+#include "data/database.h"
+#include "l10n/app_localizations.h"
+#include "state/app_states.h"
+#include "utils/dates.h"
+#include "utils/log.h"
+#include "utils/number_format.h"
+#include "utils/units.h"
+
+LeakEnergy leakEnergy(const Leak& leak, const Project& project, const ProjectEnergy& energy, const LeakRepair* repair)
+{
+    LeakEnergy figures;
+    const double hours = static_cast<double>(project.operating_hour_per_year);
+    figures.kWhPerYear = Utils::flowInM3PerMin(leak.calculate_loss, project.flow_unit) * energy.specific_power * hours;
+    figures.co2KgPerYear = figures.kWhPerYear * energy.emission_factor;
+    if (energy.energy_price)
+        figures.energyCostPerYear = figures.kWhPerYear * *energy.energy_price;
+    // A leak that costs nothing would never pay a repair back.
+    if (repair && repair->repair_cost && leak.calculate_costs > 0)
+        figures.paybackMonths = *repair->repair_cost / leak.calculate_costs * 12;
+    return figures;
+}
+
+EnergyTotals energyTotals(const std::vector<std::shared_ptr<Leak>>& leaks, const Project& project,
+    const ProjectEnergy& energy, const RepairState& repairs)
+{
+    EnergyTotals totals;
+    if (energy.energy_price)
+        totals.energyCost = 0.0;
+    for (const auto& leak : leaks) {
+        const LeakEnergy figures = leakEnergy(*leak, project, energy, nullptr);
+        totals.kWh += figures.kWhPerYear;
+        totals.co2Kg += figures.co2KgPerYear;
+        if (totals.energyCost)
+            *totals.energyCost += figures.energyCostPerYear.value_or(0);
+        if (isFixed(repairs.statusOf(leak->id))) {
+            totals.realisedKWh += figures.kWhPerYear;
+            totals.realisedCo2Kg += figures.co2KgPerYear;
+        } else {
+            totals.openKWh += figures.kWhPerYear;
+            totals.openCo2Kg += figures.co2KgPerYear;
+        }
+    }
+    return totals;
+}
+
+std::string kWhText(double kWh)
+{
+    return Utils::toFixed(kWh, 0) + " kWh";
+}
+
+std::string co2Text(double kg)
+{
+    if (kg > 1000)
+        return Utils::toFixed(kg / 1000, 2) + " t";
+    return Utils::toFixed(kg, 0) + " kg";
+}
+
+std::string monthsText(double months)
+{
+    return Utils::toFixed(months, 1);
+}
+
+double shownSpecificPower(double perM3PerMin, bool metric)
+{
+    return metric ? perM3PerMin : perM3PerMin * 100 / kCfmPerM3PerMin;
+}
+
+double storedSpecificPower(double shown, bool metric)
+{
+    return metric ? shown : shown * kCfmPerM3PerMin / 100;
+}
+
+namespace {
+
+// Up to `decimals` decimals, without trailing zeros: 16.00 -> "16", 5.650 -> "5.65".
+QString shortNumber(double value, int decimals)
+{
+    QString text = QString::fromStdString(Utils::toFixed(value, decimals));
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    return text;
+}
+
+const QString kCo2PerKWh = QStringLiteral("kg CO2/kWh");
+
+} // namespace
+
+const std::array<EnergyFieldInfo, kEnergyFieldCount>& energyFields()
+{
+    using F = EnergyField;
+    using L = AppLocalizations;
+    static const std::array<EnergyFieldInfo, kEnergyFieldCount> fields { {
+        { F::SpecificPower, "specific_power", nullptr, &L::specificPower, true, 10, 1 },
+        { F::EmissionFactor, "emission_factor", nullptr, &L::emissionFactor, true, 10, 1 },
+        { F::Price, "energy_price", nullptr, &L::energyPrice, false, 10, 1 },
+    } };
+    return fields;
+}
+
+EnergyForm energyFormOf(const ProjectEnergy& energy, bool metric)
+{
+    EnergyForm form;
+    form[fieldIndex(EnergyField::SpecificPower)] = shortNumber(shownSpecificPower(energy.specific_power, metric), 2);
+    form[fieldIndex(EnergyField::EmissionFactor)] = QString::fromStdString(Utils::realToString(energy.emission_factor));
+    if (energy.energy_price)
+        form[fieldIndex(EnergyField::Price)] = QString::fromStdString(Utils::realToString(*energy.energy_price));
+    return form;
+}
+
+QString energyFieldLabel(EnergyField field, const AppLocalizations& l10n, bool metric, const std::string& currency)
+{
+    switch (field) {
+    case EnergyField::SpecificPower:
+        return l10n.specificPower() + (metric ? " (kW/(m³/min))" : " (kW/(100 cfm))") + " *";
+    case EnergyField::EmissionFactor:
+        return l10n.emissionFactor() + " (" + kCo2PerKWh + ") *";
+    case EnergyField::Price:
+        return l10n.energyPrice() + " (" + QString::fromStdString(currency) + "/kWh)";
+    }
+    return {};
+}
+
+QString energyFieldHint(EnergyField field, const AppLocalizations& l10n)
+{
+    switch (field) {
+    case EnergyField::SpecificPower:
+        return l10n.specificPowerHint();
+    case EnergyField::EmissionFactor:
+        return l10n.emissionFactorHint();
+    case EnergyField::Price:
+        return l10n.energyPriceHint();
+    }
+    return {};
+}
+
+QString checkEnergyField(EnergyField field, const QString& text, const AppLocalizations& l10n)
+{
+    const QString quoted = "\"" + text + "\"";
+    const std::optional<double> value = readCost(text);
+    switch (field) {
+    case EnergyField::SpecificPower:
+        // No power at all would make every leak free of energy: a typing slip, not a plant.
+        return value && *value > 0 ? QString() : l10n.specificPowerInvalid().arg(quoted);
+    case EnergyField::EmissionFactor:
+        return value && *value >= 0 ? QString() : l10n.emissionFactorInvalid().arg(quoted);
+    case EnergyField::Price:
+        if (text.trimmed().isEmpty())
+            return {};
+        return value && *value >= 0 ? QString() : l10n.energyPriceInvalid().arg(quoted);
+    }
+    return {};
+}
+
+SaveEnergyResult saveEnergy(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
+    const std::string& projectId, const EnergyForm& form, bool metric, bool quiet)
+{
+    SaveEnergyResult result;
+    if (!checkForm(energyFields(), form, result,
+            [&](EnergyField field, const QString& text) { return checkEnergyField(field, text, l10n); }))
+        return result;
+
+    const ProjectEnergy stored = states.energyState.energyOf(projectId);
+    auto energy = std::make_shared<ProjectEnergy>(stored);
+    const QString powerText = form[fieldIndex(EnergyField::SpecificPower)];
+    // The field shows the stored value rounded (16 kW/(100 cfm) for 5.65 kW/(m³/min)); saving it
+    // unchanged must not move the stored value by the rounding.
+    if (powerText.trimmed() != energyFormOf(stored, metric)[fieldIndex(EnergyField::SpecificPower)])
+        energy->specific_power = storedSpecificPower(*readCost(powerText), metric);
+    energy->emission_factor = *readCost(form[fieldIndex(EnergyField::EmissionFactor)]);
+    energy->energy_price = readCost(form[fieldIndex(EnergyField::Price)]);
+    energy->update_at = Utils::nowSeconds();
+    try {
+        states.energyState.saveEnergyNoNotify(energy);
+    } catch (const std::exception& e) {
+        Log::line(std::string("Save energy exception: ") + e.what());
+        dialogs.message(l10n.saveEnergyError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
+        return result;
+    }
+    states.energyState.notify();
+    result.outcome = Outcome::Done;
+    if (!quiet)
+        dialogs.message(l10n.saveEnergy(), l10n.done() + " !", { l10n.ok() });
+    return result;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include <QWidget>
+
+#include "commands/energy.h"
+#include "my_app/app_context.h"
+#include "pages/form_field.h"
+
+class QPushButton;
+struct ProjectDetailData;
+
+// "Energy and CO2": the project's specific power (in the unit system's unit), emission factor and
+// electricity price, with a "Save" of its own. Fields not edited follow the stored figures.
+class EnergyPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit EnergyPanel(AppContext& ctx, QWidget* parent = nullptr);
+
+    void showData(const ProjectDetailData& data);
+    void retranslate();
+    EnergyForm shownForm() const;
+    void save();
+
+private:
+    AppContext& m_ctx;
+    std::string m_projectId;
+    std::string m_currency;
+    bool m_metric = true;
+    FormFields<EnergyField, kEnergyFieldCount> m_fields;
+    QPushButton* m_save = nullptr;
+};
