@@ -48,6 +48,8 @@ public:
     void generateReport();
     // "Work order": the work order of the leaks still to repair, whatever the list shows.
     void generateWorkOrder();
+    // "Labels…": the sheets of labels with QR codes of every leak of the project.
+    void generateLabels();
     // "Compare with…": the comparison with an earlier survey, in a dialog of the window that
     // is opened and left open (not waited for).
     CompareDialog* openComparison();
@@ -77,6 +79,7 @@ private:
     QPushButton* m_report = nullptr;
     QPushButton* m_compare = nullptr;
     QPushButton* m_workOrder = nullptr;
+    QPushButton* m_labels = nullptr;
     QLabel* m_infoHeading = nullptr;
     QLabel* m_summaryHeading = nullptr;
     QLabel* m_customerHeading = nullptr;
