@@ -25,10 +25,12 @@ namespace {
 
 constexpr double kPageWidth = 595.28;
 constexpr double kPageHeight = 841.89;
-// The code is as large as leaves the text a third of the label: its modules stay above half a
-// millimetre for the longest ids, which a phone camera reads from an arm's length.
-constexpr double kCodeSide = 25 * kMm;
-constexpr double kGap = 3 * kMm;
+// The code leaves the text two thirds of the label's width; its modules stay above half a
+// millimetre for the longest ids, which a phone camera reads from an arm's length. A reader needs
+// a light margin of four modules around the code: the gap to the text, the padding and the space
+// above and below the code give it that for modules of up to a millimetre.
+constexpr double kCodeSide = 24 * kMm;
+constexpr double kGap = 4 * kMm;
 constexpr double kTagSize = 13;
 constexpr double kLineSize = 8.5;
 

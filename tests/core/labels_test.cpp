@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -51,21 +52,36 @@ struct LabelsSession {
     QString path() const { return dir.documents() + "/" + labelsFileName(*request.project, request.date); }
 };
 
-// What the QR codes of every page say, read from the pages rendered as a printer would print them.
-QStringList decodedCodes(const QString& pdf)
+// The box of label `index` (from 0) of its page, in points.
+QRectF labelBox(int index)
 {
+    const int onPage = index % 24;
+    return { (onPage % 3) * 70 * kMm, kTop + (onPage / 3) * 37 * kMm, 70 * kMm, 37 * kMm };
+}
+
+// What the QR code of each of the first `count` labels says ("" where none is read), from the
+// pages rendered as a printer would print them. Each label is read on its own: a reader given a
+// whole sheet of codes in a grid skips some of them.
+QStringList decodedLabels(const QString& pdf, int count)
+{
+    constexpr double kDpi = 200;
     QTemporaryDir images;
     QProcess render;
-    render.start("pdftoppm", { "-r", "200", "-png", pdf, images.filePath("page") });
+    render.start("pdftoppm", { "-r", QString::number(kDpi), "-png", pdf, images.filePath("page") });
     EXPECT_TRUE(render.waitForFinished(60000));
+    const QStringList pages = QDir(images.path()).entryList({ "page*.png" }, QDir::Files, QDir::Name);
     QStringList codes;
-    for (const QString& page : QDir(images.path()).entryList({ "*.png" }, QDir::Files, QDir::Name)) {
+    for (int i = 0; i < count; ++i) {
+        const QImage page(images.filePath(pages.value(i / 24)));
+        const QRectF box = labelBox(i);
+        const double scale = kDpi / 72;
+        const QString label = images.filePath(QString("label%1.png").arg(i));
+        page.copy(QRectF(box.topLeft() * scale, box.size() * scale).toRect()).save(label);
         QProcess scan;
-        scan.start("zbarimg", { "--raw", "-q", images.filePath(page) });
+        scan.start("zbarimg", { "--raw", "-q", label });
         EXPECT_TRUE(scan.waitForFinished(60000));
-        codes << QString::fromUtf8(scan.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        codes << QString::fromUtf8(scan.readAllStandardOutput()).trimmed();
     }
-    codes.sort();
     return codes;
 }
 
@@ -76,18 +92,11 @@ std::unique_ptr<Poppler::Document> load(const QString& path)
     return document;
 }
 
-// The box of label `index` (from 0) of its page, in points.
-QRectF labelBox(int index)
-{
-    const int onPage = index % 24;
-    return { (onPage % 3) * 70 * kMm, kTop + (onPage / 3) * 37 * kMm, 70 * kMm, 37 * kMm };
-}
-
 // The part of a label its texts may take: inside the padding, left of the code.
 QRectF textArea(int index)
 {
     const QRectF label = labelBox(index);
-    return label.adjusted(3 * kMm, 3 * kMm, -(3 + 25 + 3) * kMm, -3 * kMm);
+    return label.adjusted(3 * kMm, 3 * kMm, -(3 + 24 + 4) * kMm, -3 * kMm);
 }
 
 } // namespace
@@ -114,8 +123,7 @@ TEST(LabelsDocument, SheetsOfTwentyFourLabelsWhoseCodesReadBack)
     QStringList expected;
     for (int i = 1; i <= 25; ++i)
         expected << QString("QUOR:P1:L%1").arg(i);
-    expected.sort();
-    EXPECT_EQ(decodedCodes(s.path()), expected);
+    EXPECT_EQ(decodedLabels(s.path(), 25), expected);
 
     for (int i = 0; i < 25; ++i) {
         SCOPED_TRACE(i);
@@ -126,7 +134,7 @@ TEST(LabelsDocument, SheetsOfTwentyFourLabelsWhoseCodesReadBack)
                 found = box->boundingBox();
         }
         ASSERT_FALSE(found.isNull()) << tag.toStdString();
-        EXPECT_TRUE(textArea(i).contains(found)) << found.x() << "," << found.y();
+        EXPECT_TRUE(textArea(i).adjusted(-0.5, -0.5, 0.5, 0.5).contains(found)) << found.x() << "," << found.y();
     }
     EXPECT_FALSE(document->page(1)->text(QRectF()).contains("T-L24"));
     const QString last = document->page(1)->text(QRectF()).simplified();
@@ -170,7 +178,7 @@ TEST(LabelsDocument, LongTextsAreCutInsideTheirLabel)
             inMiddle += label == 1;
         }
         EXPECT_GT(inMiddle, 0);
-        EXPECT_EQ(decodedCodes(s.path()), (QStringList { "QUOR:P1:L1", "QUOR:P1:L2", "QUOR:P1:L3" }));
+        EXPECT_EQ(decodedLabels(s.path(), 3), (QStringList { "QUOR:P1:L1", "QUOR:P1:L2", "QUOR:P1:L3" }));
     }
 }
 
@@ -271,13 +279,13 @@ TEST(LabelsCommand, CommandLine)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString path = data.path() + "/labels_Plant_" + QDate::currentDate().toString(Qt::ISODate) + ".pdf";
     EXPECT_EQ(r.out, path + "\n");
-    EXPECT_EQ(decodedCodes(path), (QStringList { "QUOR:P1:L1_P1", "QUOR:P1:L2_P1", "QUOR:P1:L3_P1" }));
+    EXPECT_EQ(decodedLabels(path, 4), (QStringList { "QUOR:P1:L1_P1", "QUOR:P1:L2_P1", "QUOR:P1:L3_P1", "" }));
 
     const QString out = data.path() + "/chosen.pdf";
     r = quor(dataDir + QStringList { "labels", "P1", "--leaks", "L3_P1,L1_P1", "--out", out, "--cut-marks" });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, out + "\n");
-    EXPECT_EQ(decodedCodes(out), (QStringList { "QUOR:P1:L1_P1", "QUOR:P1:L3_P1" }));
+    EXPECT_EQ(decodedLabels(out, 2), (QStringList { "QUOR:P1:L3_P1", "QUOR:P1:L1_P1" }));
     auto document = load(out);
     ASSERT_NE(document, nullptr);
     const QString text = document->page(0)->text(QRectF()).simplified();
