@@ -182,8 +182,8 @@ TEST(LabelsDocument, LongTextsAreCutInsideTheirLabel)
     }
 }
 
-// Title, creator and language as the work order has them; the texts extractable in German and
-// Chinese; cut marks drawn along the labels' edges only when asked for.
+// Title, creator and language as the work order has them, the codes as figures; the texts
+// extractable in German and Chinese; cut marks drawn along the labels' edges only when asked for.
 TEST(LabelsDocument, LanguagesMetadataTextAndCutMarks)
 {
     struct Case {
@@ -207,7 +207,10 @@ TEST(LabelsDocument, LanguagesMetadataTextAndCutMarks)
         EXPECT_EQ(document->info("Title"), c.title);
         EXPECT_EQ(document->info("Creator"), "QUOR " QUOR_VERSION);
         const PdfStructure structure(s.path());
+        EXPECT_TRUE(structure.checked) << structure.checkOutput.toStdString();
         EXPECT_EQ(PdfStructure::text(structure.catalog["/Lang"]), c.lang);
+        // Each code is a figure whose alternative text is what it holds.
+        EXPECT_EQ(structure.alts(), (QStringList { "QUOR:P1:L1", "QUOR:P1:L2", "QUOR:P1:L3", "QUOR:P1:L4" }));
         const QString text = document->page(0)->text(QRectF()).simplified();
         for (const QString& expected : c.texts)
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
