@@ -15,6 +15,7 @@
 #include "commands/delete_project.h"
 #include "commands/energy.h"
 #include "commands/import_project.h"
+#include "commands/labels_command.h"
 #include "commands/list_command.h"
 #include "commands/project_detail.h"
 #include "commands/project_settings.h"
@@ -470,6 +471,39 @@ int runWorkOrder(AppStates& states, const VerbArguments& args)
     return exitCodeOf(outcome);
 }
 
+int runLabels(AppStates& states, const VerbArguments& args)
+{
+    const auto project = loadedProject(states, args);
+    if (!project)
+        return 1;
+    LabelsRequest request = labelsRequest(states, project);
+    if (args.values.count("--leaks")) {
+        // In the order given: the sheet is printed for the leaks about to be tagged, in the order
+        // they are walked to.
+        std::vector<std::shared_ptr<Leak>> chosen;
+        for (const QString& text : args.value("--leaks").split(',', Qt::SkipEmptyParts)) {
+            const std::string id = text.trimmed().toStdString();
+            const auto it = std::find_if(
+                request.leaks.begin(), request.leaks.end(), [&](const auto& leak) { return leak->id == id; });
+            if (it == request.leaks.end()) {
+                std::cerr << "quor: project \"" << project->id << "\" has no leak \"" << id << "\"" << std::endl;
+                return 1;
+            }
+            chosen.push_back(*it);
+        }
+        request.leaks = std::move(chosen);
+    }
+    request.cutMarks = args.flags.count("--cut-marks") > 0;
+    request.outputPath = args.value("--out");
+    ConsoleDialogs dialogs;
+    QString written;
+    const Outcome outcome
+        = runGenerateLabels(states.data.storage(), dialogs, localizationsFor(args.value("--lang")), request, &written);
+    if (outcome == Outcome::Done)
+        std::cout << written.toStdString() << std::endl;
+    return exitCodeOf(outcome);
+}
+
 int runUnitSystem(AppStates& states, const VerbArguments& args)
 {
     if (args.operands.size() > 1)
@@ -566,6 +600,10 @@ const std::vector<Verb>& verbs()
             "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--status S,S...]",
             "write a project's PDF work order, costliest leak first\n"
             "(its open and assigned leaks unless --status)" },
+        { "labels", { "--lang", "--out", "--leaks" }, { "--cut-marks" }, 1, Changes::Never, runLabels,
+            "<project-id> [--out <file.pdf>] [--lang en|de|zh]\n[--leaks <id>,<id>...] [--cut-marks]",
+            "write A4 sheets of 3 x 8 leak labels with QR codes\n"
+            "(every leak of the project unless --leaks)" },
     };
     return table;
 }

@@ -15,6 +15,8 @@
 //   number of lines;
 // - tables that continue over pages and repeat their header row there;
 // - pie and bar charts, and Pareto charts (bars with the line of their running share);
+// - squares of dark and light modules (a two-dimensional code), and grids of boxes of one size
+//   (sheets of stickers) whose content is made per box when its page is drawn;
 // - images (JPEG or PNG) loaded at their drawn size on worker threads a few pages ahead, a picture
 //   drawn on many pages stored once;
 // - an outline (bookmarks) in levels;
@@ -182,6 +184,31 @@ struct ParetoChart {
     double height = 8 * kCm;
 };
 
+// A square of dark and light modules, row by row, drawn as filled squares: a two-dimensional
+// code, which a camera reads only where the modules are sharp-edged and to scale.
+struct ModuleSquare {
+    int modules = 0;        // per side
+    std::vector<bool> dark; // modules × modules, row by row; a shorter list counts the rest light
+    double side = 2 * kCm;  // the drawn square's side
+    Color color {};
+    Align align = Align::Left;
+    std::string alt; // empty: decoration, passed over by readers
+};
+
+// Boxes of one size, `columns` to a row, filled left to right and top to bottom. The content of
+// box i is made by `cell(i)` when it is measured for pictures or drawn and let go afterwards, so a
+// grid of thousands of boxes holds the blocks of one page only; it is drawn from the box's top
+// left corner at the box's width and cut at the box's edges, never reaching into the next box.
+struct BoxGrid {
+    std::size_t count = 0;
+    int columns = 1;
+    double boxWidth = 0;
+    double boxHeight = 0;
+    std::function<BlockPtr(std::size_t index)> cell; // may give null: an empty box
+    double lineWidth = 0;                            // above 0: the edges of every box drawn as lines this thick
+    Color lineColor = Color::rgb(0x9E9E9E);
+};
+
 // Block makers.
 BlockPtr text(const std::string& utf8, TextStyle style = {});
 BlockPtr spacer(double height);
@@ -203,6 +230,10 @@ BlockPtr table(TableContent content);
 BlockPtr pieChart(PieChart chart);
 BlockPtr barChart(BarChart chart);
 BlockPtr paretoChart(ParetoChart chart);
+// As tall as `side`; with an `alt` text it is a figure of the document's structure.
+BlockPtr moduleSquare(ModuleSquare square);
+// As tall as its rows of boxes; continues on the next page between two rows.
+BlockPtr boxGrid(BoxGrid grid);
 // Kept together; its content is made by `make` each time it is measured or drawn and let go
 // afterwards, so a long document holds the blocks of the page being worked on only. `make` must
 // give the same content each time, with the same image blocks (made once, outside it): pictures

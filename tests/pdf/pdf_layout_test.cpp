@@ -1037,3 +1037,69 @@ TEST(PdfLayout, TableColumnsTakeTheirGivenWidths)
     const double werkstatt = pdf->box(0, "Werkstatt").width() + 10;
     EXPECT_NEAR(numberColumn / placeColumn, nr / werkstatt, 0.02);
 }
+
+// Squares of modules: each module where its row and column put it, at the side given; grids of
+// boxes: every box at its corner, rows moved whole to the next page, content cut at the box's
+// edges, and the edges drawn when asked for.
+TEST(PdfLayout, ModuleSquaresAndBoxGridsKeepToTheirBoxes)
+{
+    ModuleSquare square;
+    square.modules = 5;
+    const std::vector<int> pattern { 1, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0, 1 };
+    for (int dark : pattern)
+        square.dark.push_back(dark != 0);
+    square.side = 50;
+    square.align = Align::Right;
+
+    // Box 0 holds a dark square larger than the box; boxes 1 to 6 their number.
+    ModuleSquare filled;
+    filled.modules = 1;
+    filled.dark = { true };
+    filled.side = 150;
+    BoxGrid grid;
+    grid.count = 7;
+    grid.columns = 3;
+    grid.boxWidth = 100;
+    grid.boxHeight = 300;
+    grid.lineWidth = 1;
+    grid.lineColor = Color::rgb(0x000000);
+    std::set<std::size_t> made;
+    grid.cell = [&](std::size_t i) -> BlockPtr {
+        made.insert(i);
+        if (i == 0)
+            return moduleSquare(filled);
+        return text("Box" + std::to_string(i));
+    };
+    const auto pdf = writeGroups({ { column({ moduleSquare(square), boxGrid(grid) }), nullptr, {} } });
+    ASSERT_EQ(pdf->pages, 2) << "two rows of 300 pt fit under the square, the third goes on";
+    EXPECT_EQ(made.size(), 7u);
+
+    constexpr double kScale = 2;
+    const QImage first = pdf->document->page(0)->renderToImage(72 * kScale, 72 * kScale);
+    const auto dark = [&](const QImage& image, double x, double y) {
+        return qGray(image.pixel(QPointF(x * kScale, y * kScale).toPoint())) < 128;
+    };
+    const double squareLeft = kMargin + contentWidth() - 50;
+    for (int i = 0; i < 25; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dark(first, squareLeft + (i % 5 + 0.5) * 10, kMargin + (i / 5 + 0.5) * 10), pattern[i] != 0);
+    }
+
+    const double gridTop = kMargin + 50;
+    for (std::size_t i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        const QRectF box = pdf->box(0, QString("Box%1").arg(i));
+        EXPECT_NEAR(box.left(), kMargin + static_cast<double>(i % 3) * 100, 2);
+        EXPECT_NEAR(box.top(), gridTop + static_cast<double>(i / 3) * 300, 6);
+    }
+    const QRectF last = pdf->box(1, "Box6");
+    EXPECT_NEAR(last.left(), kMargin, 2);
+    EXPECT_NEAR(last.top(), kMargin, 6);
+    EXPECT_FALSE(pdf->text(0).contains("Box6"));
+
+    EXPECT_TRUE(dark(first, kMargin + 50, gridTop + 100)) << "the square inside its box";
+    EXPECT_FALSE(dark(first, kMargin + 110, gridTop + 100)) << "and cut at its right edge";
+    EXPECT_TRUE(dark(first, kMargin + 200, gridTop + 150)) << "the edge between boxes 1 and 2";
+    EXPECT_TRUE(dark(first, kMargin + 250, gridTop + 300)) << "the edge between boxes 2 and 5";
+    EXPECT_FALSE(dark(first, kMargin + 250, gridTop + 150));
+}

@@ -485,6 +485,37 @@ TEST(WorkOrderButton, WritesTheOpenAndAssignedLeaksWhateverTheListShows)
     EXPECT_FALSE(text.contains("T-3")) << "repaired";
 }
 
+// "Labels…" writes a label for every leak of the project, whatever the list's search
+// shows: the tags go onto all the leaks.
+TEST(LabelsButton, WritesALabelForEveryLeakWhateverTheListShows)
+{
+    AppFixture f;
+    DetailScreen s(f, 4);
+    QLineEdit* search = s.page->findChild<QLineEdit*>("leakSearch");
+    ASSERT_NE(search, nullptr);
+    search->setText("T-3");
+    QTest::qWait(1);
+
+    f.dialogs.events.clear();
+    f.dialogs.buttonAnswers = { "Ok" };
+    s.click(s.page, "labels");
+    ASSERT_EQ(f.dialogs.events.size(), 3) << f.dialogs.events.join("\n").toStdString();
+    EXPECT_EQ(f.dialogs.events[0], "progress|Generate labels …|Cancel");
+    EXPECT_TRUE(f.dialogs.events[1].startsWith(
+        "message|Generate labels for project: North|Output: " + f.dir.documents() + "/labels_North_"))
+        << f.dialogs.events[1].toStdString();
+    EXPECT_EQ(f.dialogs.events[2], "progress end");
+
+    const QStringList written = QDir(f.dir.documents()).entryList({ "labels_North_*.pdf" }, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", { f.dir.documents() + "/" + written[0], "-" });
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    for (const char* tag : { "T-1", "T-2", "T-3", "T-4" })
+        EXPECT_TRUE(text.contains(tag)) << tag << " in " << text.toStdString();
+}
+
 // A search that leaves out the leak whose panel holds the keyboard focus puts that panel away;
 // the focus moving on scrolls the list from inside that step, and the list still shows exactly
 // the matches.

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "commands/labels_command.h"
 #include "commands/leak_commands.h"
 #include "commands/report_command.h"
 #include "commands/work_order_command.h"
@@ -86,6 +87,12 @@ QWidget* ProjectDetailPage::buildContent()
     m_workOrder->setCursor(Qt::PointingHandCursor);
     connect(m_workOrder, &QPushButton::clicked, this, &ProjectDetailPage::generateWorkOrder);
     actions->addWidget(m_workOrder);
+    m_labels = new QPushButton;
+    m_labels->setObjectName("labels");
+    m_labels->setStyleSheet(Theme::outlineButtonStyle());
+    m_labels->setCursor(Qt::PointingHandCursor);
+    connect(m_labels, &QPushButton::clicked, this, &ProjectDetailPage::generateLabels);
+    actions->addWidget(m_labels);
     actions->addStretch(1);
     column->addLayout(actions);
     column->addWidget(DetailWidgets::divider());
@@ -152,6 +159,7 @@ void ProjectDetailPage::retranslateUi()
     m_report->setText(t.generatePdf());
     m_compare->setText(t.compareWith());
     m_workOrder->setText(t.workOrderButton());
+    m_labels->setText(t.labelsButton());
     m_infoHeading->setText(t.projectInfo());
     m_energyHeading->setText(t.energyHeading());
     m_summaryHeading->setText(t.projectSummary());
@@ -246,6 +254,17 @@ void ProjectDetailPage::generateWorkOrder()
     // choose what the crew gets.
     runGenerateWorkOrder(
         m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), workOrderRequest(m_ctx.states, m_data.project));
+}
+
+void ProjectDetailPage::generateLabels()
+{
+    if (!m_data.project)
+        return;
+    // Every leak, as for the work order: the tags go onto all of them, whatever the list shows.
+    LabelsRequest request;
+    request.project = m_data.project;
+    request.leaks = m_data.leaks;
+    runGenerateLabels(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
 }
 
 bool ProjectDetailPage::confirmLeave()

@@ -50,6 +50,8 @@ public:
     void generateReport();
     // "Work order": the work order of the leaks still to repair, whatever the list shows.
     void generateWorkOrder();
+    // "Labels…": the sheets of labels with QR codes of every leak of the project.
+    void generateLabels();
     // "Compare with…": the comparison with an earlier survey, in a dialog of the window that
     // is opened and left open (not waited for).
     CompareDialog* openComparison();
@@ -79,6 +81,7 @@ private:
     QPushButton* m_report = nullptr;
     QPushButton* m_compare = nullptr;
     QPushButton* m_workOrder = nullptr;
+    QPushButton* m_labels = nullptr;
     QLabel* m_infoHeading = nullptr;
     QLabel* m_energyHeading = nullptr;
     QLabel* m_summaryHeading = nullptr;
