@@ -105,7 +105,7 @@ void scrollTo(ProjectDetailPage* page, int y)
 
 static RegisterShots projectDetail("project_detail", [](const QString& out) {
     for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
-        for (const QSize size : { QSize(1280, 800), QSize(700, 800) }) {
+        for (const QSize size : { QSize(1280, 800), QSize(700, 800), QSize(400, 800) }) {
             AppFixture f(size);
             f.pickLanguage(lang);
             seedProject(f, 3, false);

@@ -17,6 +17,7 @@
 #include "commands/report_command.h"
 #include "commands/work_order_command.h"
 #include "my_app/theme.h"
+#include "pages/flow_layout.h"
 #include "pages/project_detail/compare_dialog.h"
 #include "pages/project_detail/customer_panel.h"
 #include "pages/project_detail/detail_widgets.h"
@@ -72,8 +73,10 @@ QWidget* ProjectDetailPage::buildContent()
     m_report->setStyleSheet(Theme::yellowButtonStyle());
     m_report->setCursor(Qt::PointingHandCursor);
     connect(m_report, &QPushButton::clicked, this, &ProjectDetailPage::generateReport);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(12);
+    // The actions go on in a second line where the window is too narrow for all of them.
+    auto* actionRow = new QWidget;
+    actionRow->setObjectName("projectActions");
+    auto* actions = new FlowLayout(actionRow, 12);
     actions->addWidget(m_report);
     m_compare = new QPushButton;
     m_compare->setObjectName("compareWith");
@@ -93,8 +96,7 @@ QWidget* ProjectDetailPage::buildContent()
     m_labels->setCursor(Qt::PointingHandCursor);
     connect(m_labels, &QPushButton::clicked, this, &ProjectDetailPage::generateLabels);
     actions->addWidget(m_labels);
-    actions->addStretch(1);
-    column->addLayout(actions);
+    column->addWidget(actionRow);
     column->addWidget(DetailWidgets::divider());
 
     m_infoHeading = DetailWidgets::subHeader("projectInfoHeading");
