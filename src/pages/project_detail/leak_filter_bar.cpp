@@ -13,6 +13,8 @@ namespace {
 
 // Below this width the menus go under the search field.
 constexpr int kOneRowWidth = 820;
+// Below this the status and the order each get a line of their own.
+constexpr int kTwoRowWidth = 560;
 
 const char* const kSortValues[] = { "list", "cost" };
 // The status menu's entry for every status; no status has this text.
@@ -68,19 +70,22 @@ LeakFilterBar::LeakFilterBar(AppContext& ctx, ProjectDetailState& detail, QWidge
     p.setColor(QPalette::WindowText, Theme::secondaryText);
     m_count->setPalette(p);
 
-    place(true);
+    // As narrow as the narrowest arrangement: the bar picks its arrangement by the width it gets,
+    // so the widest one must not hold the page wider than the window.
+    setMinimumWidth(240);
+    place(1);
     retranslate();
 }
 
-void LeakFilterBar::place(bool oneRow)
+void LeakFilterBar::place(int rows)
 {
-    m_oneRow = oneRow;
+    m_rows = rows;
     for (QWidget* w :
         std::initializer_list<QWidget*> { m_search, m_statusLabel, m_status, m_sortLabel, m_sort, m_count })
         m_grid->removeWidget(w);
     for (int c = 0; c < 5; ++c)
         m_grid->setColumnStretch(c, 0);
-    if (oneRow) {
+    if (rows == 1) {
         m_grid->addWidget(m_search, 0, 0);
         m_grid->addWidget(m_statusLabel, 0, 1);
         m_grid->addWidget(m_status, 0, 2);
@@ -88,7 +93,7 @@ void LeakFilterBar::place(bool oneRow)
         m_grid->addWidget(m_sort, 0, 4);
         m_grid->addWidget(m_count, 1, 0, 1, 5);
         m_grid->setColumnStretch(0, 1);
-    } else {
+    } else if (rows == 2) {
         m_grid->addWidget(m_search, 0, 0, 1, 5);
         m_grid->addWidget(m_statusLabel, 1, 0);
         m_grid->addWidget(m_status, 1, 1);
@@ -96,15 +101,23 @@ void LeakFilterBar::place(bool oneRow)
         m_grid->addWidget(m_sort, 1, 3);
         m_grid->addWidget(m_count, 2, 0, 1, 5);
         m_grid->setColumnStretch(4, 1);
+    } else {
+        m_grid->addWidget(m_search, 0, 0, 1, 3);
+        m_grid->addWidget(m_statusLabel, 1, 0);
+        m_grid->addWidget(m_status, 1, 1);
+        m_grid->addWidget(m_sortLabel, 2, 0);
+        m_grid->addWidget(m_sort, 2, 1);
+        m_grid->addWidget(m_count, 3, 0, 1, 3);
+        m_grid->setColumnStretch(2, 1);
     }
 }
 
 void LeakFilterBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const bool oneRow = width() >= kOneRowWidth;
-    if (oneRow != m_oneRow)
-        place(oneRow);
+    const int rows = width() >= kOneRowWidth ? 1 : width() >= kTwoRowWidth ? 2 : 3;
+    if (rows != m_rows)
+        place(rows);
 }
 
 void LeakFilterBar::retranslate()

@@ -28,12 +28,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void place(bool oneRow);
+    // The search, the status and the order in one, two or three lines.
+    void place(int rows);
 
     AppContext& m_ctx;
     ProjectDetailState& m_detail;
     QGridLayout* m_grid = nullptr;
-    bool m_oneRow = true;
+    int m_rows = 1;
     QLineEdit* m_search = nullptr;
     QLabel* m_statusLabel = nullptr;
     ChoiceBox* m_status = nullptr;

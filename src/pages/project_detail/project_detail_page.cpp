@@ -136,6 +136,7 @@ QWidget* ProjectDetailPage::buildContent()
     column->addWidget(m_printAll);
     m_noMatch = new QLabel;
     m_noMatch->setObjectName("noLeakMatches");
+    m_noMatch->setWordWrap(true);
     m_noMatch->hide();
     column->addWidget(m_noMatch);
     m_leakList = new LeakListView(m_ctx, m_detail, *m_thumbnails, m_scroll);
