@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include "commands/project_detail.h"
@@ -542,4 +543,18 @@ TEST(LeakFilter, HidingTheFocusedLeakKeepsTheListWhole)
         QScrollBar* bar = s.page->scrollArea()->verticalScrollBar();
         EXPECT_TRUE(waitUntil([&] { return bar->maximum() + bar->pageStep() >= s.list()->y() + s.list()->height(); }));
     }
+}
+
+// The narrowest window the application allows shows the project screen without scrolling
+// sideways, in the language with the longest labels: the actions and the list's search, status
+// and order go on in further lines.
+TEST(ProjectScreen, FitsTheNarrowestWindow)
+{
+    AppFixture f(QSize(360, 800));
+    f.pickLanguage("de_DE");
+    DetailScreen s(f, 3);
+    QScrollArea* scroll = s.page->scrollArea();
+    EXPECT_TRUE(waitUntil([&] { return scroll->widget()->width() <= scroll->viewport()->width(); }))
+        << "page " << scroll->widget()->width() << " px in a view of " << scroll->viewport()->width() << " px";
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 }
