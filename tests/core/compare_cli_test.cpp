@@ -12,7 +12,7 @@
 namespace {
 
 // A survey for the data folder: its tags, each leak losing `loss` and costing `cost` a year.
-struct SurveySpec {
+struct SurveyFixture {
     std::string id;
     std::vector<std::string> tags;
     std::string flowUnit = "l/min";
@@ -21,19 +21,19 @@ struct SurveySpec {
     double cost = 100;
 };
 
-void store(AppStates& states, const SurveySpec& spec)
+void store(AppStates& states, const SurveyFixture& survey)
 {
-    auto project = makeProject(spec.id, "Survey " + spec.id);
-    project->flow_unit = spec.flowUnit;
-    project->currency_unit = spec.currency;
+    auto project = makeProject(survey.id, "Survey " + survey.id);
+    project->flow_unit = survey.flowUnit;
+    project->currency_unit = survey.currency;
     states.projectState.createProject(project);
-    for (std::size_t i = 0; i < spec.tags.size(); ++i) {
-        auto leak = makeLeak(spec.id + "-" + std::to_string(i + 1), spec.id);
-        leak->tag = spec.tags[i];
-        leak->flow_unit = spec.flowUnit;
-        leak->currency_unit = spec.currency;
-        leak->calculate_loss = spec.loss;
-        leak->calculate_costs = spec.cost;
+    for (std::size_t i = 0; i < survey.tags.size(); ++i) {
+        auto leak = makeLeak(survey.id + "-" + std::to_string(i + 1), survey.id);
+        leak->tag = survey.tags[i];
+        leak->flow_unit = survey.flowUnit;
+        leak->currency_unit = survey.currency;
+        leak->calculate_loss = survey.loss;
+        leak->calculate_costs = survey.cost;
         states.leakState.createLeakNoNotify(leak);
     }
     states.leakState.notify();
@@ -44,7 +44,7 @@ struct CompareSession {
     TempDataDir dir;
     AppStates states { dir.data() };
 
-    CompareSession(const SurveySpec& earlier, const SurveySpec& later)
+    CompareSession(const SurveyFixture& earlier, const SurveyFixture& later)
     {
         states.loadAll();
         store(states, earlier);
@@ -71,8 +71,8 @@ TEST(CompareCommand, LeakLinesAndTotalsPerClass)
 {
     struct Case {
         const char* name;
-        SurveySpec earlier;
-        SurveySpec later;
+        SurveyFixture earlier;
+        SurveyFixture later;
         const char* language;
         QStringList leaks;
         QStringList totals; // lines the summary holds, among others
