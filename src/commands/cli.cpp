@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "commands/console_dialogs.h"
 #include "commands/delete_project.h"
 #include "commands/energy.h"
+#include "commands/export_command.h"
 #include "commands/import_project.h"
 #include "commands/labels_command.h"
 #include "commands/list_command.h"
@@ -504,6 +506,45 @@ int runLabels(AppStates& states, const VerbArguments& args)
     return exitCodeOf(outcome);
 }
 
+int runExport(AppStates& states, const VerbArguments& args)
+{
+    // The format and the delimiter are checked before anything is read.
+    const QString out = args.value("--out");
+    const std::optional<SheetFormat> byName = out.isEmpty() ? std::nullopt : sheetFormatOf(out);
+    const bool named = byName.has_value();
+    const SheetFormat namedFormat = byName.value_or(SheetFormat::Xlsx);
+    const QString name = args.value("--format");
+    if (!name.isEmpty() && name != "csv" && name != "xlsx")
+        return usage("unknown format '" + name.toStdString() + "': use csv or xlsx");
+    if (name.isEmpty() && !named)
+        return usage("--format csv|xlsx is needed (or --out naming a .csv or .xlsx file)");
+    const SheetFormat format = name.isEmpty() ? namedFormat : name == "csv" ? SheetFormat::Csv : SheetFormat::Xlsx;
+    if (named && namedFormat != format)
+        return usage("--out '" + out.toStdString() + "' is not a " + name.toStdString() + " file");
+    char delimiter = ',';
+    if (args.values.count("--delimiter")) {
+        const std::string text = args.value("--delimiter").toStdString();
+        if (format != SheetFormat::Csv)
+            return usage("--delimiter is for CSV files");
+        if (text.size() != 1 || text == "\"" || text == "\r" || text == "\n")
+            return usage("--delimiter takes one character other than a quote or a line break");
+        delimiter = text.front();
+    }
+    const auto project = loadedProject(states, args);
+    if (!project)
+        return 1;
+    ExportRequest request = exportRequest(states, project, format);
+    request.delimiter = delimiter;
+    request.outputPath = out;
+    ConsoleDialogs dialogs;
+    QString written;
+    const Outcome outcome
+        = runExportLeaks(states.data.storage(), dialogs, localizationsFor(args.value("--lang")), request, &written);
+    if (outcome == Outcome::Done)
+        std::cout << written.toStdString() << std::endl;
+    return exitCodeOf(outcome);
+}
+
 int runUnitSystem(AppStates& states, const VerbArguments& args)
 {
     if (args.operands.size() > 1)
@@ -604,6 +645,10 @@ const std::vector<Verb>& verbs()
             "<project-id> [--out <file.pdf>] [--lang en|de|zh]\n[--leaks <id>,<id>...] [--cut-marks]",
             "write A4 sheets of 3 x 8 leak labels with QR codes\n"
             "(every leak of the project unless --leaks)" },
+        { "export", { "--lang", "--out", "--format", "--delimiter" }, {}, 1, Changes::Never, runExport,
+            "<project-id> --format csv|xlsx [--out <file>] [--lang en|de|zh]\n[--delimiter ';']",
+            "write a project's leaks as a spreadsheet: CSV, or an Excel\n"
+            "workbook with the settings and totals on a second sheet" },
     };
     return table;
 }

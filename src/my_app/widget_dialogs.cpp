@@ -1,5 +1,7 @@
 #include "my_app/widget_dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -381,6 +383,17 @@ std::optional<Dialogs::ChosenFile> WidgetDialogs::chooseFile(const QStringList& 
     if (path.isEmpty())
         return std::nullopt;
     return ChosenFile { path, QFileInfo(path).size() };
+}
+
+std::optional<Dialogs::SaveTarget> WidgetDialogs::chooseSaveFile(
+    const QString& suggested, const QStringList& filters, int filter)
+{
+    QString selected = filters.value(filter);
+    // The chooser itself asks before an existing file is replaced.
+    const QString path = QFileDialog::getSaveFileName(topWidget(), QString(), suggested, filters.join(";;"), &selected);
+    if (path.isEmpty())
+        return std::nullopt;
+    return SaveTarget { path, std::max<int>(0, static_cast<int>(filters.indexOf(selected))) };
 }
 
 bool WidgetDialogs::openFile(const QString& path)

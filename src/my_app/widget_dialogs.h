@@ -22,6 +22,7 @@ public:
     void progressEnd() override;
     std::optional<QString> chooseFolder() override;
     std::optional<ChosenFile> chooseFile(const QStringList& extensions) override;
+    std::optional<SaveTarget> chooseSaveFile(const QString& suggested, const QStringList& filters, int filter) override;
     bool openFile(const QString& path) override;
     bool openUrl(const QString& url) override;
 

@@ -20,7 +20,7 @@ std::int64_t parseWholeNumber(const std::string& text)
     return value;
 }
 
-std::string formatDateFromSecondFromEpoch(const std::string& seconds)
+std::string formatDateFromSecondFromEpoch(const std::string& seconds, ZoneLookup zone)
 {
     std::int64_t ms = 0;
     try {
@@ -37,7 +37,8 @@ std::string formatDateFromSecondFromEpoch(const std::string& seconds)
     static_assert(sizeof(std::time_t) == 8, "64-bit time_t needed for far dates");
     const std::time_t t = static_cast<std::time_t>(secs);
     std::tm tm {};
-    tzset();
+    if (zone == ZoneLookup::Each)
+        tzset();
     if (!localtime_r(&t, &tm))
         throw FormatError("Time stamp out of range: \"" + seconds + "\"");
     const long long year = static_cast<long long>(tm.tm_year) + 1900;

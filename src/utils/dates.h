@@ -14,7 +14,10 @@ namespace Utils {
 
 // Seconds since 1970 as decimal text -> "YYYY-MM-DD HH:MM:SS.000" in the local time zone (TZ is
 // honoured). The empty text is 0. Throws FormatError.
-std::string formatDateFromSecondFromEpoch(const std::string& seconds);
+// The time zone is looked up anew on every call, which costs a look at the zone's file: a caller
+// with thousands of stamps in a row looks it up once and passes `ZoneLookup::Done`.
+enum class ZoneLookup { Each, Done };
+std::string formatDateFromSecondFromEpoch(const std::string& seconds, ZoneLookup zone = ZoneLookup::Each);
 
 // A signed whole number in decimal digits (a leading "+" allowed), as time stamps are compared.
 // Throws FormatError for anything else or a number beyond 64 bits.

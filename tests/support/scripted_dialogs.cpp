@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <QFileInfo>
+
 QStringList ScriptedDialogs::messages() const
 {
     QStringList out;
@@ -85,6 +87,17 @@ std::optional<Dialogs::ChosenFile> ScriptedDialogs::chooseFile(const QStringList
     if (!chosen)
         return std::nullopt;
     return file;
+}
+
+std::optional<Dialogs::SaveTarget> ScriptedDialogs::chooseSaveFile(
+    const QString& suggested, const QStringList& filters, int filter)
+{
+    events << "save|" + QFileInfo(suggested).fileName() + "|" + filters.join(";;") + "|" + QString::number(filter);
+    if (saveAnswers.empty())
+        return std::nullopt;
+    const std::optional<SaveTarget> answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
 }
 
 bool ScriptedDialogs::openFile(const QString& path)

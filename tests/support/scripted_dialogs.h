@@ -18,6 +18,8 @@ public:
     // Answers to chooseFolder() and chooseFile(); with none left the user cancels.
     std::deque<std::optional<QString>> folderAnswers;
     std::deque<std::optional<ChosenFile>> fileAnswers;
+    // Answers to chooseSaveFile(); with none left the user cancels.
+    std::deque<std::optional<SaveTarget>> saveAnswers;
     bool openFileResult = true;
     bool openUrlResult = true;
     // The user presses the cancel button of a cancellable progress dialog when it shows its
@@ -37,6 +39,8 @@ public:
     void progressEnd() override;
     std::optional<QString> chooseFolder() override;
     std::optional<ChosenFile> chooseFile(const QStringList& extensions) override;
+    // Recorded as "save|<suggested file name>|<filters joined by ;;>|<filter>".
+    std::optional<SaveTarget> chooseSaveFile(const QString& suggested, const QStringList& filters, int filter) override;
     bool openFile(const QString& path) override;
     bool openUrl(const QString& url) override;
 

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "commands/export_command.h"
 #include "commands/labels_command.h"
 #include "commands/leak_commands.h"
 #include "commands/report_command.h"
@@ -96,6 +97,12 @@ QWidget* ProjectDetailPage::buildContent()
     m_labels->setCursor(Qt::PointingHandCursor);
     connect(m_labels, &QPushButton::clicked, this, &ProjectDetailPage::generateLabels);
     actions->addWidget(m_labels);
+    m_export = new QPushButton;
+    m_export->setObjectName("exportLeaks");
+    m_export->setStyleSheet(Theme::outlineButtonStyle());
+    m_export->setCursor(Qt::PointingHandCursor);
+    connect(m_export, &QPushButton::clicked, this, &ProjectDetailPage::exportLeaks);
+    actions->addWidget(m_export);
     column->addWidget(actionRow);
     column->addWidget(DetailWidgets::divider());
 
@@ -163,6 +170,7 @@ void ProjectDetailPage::retranslateUi()
     m_compare->setText(t.compareWith());
     m_workOrder->setText(t.workOrderButton());
     m_labels->setText(t.labelsButton());
+    m_export->setText(t.exportButton());
     m_infoHeading->setText(t.projectInfo());
     m_energyHeading->setText(t.energyHeading());
     m_summaryHeading->setText(t.projectSummary());
@@ -268,6 +276,18 @@ void ProjectDetailPage::generateLabels()
     request.project = m_data.project;
     request.leaks = m_data.leaks;
     runGenerateLabels(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
+}
+
+void ProjectDetailPage::exportLeaks()
+{
+    if (!m_data.project)
+        return;
+    // Every leak with its stored figures: the list's filter is a view, and edits not saved are not
+    // the project's yet.
+    ExportRequest request = exportRequest(m_ctx.states, m_data.project, SheetFormat::Xlsx);
+    if (!chooseExportFile(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request))
+        return;
+    runExportLeaks(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
 }
 
 bool ProjectDetailPage::confirmLeave()

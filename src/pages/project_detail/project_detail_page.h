@@ -52,6 +52,8 @@ public:
     void generateWorkOrder();
     // "Labels…": the sheets of labels with QR codes of every leak of the project.
     void generateLabels();
+    // "Export…": the leaks as a spreadsheet, CSV or Excel, where the user chooses.
+    void exportLeaks();
     // "Compare with…": the comparison with an earlier survey, in a dialog of the window that
     // is opened and left open (not waited for).
     CompareDialog* openComparison();
@@ -82,6 +84,7 @@ private:
     QPushButton* m_compare = nullptr;
     QPushButton* m_workOrder = nullptr;
     QPushButton* m_labels = nullptr;
+    QPushButton* m_export = nullptr;
     QLabel* m_infoHeading = nullptr;
     QLabel* m_energyHeading = nullptr;
     QLabel* m_summaryHeading = nullptr;
