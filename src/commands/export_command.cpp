@@ -70,8 +70,8 @@ std::vector<SheetLine> settingsLines(const ExportRequest& request, const AppLoca
     const Project& project = *request.project;
     const auto text
         = [](const std::string& value) { return value.empty() ? SheetCell::empty() : SheetCell::of(value); };
-    const auto unit = [](const QString& label, const std::string& unit) {
-        return (label + " (" + QString::fromStdString(unit) + ")").toStdString();
+    const auto unit = [&t](const QString& label, const std::string& unit) {
+        return t.exportWithUnit().arg(label, QString::fromStdString(unit)).toStdString();
     };
     const std::string& currency = project.currency_unit;
     const std::string& flow = project.flow_unit;

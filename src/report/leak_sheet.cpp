@@ -29,8 +29,8 @@ LeakSheetTexts leakSheetTexts(const AppLocalizations& l10n)
 
 std::vector<SheetColumn> leakSheetColumns(const AppLocalizations& t, const Project& project)
 {
-    const auto unit = [](const QString& label, const std::string& unit) {
-        return (label + " (" + QString::fromStdString(unit) + ")").toStdString();
+    const auto unit = [&t](const QString& label, const std::string& unit) {
+        return t.exportWithUnit().arg(label, QString::fromStdString(unit)).toStdString();
     };
     const QString currency = QString::fromStdString(project.currency_unit);
     return {
@@ -510,9 +510,15 @@ void writeXlsx(
         const auto sheetRow = static_cast<lxw_row_t>(i);
         writeCell(
             settings, sheetRow, 0, SheetCell::of(line.label), NumberStyle::General, formats, line.label, formats.label);
-        writeCell(settings, sheetRow, 1, line.value, NumberStyle::General, formats, line.label);
+        // Totals to the cent; whole numbers and the settings as they are.
+        const bool whole = line.value.number == std::floor(line.value.number);
+        const NumberStyle style
+            = line.value.kind == SheetCell::Kind::Number && !whole && std::abs(line.value.number) >= 1
+            ? NumberStyle::TwoDecimals
+            : NumberStyle::General;
+        writeCell(settings, sheetRow, 1, line.value, style, formats, line.label);
         settingsWidths[0] = std::max(settingsWidths[0], displayWidth(line.label) * 1.1);
-        settingsWidths[1] = std::max(settingsWidths[1], cellWidth(line.value, NumberStyle::General));
+        settingsWidths[1] = std::max(settingsWidths[1], cellWidth(line.value, style));
     }
     fitColumns(settings, settingsWidths);
 

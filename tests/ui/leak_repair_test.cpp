@@ -14,6 +14,7 @@
 #include "my_app/theme.h"
 #include "pages/choice_field.h"
 #include "pages/project_detail/repair_row.h"
+#include "test_files.h"
 #include "ui_support.h"
 
 namespace {
@@ -515,6 +516,40 @@ TEST(LabelsButton, WritesALabelForEveryLeakWhateverTheListShows)
     const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
     for (const char* tag : { "T-1", "T-2", "T-3", "T-4" })
         EXPECT_TRUE(text.contains(tag)) << tag << " in " << text.toStdString();
+}
+
+// "Export…" asks where, and writes every leak, whatever the list shows, in the kind of file chosen:
+// here CSV with semicolons, its extension added to the name typed.
+TEST(ExportButton, WritesEveryLeakWhereTheUserChose)
+{
+    AppFixture f;
+    DetailScreen s(f, 4);
+    s.page->findChild<QLineEdit*>("leakSearch")->setText("T-3");
+    QTest::qWait(1);
+
+    f.dialogs.events.clear();
+    f.dialogs.saveAnswers = { Dialogs::SaveTarget { f.dir.documents() + "/team", 2 } };
+    f.dialogs.buttonAnswers = { "Ok" };
+    s.click(s.page, "exportLeaks");
+    const QString path = f.dir.documents() + "/team.csv";
+    EXPECT_EQ(f.dialogs.events,
+        (QStringList { "save|leaks_North_" + QDate::currentDate().toString(Qt::ISODate)
+                + ".xlsx|Excel workbook (*.xlsx);;CSV, comma-separated (*.csv);;CSV, semicolon-separated (*.csv)|0",
+            "progress|Export leaks …|Cancel", "message|Export leaks of project: North|Output: " + path + "|Ok,Open",
+            "progress end" }));
+    const QByteArray bytes = readFile(path);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines[0].startsWith("ID;Tag;Location;")) << lines[0].toStdString();
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(lines[i].contains(QString(";T-%1;").arg(i))) << lines[i].toStdString();
+
+    // Cancelled in the save dialog: nothing more is asked or written.
+    f.dialogs.events.clear();
+    s.click(s.page, "exportLeaks");
+    EXPECT_EQ(f.dialogs.events.size(), 1);
+    EXPECT_EQ(QDir(f.dir.documents()).entryList({ "*.csv", "*.xlsx" }, QDir::Files), QStringList { "team.csv" });
 }
 
 // A search that leaves out the leak whose panel holds the keyboard focus puts that panel away;
