@@ -74,3 +74,35 @@ static RegisterShots reportDialogs("report_dialogs", [](const QString& out) {
             { t.ok() });
     }
 });
+
+// The export's save dialog, with its three kinds of file, and its progress. Run on a display, as
+// above.
+static RegisterShots exportDialogs("export_dialogs", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        AppFixture f(QSize(1024, 768));
+        f.app->move(0, 0);
+        f.pickLanguage(lang);
+        const AppLocalizations& t = f.app->localizations();
+        WidgetDialogs dialogs(f.app.get());
+        auto grabScreen = [&](const QString& name) {
+            QTest::qWait(300);
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0)
+                .copy(QRect(QPoint(0, 0), QSize(1024, 768)))
+                .save(QString("%1/export_%2_%3.png").arg(out, name, lang));
+        };
+        dialogs.cancellableProgressStart(t.exportLeaks(), t.cancel());
+        dialogs.progressStep(37, 120, t.exportRowsWritten().arg(37).arg(120));
+        grabScreen("progress");
+        dialogs.progressEnd();
+        QTimer::singleShot(500, [&] {
+            grabScreen("save");
+            if (QWidget* chooser = QApplication::activeModalWidget())
+                chooser->close();
+        });
+        dialogs.chooseSaveFile(f.dir.documents() + "/leaks_Werk Nord_2026-03-14.xlsx",
+            { t.exportXlsxFilter() + " (*.xlsx)", t.exportCsvFilter() + " (*.csv)",
+                t.exportCsvSemicolonFilter() + " (*.csv)" },
+            0);
+    }
+});
