@@ -19,7 +19,10 @@ public:
     std::optional<QString> chooseFolder() override { return folder; }
     std::optional<ChosenFile> chooseFile(const QStringList& extensions) override;
     // The command line names its output with --out.
-    std::optional<SaveTarget> chooseSaveFile(const QString&, const QStringList&, int) override { return std::nullopt; }
+    std::optional<SaveTarget> chooseSaveFile(const QString&, const QString&, const QStringList&, int) override
+    {
+        return std::nullopt;
+    }
     bool openFile(const QString& path) override;
     bool openUrl(const QString& url) override;
 

@@ -53,10 +53,11 @@ public:
         QString path;
         int filter = 0; // the index of the kind of file chosen in the list
     };
-    // A file to write: the chooser starts at `suggested` (a path) and offers the kinds of file in
-    // `filters` ("Excel workbook (*.xlsx)"), `filter` chosen first; it asks before an existing file
-    // is replaced. Nothing when the user cancelled.
-    virtual std::optional<SaveTarget> chooseSaveFile(const QString& suggested, const QStringList& filters, int filter)
+    // A file to write: the chooser, titled `title`, starts at `suggested` (a path) and offers the
+    // kinds of file in `filters` ("Excel workbook (*.xlsx)"), `filter` chosen first; it asks before
+    // an existing file is replaced. Nothing when the user cancelled.
+    virtual std::optional<SaveTarget> chooseSaveFile(
+        const QString& title, const QString& suggested, const QStringList& filters, int filter)
         = 0;
 
     // Opens a file in the system's application for its type; false when that failed.

@@ -272,7 +272,7 @@ bool chooseExportFile(
         l10n.exportCsvSemicolonFilter() + " (*.csv)" };
     const QString suggested
         = pdfOutputPath(storage, QString(), exportFileName(*request.project, dayOf(request), SheetFormat::Xlsx));
-    const auto target = dialogs.chooseSaveFile(suggested, filters, 0);
+    const auto target = dialogs.chooseSaveFile(l10n.exportSaveTitle(), suggested, filters, 0);
     if (!target || target->path.isEmpty())
         return false;
     const SheetFormat chosen = target->filter == 0 ? SheetFormat::Xlsx : SheetFormat::Csv;

@@ -386,11 +386,11 @@ std::optional<Dialogs::ChosenFile> WidgetDialogs::chooseFile(const QStringList& 
 }
 
 std::optional<Dialogs::SaveTarget> WidgetDialogs::chooseSaveFile(
-    const QString& suggested, const QStringList& filters, int filter)
+    const QString& title, const QString& suggested, const QStringList& filters, int filter)
 {
     QString selected = filters.value(filter);
     // The chooser itself asks before an existing file is replaced.
-    const QString path = QFileDialog::getSaveFileName(topWidget(), QString(), suggested, filters.join(";;"), &selected);
+    const QString path = QFileDialog::getSaveFileName(topWidget(), title, suggested, filters.join(";;"), &selected);
     if (path.isEmpty())
         return std::nullopt;
     return SaveTarget { path, std::max<int>(0, static_cast<int>(filters.indexOf(selected))) };

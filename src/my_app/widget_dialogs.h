@@ -22,7 +22,8 @@ public:
     void progressEnd() override;
     std::optional<QString> chooseFolder() override;
     std::optional<ChosenFile> chooseFile(const QStringList& extensions) override;
-    std::optional<SaveTarget> chooseSaveFile(const QString& suggested, const QStringList& filters, int filter) override;
+    std::optional<SaveTarget> chooseSaveFile(
+        const QString& title, const QString& suggested, const QStringList& filters, int filter) override;
     bool openFile(const QString& path) override;
     bool openUrl(const QString& url) override;
 

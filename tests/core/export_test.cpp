@@ -391,7 +391,7 @@ TEST(LeakExportCommand, SaveDialogChoosesFormatAndDelimiter)
         request.date = QDate::currentDate();
         ASSERT_EQ(chooseExportFile(s.dir.storage(), s.dialogs, catalogue("en"), request), c.chosen);
         EXPECT_EQ(s.dialogs.events,
-            QStringList { "save|leaks_Werk Nord_" + QDate::currentDate().toString(Qt::ISODate)
+            QStringList { "save|Export leaks to|leaks_Werk Nord_" + QDate::currentDate().toString(Qt::ISODate)
                 + ".xlsx|Excel workbook (*.xlsx);;CSV, comma-separated (*.csv);;CSV, semicolon-separated (*.csv)|0" });
         if (!c.chosen)
             continue;

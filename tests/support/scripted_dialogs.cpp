@@ -90,9 +90,10 @@ std::optional<Dialogs::ChosenFile> ScriptedDialogs::chooseFile(const QStringList
 }
 
 std::optional<Dialogs::SaveTarget> ScriptedDialogs::chooseSaveFile(
-    const QString& suggested, const QStringList& filters, int filter)
+    const QString& title, const QString& suggested, const QStringList& filters, int filter)
 {
-    events << "save|" + QFileInfo(suggested).fileName() + "|" + filters.join(";;") + "|" + QString::number(filter);
+    events << "save|" + title + "|" + QFileInfo(suggested).fileName() + "|" + filters.join(";;") + "|"
+            + QString::number(filter);
     if (saveAnswers.empty())
         return std::nullopt;
     const std::optional<SaveTarget> answer = saveAnswers.front();

@@ -39,8 +39,9 @@ public:
     void progressEnd() override;
     std::optional<QString> chooseFolder() override;
     std::optional<ChosenFile> chooseFile(const QStringList& extensions) override;
-    // Recorded as "save|<suggested file name>|<filters joined by ;;>|<filter>".
-    std::optional<SaveTarget> chooseSaveFile(const QString& suggested, const QStringList& filters, int filter) override;
+    // Recorded as "save|<title>|<suggested file name>|<filters joined by ;;>|<filter>".
+    std::optional<SaveTarget> chooseSaveFile(
+        const QString& title, const QString& suggested, const QStringList& filters, int filter) override;
     bool openFile(const QString& path) override;
     bool openUrl(const QString& url) override;
 

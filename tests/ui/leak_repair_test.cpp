@@ -533,7 +533,7 @@ TEST(ExportButton, WritesEveryLeakWhereTheUserChose)
     s.click(s.page, "exportLeaks");
     const QString path = f.dir.documents() + "/team.csv";
     EXPECT_EQ(f.dialogs.events,
-        (QStringList { "save|leaks_North_" + QDate::currentDate().toString(Qt::ISODate)
+        (QStringList { "save|Export leaks to|leaks_North_" + QDate::currentDate().toString(Qt::ISODate)
                 + ".xlsx|Excel workbook (*.xlsx);;CSV, comma-separated (*.csv);;CSV, semicolon-separated (*.csv)|0",
             "progress|Export leaks …|Cancel", "message|Export leaks of project: North|Output: " + path + "|Ok,Open",
             "progress end" }));

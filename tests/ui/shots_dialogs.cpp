@@ -100,7 +100,7 @@ static RegisterShots exportDialogs("export_dialogs", [](const QString& out) {
             if (QWidget* chooser = QApplication::activeModalWidget())
                 chooser->close();
         });
-        dialogs.chooseSaveFile(f.dir.documents() + "/leaks_Werk Nord_2026-03-14.xlsx",
+        dialogs.chooseSaveFile(t.exportSaveTitle(), f.dir.documents() + "/leaks_Werk Nord_2026-03-14.xlsx",
             { t.exportXlsxFilter() + " (*.xlsx)", t.exportCsvFilter() + " (*.csv)",
                 t.exportCsvSemicolonFilter() + " (*.csv)" },
             0);
