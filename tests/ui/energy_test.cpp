@@ -5,6 +5,7 @@
 
 #include "commands/energy.h"
 #include "detail_screen.h"
+#include "my_scaffold/side_bar.h"
 #include "pages/project_detail/energy_panel.h"
 #include "ui_support.h"
 
@@ -69,4 +70,40 @@ TEST(EnergyPanel, SavesAndTheSummaryFollows)
     EXPECT_EQ(s.label(s.panel(0), "value:energy"), "526 kWh");
     EXPECT_EQ(s.label(s.panel(0), "value:energy_cost"), "105 EUR/year");
     EXPECT_EQ(s.label(s.panel(0), "value:payback"), "–") << "no repair cost stored";
+}
+
+// Figures typed in the energy panel and not saved are asked about on the way out like the other
+// panels' entries: "Save" stores them (a value that fails its check keeps the user on the screen),
+// "Discard" shows the stored ones again.
+TEST(EnergyPanel, LeavingWithUnsavedFiguresAsksFirst)
+{
+    AppFixture f;
+    DetailScreen s(f, 1);
+    EnergyPanel* panel = s.page->energyPanel();
+    const QString ask = "message|Unsaved changes|These entries have changes that are not saved:\n• Energy and "
+                        "CO2|Save,Discard,Stay";
+    typeOver(panel, "emission_factor", "-1");
+    f.dialogs.buttonAnswers = { "Save" };
+    EXPECT_FALSE(f.app->navigator().pop());
+    EXPECT_EQ(f.dialogs.messages(), QStringList { ask });
+    EXPECT_EQ(s.label(panel, "check:emission_factor"), "Emission factor \"-1\" is not a number of zero or more");
+    EXPECT_EQ(f.top(), s.page);
+
+    typeOver(panel, "emission_factor", "0.3");
+    f.dialogs.events.clear();
+    f.dialogs.buttonAnswers = { "Discard" };
+    QTest::mouseClick(f.scaffold()->findChild<SideBarEntry*>("sideBar:/Help"), Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.messages(), QStringList { ask });
+    EXPECT_EQ(s.text(panel, "emission_factor"), "0.4");
+    EXPECT_FALSE(panel->hasUnsavedEdits());
+    EXPECT_TRUE(f.app->navigator().pop()) << "back from the help screen";
+    EXPECT_EQ(f.top(), s.page);
+
+    typeOver(panel, "emission_factor", "0.3");
+    f.dialogs.events.clear();
+    f.dialogs.buttonAnswers = { "Save" };
+    EXPECT_TRUE(f.app->navigator().pop());
+    EXPECT_EQ(f.dialogs.messages(), (QStringList { ask, "message|Save energy figures|Done !|Ok" }));
+    ASSERT_EQ(f.dir.stored<ProjectEnergy>().size(), 1u);
+    EXPECT_EQ(f.dir.stored<ProjectEnergy>()[0]->emission_factor, 0.3);
 }

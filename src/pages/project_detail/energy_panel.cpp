@@ -36,7 +36,8 @@ void EnergyPanel::showData(const ProjectDetailData& data)
     m_projectId = data.project->id;
     m_currency = data.project->currency_unit;
     m_metric = data.metric;
-    m_fields.showStored(energyFormOf(data.energy, m_metric));
+    m_stored = energyFormOf(data.energy, m_metric);
+    m_fields.showStored(m_stored);
     retranslate();
 }
 
@@ -55,6 +56,17 @@ EnergyForm EnergyPanel::shownForm() const
     return m_fields.texts();
 }
 
+bool EnergyPanel::hasUnsavedEdits() const
+{
+    return !m_projectId.empty() && shownForm() != m_stored;
+}
+
+void EnergyPanel::discardEdits()
+{
+    m_fields.discardEdits();
+    m_fields.showStored(m_stored);
+}
+
 void EnergyPanel::save()
 {
     if (m_projectId.empty())
@@ -66,6 +78,7 @@ void EnergyPanel::save()
     // Saved: the fields show what is stored (the specific power rounded as always).
     if (result.outcome == Outcome::Done) {
         m_fields.discardEdits();
-        m_fields.showStored(energyFormOf(m_ctx.states.energyState.energyOf(projectId), metric));
+        m_stored = energyFormOf(m_ctx.states.energyState.energyOf(projectId), metric);
+        m_fields.showStored(m_stored);
     }
 }

@@ -21,6 +21,10 @@ public:
     void showData(const ProjectDetailData& data);
     void retranslate();
     EnergyForm shownForm() const;
+    // Whether a field shows something other than the stored figures.
+    bool hasUnsavedEdits() const;
+    // The fields show the stored figures again.
+    void discardEdits();
     void save();
 
 private:
@@ -28,6 +32,7 @@ private:
     std::string m_projectId;
     std::string m_currency;
     bool m_metric = true;
+    EnergyForm m_stored; // the stored figures as the fields show them
     FormFields<EnergyField, kEnergyFieldCount> m_fields;
     QPushButton* m_save = nullptr;
 };

@@ -298,7 +298,8 @@ bool ProjectDetailPage::confirmLeave()
     const std::vector<std::shared_ptr<Leak>> repairs
         = leaksWithUnsavedRepairs(m_detail, m_data.leaks, m_ctx.states.repairState);
     const bool customer = m_customer->hasUnsavedEdits();
-    if (leaks.empty() && repairs.empty() && !customer)
+    const bool energy = m_energy->hasUnsavedEdits();
+    if (leaks.empty() && repairs.empty() && !customer && !energy)
         return true;
 
     const AppLocalizations& t = m_ctx.tr();
@@ -325,25 +326,28 @@ bool ProjectDetailPage::confirmLeave()
         what << "• " + t.andMoreLeaks().arg(entries.size() - kNamed);
     if (customer)
         what << "• " + t.customerInfo();
+    if (energy)
+        what << "• " + t.energyHeading();
     const QString answer = m_ctx.dialogs.confirm(t.unsavedChanges(), t.unsavedChangesText() + "\n" + what.join("\n"),
         { t.save(), t.discard(), t.stay() }, t.stay());
 
     if (answer == t.save())
-        return saveUnsavedEdits(leaks, repairs, customer);
+        return saveUnsavedEdits(leaks, repairs, customer, energy);
     if (answer == t.discard()) {
         for (const auto& leak : leaks)
             m_detail.leakForms.erase(leak->id);
         for (const auto& leak : repairs)
             m_detail.repairEdits.erase(leak->id);
         m_customer->discardEdits();
+        m_energy->discardEdits();
         showLeaks();
         return true;
     }
     return false;
 }
 
-bool ProjectDetailPage::saveUnsavedEdits(
-    const std::vector<std::shared_ptr<Leak>>& leaks, const std::vector<std::shared_ptr<Leak>>& repairs, bool customer)
+bool ProjectDetailPage::saveUnsavedEdits(const std::vector<std::shared_ptr<Leak>>& leaks,
+    const std::vector<std::shared_ptr<Leak>>& repairs, bool customer, bool energy)
 {
     const AppLocalizations& t = m_ctx.tr();
     // Each save says whether it went through; the first that does not keeps the user here.
@@ -371,6 +375,11 @@ bool ProjectDetailPage::saveUnsavedEdits(
     if (customer) {
         m_customer->save();
         if (m_customer->hasUnsavedEdits())
+            return false;
+    }
+    if (energy) {
+        m_energy->save();
+        if (m_energy->hasUnsavedEdits())
             return false;
     }
     return true;

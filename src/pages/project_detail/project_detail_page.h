@@ -69,7 +69,7 @@ private:
     // Hands the list the leaks that the filter lets through.
     void showLeaks();
     bool saveUnsavedEdits(const std::vector<std::shared_ptr<Leak>>& leaks,
-        const std::vector<std::shared_ptr<Leak>>& repairs, bool customer);
+        const std::vector<std::shared_ptr<Leak>>& repairs, bool customer, bool energy);
 
     ProjectDetailState m_detail;
     ProjectDetailData m_data;
