@@ -22,6 +22,7 @@ LeakSheetTexts leakSheetTexts(const AppLocalizations& l10n)
     texts.leaksSheet = l10n.exportLeaksSheet().toStdString();
     texts.settingsSheet = l10n.exportSettingsSheet().toStdString();
     texts.title = l10n.exportTitle().toStdString();
+    texts.cellTooLong = l10n.exportCellTooLong().toStdString();
     for (int i = 0; i < kRepairStatusCount; ++i)
         texts.statuses.push_back(repairStatusLabel(static_cast<RepairStatus>(i), l10n).toStdString());
     return texts;
@@ -416,14 +417,14 @@ struct Formats {
     }
 };
 
-// `what` names the cell in an error; `format` is for a text.
-void writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const SheetCell& cell, NumberStyle style,
-    const Formats& formats, const std::string& what, lxw_format* format = nullptr)
+// Gives the library's answer; `format` is for a text.
+lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const SheetCell& cell, NumberStyle style,
+    const Formats& formats, lxw_format* format = nullptr)
 {
     lxw_error error = LXW_NO_ERROR;
     switch (cell.kind) {
     case SheetCell::Kind::Empty:
-        return;
+        break;
     case SheetCell::Kind::Number:
         error = worksheet_write_number(sheet, row, col, cell.number, formats.number(style));
         break;
@@ -444,10 +445,22 @@ void writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const SheetCe
         error = worksheet_write_string(sheet, row, col, cell.text.c_str(), format);
         break;
     }
-    if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
-        throw std::runtime_error(what + " is longer than a spreadsheet cell holds (32,767 characters)");
-    if (error != LXW_NO_ERROR)
-        throw std::runtime_error(what + ": " + lxw_strerror(error));
+    return error;
+}
+
+// A cell the library refused, named by `column` and `leakId` (empty outside the leak rows).
+[[noreturn]] void cellFailed(
+    lxw_error error, const LeakSheetTexts& texts, const std::string& column, const std::string& leakId)
+{
+    std::string message
+        = error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED ? texts.cellTooLong : "%1: " + std::string(lxw_strerror(error));
+    const auto put = [&](const std::string& marker, const std::string& value) {
+        if (const auto at = message.find(marker); at != std::string::npos)
+            message.replace(at, marker.size(), value);
+    };
+    put("%1", column);
+    put("%2", leakId);
+    throw std::runtime_error(message);
 }
 
 void fitColumns(lxw_worksheet* sheet, const std::vector<double>& widths)
@@ -480,8 +493,9 @@ void writeXlsx(
     std::vector<double> widths(columns, 0);
     for (std::size_t c = 0; c < columns; ++c) {
         const std::string& header = in.columns[c].header;
-        writeCell(leaks, 0, static_cast<lxw_col_t>(c), SheetCell::of(header), NumberStyle::General, formats, header,
-            formats.header);
+        if (const lxw_error error = writeCell(leaks, 0, static_cast<lxw_col_t>(c), SheetCell::of(header),
+                NumberStyle::General, formats, formats.header))
+            cellFailed(error, in.texts, header, {});
         // Bold is a little wider.
         widths[c] = displayWidth(header) * 1.1;
     }
@@ -493,8 +507,8 @@ void writeXlsx(
         const auto sheetRow = static_cast<lxw_row_t>(i + 1);
         for (std::size_t c = 0; c < cells.size() && c < columns; ++c) {
             const NumberStyle style = in.columns[c].style;
-            writeCell(leaks, sheetRow, static_cast<lxw_col_t>(c), cells[c], style, formats,
-                in.columns[c].header + " of leak " + in.leaks[i]->id);
+            if (const lxw_error error = writeCell(leaks, sheetRow, static_cast<lxw_col_t>(c), cells[c], style, formats))
+                cellFailed(error, in.texts, in.columns[c].header, in.leaks[i]->id);
             widths[c] = std::max(widths[c], cellWidth(cells[c], style));
         }
     }
@@ -508,15 +522,17 @@ void writeXlsx(
     for (std::size_t i = 0; i < in.settings.size(); ++i) {
         const SheetLine& line = in.settings[i];
         const auto sheetRow = static_cast<lxw_row_t>(i);
-        writeCell(
-            settings, sheetRow, 0, SheetCell::of(line.label), NumberStyle::General, formats, line.label, formats.label);
+        if (const lxw_error error
+            = writeCell(settings, sheetRow, 0, SheetCell::of(line.label), NumberStyle::General, formats, formats.label))
+            cellFailed(error, in.texts, line.label, {});
         // Totals to the cent; whole numbers and the settings as they are.
         const bool whole = line.value.number == std::floor(line.value.number);
         const NumberStyle style
             = line.value.kind == SheetCell::Kind::Number && !whole && std::abs(line.value.number) >= 1
             ? NumberStyle::TwoDecimals
             : NumberStyle::General;
-        writeCell(settings, sheetRow, 1, line.value, style, formats, line.label);
+        if (const lxw_error error = writeCell(settings, sheetRow, 1, line.value, style, formats))
+            cellFailed(error, in.texts, line.label, {});
         settingsWidths[0] = std::max(settingsWidths[0], displayWidth(line.label) * 1.1);
         settingsWidths[1] = std::max(settingsWidths[1], cellWidth(line.value, style));
     }

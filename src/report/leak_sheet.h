@@ -51,6 +51,8 @@ struct LeakSheetTexts {
     std::string settingsSheet;         // "Settings and totals"
     std::string title;                 // the workbook's title, before the project's name
     std::vector<std::string> statuses; // the repair statuses' names, in RepairStatus order
+    // A text too long for a workbook's cell: %1 its column, %2 its leak.
+    std::string cellTooLong;
 };
 LeakSheetTexts leakSheetTexts(const AppLocalizations& l10n);
 

@@ -353,8 +353,8 @@ TEST(LeakExportCommand, ProgressCancelAndFailures)
         } else {
             EXPECT_EQ(outcome, Outcome::Failed);
             EXPECT_EQ(s.dialogs.messages(),
-                QStringList { "message|Fehler beim Exportieren|Notiz of leak L2 is longer than a spreadsheet cell "
-                              "holds (32,767 characters)|Ok" });
+                QStringList { "message|Fehler beim Exportieren|Notiz der Leckage L2 ist länger, als eine Tabellenzelle "
+                              "fasst (32.767 Zeichen). Als CSV exportieren, um den Text ganz zu behalten.|Ok" });
             EXPECT_EQ(readFile(s.path(format)), earlier);
             EXPECT_TRUE(nothingBeside());
         }
