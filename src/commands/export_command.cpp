@@ -45,6 +45,8 @@ ExportRequest exportRequest(const AppStates& states, const std::shared_ptr<Proje
             request.repairs.push_back(std::move(repair));
     }
     request.energy = states.energyState.energyOf(project->id);
+    if (const auto customer = states.customerState.findCustomerByID(project->id))
+        request.customerName = customer->name;
     request.summary = summarize(project, request.leaks);
     request.repairTotals = repairTotals(request.leaks, states.repairState);
     request.energyTotals = energyTotals(request.leaks, *project, request.energy, states.repairState);
@@ -80,6 +82,7 @@ std::vector<SheetLine> settingsLines(const ExportRequest& request, const AppLoca
     std::vector<SheetLine> lines = {
         { t.projectName().toStdString(), text(project.name) },
         { t.exportId().toStdString(), text(project.id) },
+        { t.customerName().toStdString(), text(request.customerName) },
         { t.noteAdditionalSurveyInfo().toStdString(), text(project.note) },
         { t.flowUnit().toStdString(), text(flow) },
         { t.pressureUnit().toStdString(), text(project.pressure_unit) },

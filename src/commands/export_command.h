@@ -33,6 +33,7 @@ struct ExportRequest {
     // The stored repairs of those leaks, in any order; a leak without one is open.
     std::vector<std::shared_ptr<LeakRepair>> repairs;
     ProjectEnergy energy;
+    std::string customerName; // of the project's customer, on the settings sheet
     // The totals of the settings sheet.
     ProjectSummary summary;
     RepairTotals repairTotals;

@@ -70,6 +70,10 @@ struct ExportSession {
         energy->id = "P1";
         energy->energy_price = 0.2;
         states.energyState.saveEnergyNoNotify(energy);
+        auto customer = std::make_shared<Customer>();
+        customer->id = "P1";
+        customer->name = "Stahlwerk Süd GmbH";
+        states.customerState.createCustomer(customer);
     }
 
     void repair(const char* id, const char* status, const std::string& assignee, const std::string& due,
@@ -286,6 +290,7 @@ TEST(LeakExport, WorkbookLayoutAndSettingsSheet)
         return lines[label]["value"].is_number() ? lines[label]["value"].get<double>() : -1.0;
     };
     EXPECT_EQ(lines["Projekt-Name"]["value"], "Werk Nord");
+    EXPECT_EQ(lines["Kunden-Name"]["value"], "Stahlwerk Süd GmbH");
     EXPECT_EQ(numberOf("Betriebsstunden / Jahr"), 8760);
     EXPECT_EQ(numberOf("Gesamtanzahl Leckagen"), 3);
     EXPECT_NEAR(numberOf("Gesamtverlust (ermittelt) / Jahr (l/min)"), 20, 1e-9);
