@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -330,6 +331,18 @@ int runSetEnergy(AppStates& states, const VerbArguments& args)
     return exitCodeOf(result.outcome);
 }
 
+// A command that writes a file, run with the console's dialogs: the file's path goes to standard
+// output once it is written.
+int runWritingCommand(const std::function<Outcome(Dialogs& dialogs, QString* written)>& command)
+{
+    ConsoleDialogs dialogs;
+    QString written;
+    const Outcome outcome = command(dialogs, &written);
+    if (outcome == Outcome::Done)
+        std::cout << written.toStdString() << std::endl;
+    return exitCodeOf(outcome);
+}
+
 int runReport(AppStates& states, const VerbArguments& args)
 {
     const auto project = loadedProject(states, args);
@@ -370,13 +383,10 @@ int runReport(AppStates& states, const VerbArguments& args)
         request.selected = request.leaks;
     }
     request.outputPath = args.value("--out");
-    ConsoleDialogs dialogs;
-    QString written;
-    const Outcome outcome
-        = runGenerateReport(states.data.storage(), dialogs, localizationsFor(args.value("--lang")), request, &written);
-    if (outcome == Outcome::Done)
-        std::cout << written.toStdString() << std::endl;
-    return exitCodeOf(outcome);
+    return runWritingCommand([&](Dialogs& dialogs, QString* written) {
+        return runGenerateReport(
+            states.data.storage(), dialogs, localizationsFor(args.value("--lang")), request, written);
+    });
 }
 
 int runCompare(AppStates& states, const VerbArguments& args)
@@ -465,12 +475,9 @@ int runWorkOrder(AppStates& states, const VerbArguments& args)
         }
     }
     request.outputPath = args.value("--out");
-    ConsoleDialogs dialogs;
-    QString written;
-    const Outcome outcome = runGenerateWorkOrder(states.data.storage(), dialogs, t, request, &written);
-    if (outcome == Outcome::Done)
-        std::cout << written.toStdString() << std::endl;
-    return exitCodeOf(outcome);
+    return runWritingCommand([&](Dialogs& dialogs, QString* written) {
+        return runGenerateWorkOrder(states.data.storage(), dialogs, t, request, written);
+    });
 }
 
 int runLabels(AppStates& states, const VerbArguments& args)
@@ -497,13 +504,10 @@ int runLabels(AppStates& states, const VerbArguments& args)
     }
     request.cutMarks = args.flags.count("--cut-marks") > 0;
     request.outputPath = args.value("--out");
-    ConsoleDialogs dialogs;
-    QString written;
-    const Outcome outcome
-        = runGenerateLabels(states.data.storage(), dialogs, localizationsFor(args.value("--lang")), request, &written);
-    if (outcome == Outcome::Done)
-        std::cout << written.toStdString() << std::endl;
-    return exitCodeOf(outcome);
+    return runWritingCommand([&](Dialogs& dialogs, QString* written) {
+        return runGenerateLabels(
+            states.data.storage(), dialogs, localizationsFor(args.value("--lang")), request, written);
+    });
 }
 
 int runExport(AppStates& states, const VerbArguments& args)
@@ -536,13 +540,9 @@ int runExport(AppStates& states, const VerbArguments& args)
     ExportRequest request = exportRequest(states, project, format);
     request.delimiter = delimiter;
     request.outputPath = out;
-    ConsoleDialogs dialogs;
-    QString written;
-    const Outcome outcome
-        = runExportLeaks(states.data.storage(), dialogs, localizationsFor(args.value("--lang")), request, &written);
-    if (outcome == Outcome::Done)
-        std::cout << written.toStdString() << std::endl;
-    return exitCodeOf(outcome);
+    return runWritingCommand([&](Dialogs& dialogs, QString* written) {
+        return runExportLeaks(states.data.storage(), dialogs, localizationsFor(args.value("--lang")), request, written);
+    });
 }
 
 int runUnitSystem(AppStates& states, const VerbArguments& args)

@@ -13,7 +13,7 @@
 #include "commands/energy.h"
 #include "commands/repair_commands.h"
 #include "l10n/app_localizations.h"
-#include "utils/dates.h"
+#include "utils/leak_format.h"
 #include "utils/number_format.h"
 
 LeakSheetTexts leakSheetTexts(const AppLocalizations& l10n)
@@ -82,15 +82,11 @@ std::string numberText(double value)
     return std::string(buffer, result.ptr);
 }
 
-// "2021-06-01 14:05:09" in local time, as the leak panels show it; the stamp itself when it is not
-// a number of seconds. The writers look the time zone up once before their first row.
+// A moment as the leak panels show it. The writers look the time zone up once before their first
+// row.
 std::string localDateTime(const std::string& seconds)
 {
-    try {
-        return Utils::formatDateFromSecondFromEpoch(seconds, Utils::ZoneLookup::Done).substr(0, 19);
-    } catch (const FormatError&) {
-        return seconds;
-    }
+    return LeakFormat::dateTime(seconds, Utils::ZoneLookup::Done);
 }
 
 } // namespace

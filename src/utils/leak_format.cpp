@@ -35,10 +35,10 @@ std::string cost(double value, const std::string& currency)
     return Utils::toFixed(value, 0) + " " + currency;
 }
 
-std::string dateTime(const std::string& seconds)
+std::string dateTime(const std::string& seconds, Utils::ZoneLookup zone)
 {
     try {
-        return Utils::formatDateFromSecondFromEpoch(seconds).substr(0, 19);
+        return Utils::formatDateFromSecondFromEpoch(seconds, zone).substr(0, 19);
     } catch (const FormatError&) {
         return seconds;
     }

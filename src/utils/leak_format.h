@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "utils/dates.h"
+
 // The texts the project screen, the command line and the report show for a leak's and a
 // project's figures, in the project's units.
 namespace LeakFormat {
@@ -20,8 +22,8 @@ std::string costPerYear(double value, const std::string& currency, const std::st
 // No decimals with the bare currency: "100 EUR".
 std::string cost(double value, const std::string& currency);
 // The local date and time of a seconds time stamp, "2021-06-01 14:05:09"; the stamp itself when
-// it is not a whole number of seconds.
-std::string dateTime(const std::string& seconds);
+// it is not a whole number of seconds. `zone` as for Utils::formatDateFromSecondFromEpoch.
+std::string dateTime(const std::string& seconds, Utils::ZoneLookup zone = Utils::ZoneLookup::Each);
 // The local date alone, "2021-06-01"; the stamp itself when it is not a number of seconds.
 std::string date(const std::string& seconds);
 

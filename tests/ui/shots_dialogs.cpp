@@ -7,6 +7,13 @@
 #include "shots.h"
 #include "ui_support.h"
 
+// The screen's top-left 1024x768, where the window and its dialogs are, once they have painted.
+static void grabDialogs(const QString& file)
+{
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).copy(QRect(QPoint(0, 0), QSize(1024, 768))).save(file);
+}
+
 // The window's own dialogs over the project list; they are windows of their own, so run this on
 // a display (QT_QPA_PLATFORM=xcb under Xvfb).
 static RegisterShots dialogs("dialogs", [](const QString& out) {
@@ -16,13 +23,8 @@ static RegisterShots dialogs("dialogs", [](const QString& out) {
         f.pickLanguage(lang);
         const AppLocalizations& t = f.app->localizations();
         WidgetDialogs dialogs(f.app.get());
-        auto grabScreen = [&](const QString& name) {
-            QTest::qWait(300);
-            QGuiApplication::primaryScreen()
-                ->grabWindow(0)
-                .copy(QRect(QPoint(0, 0), f.app->frameSize()))
-                .save(QString("%1/dialog_%2_%3.png").arg(out, name, lang));
-        };
+        auto grabScreen
+            = [&](const QString& name) { grabDialogs(QString("%1/dialog_%2_%3.png").arg(out, name, lang)); };
         dialogs.progressStart(t.importProject() + " ...");
         dialogs.progressStep(37, 120, t.progressLeakOf().arg(37).arg(120));
         grabScreen("progress");
@@ -46,13 +48,8 @@ static RegisterShots reportDialogs("report_dialogs", [](const QString& out) {
         f.pickLanguage(lang);
         const AppLocalizations& t = f.app->localizations();
         WidgetDialogs dialogs(f.app.get());
-        auto grabScreen = [&](const QString& name) {
-            QTest::qWait(300);
-            QGuiApplication::primaryScreen()
-                ->grabWindow(0)
-                .copy(QRect(QPoint(0, 0), f.app->frameSize()))
-                .save(QString("%1/report_%2_%3.png").arg(out, name, lang));
-        };
+        auto grabScreen
+            = [&](const QString& name) { grabDialogs(QString("%1/report_%2_%3.png").arg(out, name, lang)); };
         dialogs.cancellableProgressStart(t.generatePdfReport(), t.cancel());
         dialogs.progressStep(0, 0, t.reportLayingOut());
         grabScreen("progress_layout");
@@ -84,13 +81,8 @@ static RegisterShots exportDialogs("export_dialogs", [](const QString& out) {
         f.pickLanguage(lang);
         const AppLocalizations& t = f.app->localizations();
         WidgetDialogs dialogs(f.app.get());
-        auto grabScreen = [&](const QString& name) {
-            QTest::qWait(300);
-            QGuiApplication::primaryScreen()
-                ->grabWindow(0)
-                .copy(QRect(QPoint(0, 0), QSize(1024, 768)))
-                .save(QString("%1/export_%2_%3.png").arg(out, name, lang));
-        };
+        auto grabScreen
+            = [&](const QString& name) { grabDialogs(QString("%1/export_%2_%3.png").arg(out, name, lang)); };
         dialogs.cancellableProgressStart(t.exportLeaks(), t.cancel());
         dialogs.progressStep(37, 120, t.exportRowsWritten().arg(37).arg(120));
         grabScreen("progress");
