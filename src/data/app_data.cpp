@@ -9,7 +9,7 @@ QString AppData::claimFile() const
 
 bool AppData::claim(qint64* holder)
 {
-    if (m_claim)
+    if (m_claim || m_db.onServer())
         return true;
     QDir().mkpath(m_storage.appPath());
     auto lock = std::make_unique<QLockFile>(claimFile());

@@ -13,9 +13,11 @@
 class AppData {
 public:
     // `documentsFolder` replaces the documents folder (--data-dir); empty for the usual lookup.
-    explicit AppData(const QString& documentsFolder = QString())
+    // `server` names a PostgreSQL server (--database); without it the environment variable
+    // QUOR_DATABASE does, and without that the data is in the local file.
+    explicit AppData(const QString& documentsFolder = QString(), const QString& server = QString())
         : m_storage(documentsFolder)
-        , m_db(m_storage)
+        , m_db(m_storage, (server.isEmpty() ? qEnvironmentVariable("QUOR_DATABASE") : server).toStdString())
     {
     }
     AppData(const AppData&) = delete;
@@ -29,6 +31,8 @@ public:
     // data, at a time. Two programs holding their own copies of the records would overwrite each
     // other's changes. Reading (list, show, report) needs no claim. A claim left by a process
     // that no longer runs is taken over. False, with the holder's process id, when another holds it.
+    // Data on a server needs no claim: the server keeps it whole, and a save that would overwrite
+    // another workstation's change is refused.
     bool claim(qint64* holder = nullptr);
     QString claimFile() const;
 

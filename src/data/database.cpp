@@ -1,80 +1,8 @@
 #include "data/database.h"
 
-#include <sqlite3.h>
-
 #include "utils/log.h"
 
 // ---- Statement ----
-
-Statement::Statement(sqlite3_stmt* stmt, sqlite3* db)
-    : m_stmt(stmt)
-    , m_db(db)
-{
-}
-
-Statement::~Statement()
-{
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
-}
-
-namespace {
-
-// SQLite's message; when the fault is the file's (damaged, full, not a database, cannot be
-// written), the file is named, so that the user knows which one to look at.
-std::string reason(sqlite3* db, int rc, std::string message)
-{
-    switch (rc & 0xFF) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-    case SQLITE_CANTOPEN:
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-        if (const char* file = sqlite3_db_filename(db, "main"); file && *file)
-            message += std::string(" (") + file + ")";
-        break;
-    default:
-        break;
-    }
-    return message;
-}
-
-} // namespace
-
-void Statement::fail(int rc) const
-{
-    throw DatabaseError(reason(m_db, rc, sqlite3_errmsg(m_db)), rc);
-}
-
-void Statement::bind(int index, std::string_view text)
-{
-    const int rc = sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    if (rc != SQLITE_OK)
-        fail(rc);
-}
-
-void Statement::bind(int index, double value)
-{
-    const int rc = sqlite3_bind_double(m_stmt, index, value);
-    if (rc != SQLITE_OK)
-        fail(rc);
-}
-
-void Statement::bind(int index, std::int64_t value)
-{
-    const int rc = sqlite3_bind_int64(m_stmt, index, value);
-    if (rc != SQLITE_OK)
-        fail(rc);
-}
-
-void Statement::bindNull(int index)
-{
-    const int rc = sqlite3_bind_null(m_stmt, index);
-    if (rc != SQLITE_OK)
-        fail(rc);
-}
 
 void Statement::bind(int index, const Json& value)
 {
@@ -95,69 +23,15 @@ void Statement::bind(int index, const Json& value)
     case Json::value_t::string:
         bind(index, std::string_view(value.get_ref<const std::string&>()));
         break;
+    case Json::value_t::binary: {
+        const auto& bytes = value.get_binary();
+        bindBlob(index, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        break;
+    }
     default:
         bind(index, std::string_view(value.dump()));
         break;
     }
-}
-
-bool Statement::step()
-{
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    fail(rc);
-}
-
-void Statement::run()
-{
-    while (step()) { }
-}
-
-int Statement::columnCount() const
-{
-    return sqlite3_column_count(m_stmt);
-}
-
-const char* Statement::columnName(int column) const
-{
-    return sqlite3_column_name(m_stmt, column);
-}
-
-StoredType Statement::columnType(int column) const
-{
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER:
-        return StoredType::Integer;
-    case SQLITE_FLOAT:
-        return StoredType::Real;
-    case SQLITE_TEXT:
-        return StoredType::Text;
-    case SQLITE_BLOB:
-        return StoredType::Blob;
-    default:
-        return StoredType::Null;
-    }
-}
-
-std::int64_t Statement::columnInt64(int column) const
-{
-    return sqlite3_column_int64(m_stmt, column);
-}
-
-double Statement::columnDouble(int column) const
-{
-    return sqlite3_column_double(m_stmt, column);
-}
-
-std::string_view Statement::columnText(int column) const
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    if (!text)
-        return {};
-    return { text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)) };
 }
 
 Json Statement::columnValue(int column) const
@@ -169,11 +43,8 @@ Json Statement::columnValue(int column) const
         return Json(columnDouble(column));
     case StoredType::Text:
         return Json(std::string(columnText(column)));
-    case StoredType::Blob: {
-        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_stmt, column));
-        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column));
-        return Json::binary(std::vector<std::uint8_t>(data, data + size));
-    }
+    case StoredType::Blob:
+        return Json::binary(m_cursor->columnBlob(column));
     case StoredType::Null:
         break;
     }
@@ -181,57 +52,6 @@ Json Statement::columnValue(int column) const
 }
 
 // ---- Database ----
-
-std::unique_ptr<Database> Database::open(const std::string& path)
-{
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close(db);
-        throw DatabaseError(message + " (" + path + ")", rc);
-    }
-    sqlite3_extended_result_codes(db, 1);
-    return std::unique_ptr<Database>(new Database(db, path));
-}
-
-Database::Database(sqlite3* db, std::string path)
-    : m_db(db)
-    , m_path(std::move(path))
-{
-}
-
-Database::~Database()
-{
-    for (auto& [sql, stmt] : m_statements)
-        sqlite3_finalize(stmt);
-    sqlite3_close(m_db);
-}
-
-void Database::exec(const std::string& sql)
-{
-    char* error = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-        const std::string message = error ? error : sqlite3_errstr(rc);
-        sqlite3_free(error);
-        throw DatabaseError(reason(m_db, rc, message), rc);
-    }
-}
-
-Statement Database::prepare(const std::string& sql)
-{
-    const auto it = m_statements.find(sql);
-    if (it != m_statements.end())
-        return Statement(it->second, m_db);
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(
-        m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        throw DatabaseError(reason(m_db, rc, sqlite3_errmsg(m_db)), rc);
-    m_statements.emplace(sql, stmt);
-    return Statement(stmt, m_db);
-}
 
 std::vector<Json> Database::query(const std::string& sql, const std::vector<Json>& params)
 {
@@ -254,20 +74,6 @@ void Database::run(const std::string& sql, const std::vector<Json>& params)
     query(sql, params);
 }
 
-bool Database::inTransaction() const
-{
-    return sqlite3_get_autocommit(m_db) == 0;
-}
-
-std::vector<std::string> Database::tableNames()
-{
-    std::vector<std::string> names;
-    Statement stmt = prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
-    while (stmt.step())
-        names.emplace_back(stmt.columnText(0));
-    return names;
-}
-
 // ---- ScopedTransaction ----
 
 ScopedTransaction::ScopedTransaction(Database& db)
@@ -284,6 +90,10 @@ void ScopedTransaction::commit()
     m_db = nullptr;
     if (!db)
         return;
+    if (db->transactionFailed()) {
+        db->exec("ROLLBACK");
+        throw DatabaseError("the database server dropped the changes of this command after an error", -1);
+    }
     try {
         db->exec("COMMIT");
     } catch (const DatabaseError&) {
@@ -301,7 +111,7 @@ void ScopedTransaction::rollback()
 {
     Database* db = m_db;
     m_db = nullptr;
-    if (db && db->inTransaction())
+    if (db && (db->inTransaction() || db->transactionFailed()))
         db->exec("ROLLBACK");
 }
 

@@ -6,45 +6,72 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "models/column_type.h"
 #include "models/json_value.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
-// A failure reported by SQLite; what() is SQLite's own message ("UNIQUE constraint failed: leak.id").
+// A failure reported by the database engine; what() is the engine's own message ("UNIQUE
+// constraint failed: leak.id"). `code` is SQLite's result code, or -1 from the server, whose
+// five-character SQLSTATE is kept beside it.
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(const std::string& message, int code)
+    DatabaseError(const std::string& message, int code, std::string state = {})
         : std::runtime_error(message)
         , m_code(code)
+        , m_state(std::move(state))
     {
     }
     int code() const { return m_code; }
+    const std::string& state() const { return m_state; }
 
 private:
     int m_code;
+    std::string m_state;
 };
 
 // What a column of the current row holds.
 enum class StoredType { Integer, Real, Text, Blob, Null };
+
+// The engine's side of one prepared statement: what Statement forwards to.
+class StatementCursor {
+public:
+    virtual ~StatementCursor() = default;
+    virtual void bindText(int index, std::string_view text) = 0;
+    virtual void bindDouble(int index, double value) = 0;
+    virtual void bindInt64(int index, std::int64_t value) = 0;
+    virtual void bindBlob(int index, std::string_view bytes) = 0;
+    virtual void bindNull(int index) = 0;
+    virtual bool step() = 0;
+    // Ends a use: the rows are dropped and the bindings cleared.
+    virtual void reset() = 0;
+    virtual int columnCount() const = 0;
+    virtual const char* columnName(int column) const = 0;
+    virtual StoredType columnType(int column) const = 0;
+    virtual std::int64_t columnInt64(int column) const = 0;
+    virtual double columnDouble(int column) const = 0;
+    virtual std::string_view columnText(int column) const = 0;
+    virtual std::vector<std::uint8_t> columnBlob(int column) const = 0;
+};
 
 // One use of a prepared statement: values are bound by their 1-based position, rows are stepped
 // through and read column by column. When the use ends the statement is reset and its bindings
 // cleared, so the connection can hand the same statement out again.
 class Statement {
 public:
-    Statement(sqlite3_stmt* stmt, sqlite3* db);
-    ~Statement();
+    explicit Statement(StatementCursor& cursor)
+        : m_cursor(&cursor)
+    {
+    }
+    ~Statement() { m_cursor->reset(); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    void bind(int index, std::string_view text);
-    void bind(int index, double value);
-    void bind(int index, std::int64_t value);
-    void bindNull(int index);
+    void bind(int index, std::string_view text) { m_cursor->bindText(index, text); }
+    void bind(int index, double value) { m_cursor->bindDouble(index, value); }
+    void bind(int index, std::int64_t value) { m_cursor->bindInt64(index, value); }
+    void bindBlob(int index, std::string_view bytes) { m_cursor->bindBlob(index, bytes); }
+    void bindNull(int index) { m_cursor->bindNull(index); }
     template <class T> void bind(int index, const std::optional<T>& value)
     {
         if (value)
@@ -56,59 +83,91 @@ public:
     void bind(int index, const Json& value);
 
     // Runs to the next row: true when there is one, false when the statement is done.
-    bool step();
+    bool step() { return m_cursor->step(); }
     // Runs a statement that gives no rows.
-    void run();
+    void run()
+    {
+        while (step()) { }
+    }
 
-    int columnCount() const;
-    const char* columnName(int column) const;
-    StoredType columnType(int column) const;
-    std::int64_t columnInt64(int column) const;
-    double columnDouble(int column) const;
-    std::string_view columnText(int column) const;
-    // The column's value as a map-form value (text, integer, real or null).
+    int columnCount() const { return m_cursor->columnCount(); }
+    const char* columnName(int column) const { return m_cursor->columnName(column); }
+    StoredType columnType(int column) const { return m_cursor->columnType(column); }
+    std::int64_t columnInt64(int column) const { return m_cursor->columnInt64(column); }
+    double columnDouble(int column) const { return m_cursor->columnDouble(column); }
+    std::string_view columnText(int column) const { return m_cursor->columnText(column); }
+    // The column's value as a map-form value (text, integer, real, bytes or null).
     Json columnValue(int column) const;
 
 private:
-    [[noreturn]] void fail(int rc) const;
-
-    sqlite3_stmt* m_stmt;
-    sqlite3* m_db;
+    StatementCursor* m_cursor;
 };
 
-// One open SQLite connection. Statements are prepared once and kept, because an import runs the
-// same INSERT thousands of times.
+// One open connection, to a local SQLite file or to a PostgreSQL server. Statements are prepared
+// once and kept, because an import runs the same INSERT thousands of times. SQL is written once
+// for both: parameters as `?` or `?N`, and every table has a `rowid` that orders its rows as they
+// were inserted.
 class Database {
 public:
-    // Opens (creating the file when missing) for reading and writing. Throws DatabaseError.
-    static std::unique_ptr<Database> open(const std::string& path);
-    ~Database();
+    enum class Engine { SQLite, PostgreSQL };
+
+    virtual ~Database() = default;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Runs SQL without parameters (schema, pragmas, transaction control).
-    void exec(const std::string& sql);
+    virtual Engine engine() const = 0;
+
+    // Runs SQL without parameters (schema, transaction control).
+    virtual void exec(const std::string& sql) = 0;
 
     // The statement for this SQL text, prepared on first use and kept for the connection's life.
-    Statement prepare(const std::string& sql);
+    Statement prepare(const std::string& sql) { return Statement(cursorFor(sql)); }
 
     // Runs one ad-hoc statement with bound parameters and gives every row as a map from column
     // name to value. The tables read and write through Table<Record>, not through this.
     std::vector<Json> query(const std::string& sql, const std::vector<Json>& params = {});
     void run(const std::string& sql, const std::vector<Json>& params);
 
-    bool inTransaction() const;
-    std::vector<std::string> tableNames();
-    sqlite3* handle() const { return m_db; }
+    // Whether a transaction is open and can still be committed. A server drops a transaction
+    // whose statement failed; it then counts as not open, as SQLite's does after an I/O error.
+    virtual bool inTransaction() const = 0;
+    // Whether the open transaction was dropped by the server and waits for its ROLLBACK.
+    virtual bool transactionFailed() const { return false; }
+    virtual std::vector<std::string> tableNames() = 0;
+    // Rows written since the connection was opened (inserted, updated or deleted).
+    virtual std::int64_t totalChanges() const = 0;
+    // Rows written by the last statement that ran.
+    virtual std::int64_t changes() const = 0;
+
+    // The schema version the data was written with (0 for new data).
+    virtual int schemaVersion() = 0;
+    virtual void setSchemaVersion(int version) = 0;
+    // Begins a transaction that no other connection can write in or migrate at the same time.
+    virtual void beginExclusive() = 0;
+
+    // How a column is declared in CREATE TABLE: SQLite keeps the declared type (its tables are
+    // the ones other programs read); the server needs the type of the values the field holds.
+    virtual const char* columnDeclaration(ColumnType declared, FieldKind held) const = 0;
+    // What CREATE TABLE adds after the record's columns ("" where the engine has its own rowid).
+    virtual std::string rowidDeclaration() const = 0;
+
+    // Where the data is: the file's path, or the server, database and user (never a password).
     const std::string& path() const { return m_path; }
 
-private:
-    Database(sqlite3* db, std::string path);
+protected:
+    explicit Database(std::string path)
+        : m_path(std::move(path))
+    {
+    }
+    virtual StatementCursor& cursorFor(const std::string& sql) = 0;
 
-    sqlite3* m_db;
+private:
     std::string m_path;
-    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
 };
+
+// The local file. Opens (creating the file when missing) for reading and writing; throws
+// DatabaseError.
+std::unique_ptr<Database> openSqliteDatabase(const std::string& path);
 
 // Groups a batch of writes (an import, a deletion) into one transaction. The batch is committed
 // when the helper ends, whether the command succeeded or not: every write that went through stays,

@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "data/pg_database.h"
 #include "data/schema.h"
 #include "data/storage_manager.h"
 #include "utils/log.h"
 
-DBManager::DBManager(const StorageManager& storage)
+DBManager::DBManager(const StorageManager& storage, std::string server)
     : m_storage(storage)
+    , m_server(std::move(server))
 {
 }
 
@@ -19,22 +21,41 @@ std::string DBManager::path() const
     return (m_storage.appPath() + "/quor.db").toStdString();
 }
 
+std::string DBManager::location() const
+{
+    if (!onServer())
+        return path();
+    if (m_db)
+        return m_db->path();
+    return PgDatabase::describeSetting(m_server);
+}
+
 Database* DBManager::getDB()
 {
-    if (m_db)
-        return m_db.get();
-    const std::string file = path();
+    if (m_db) {
+        const auto* server = dynamic_cast<const PgDatabase*>(m_db.get());
+        if (!server || !server->broken())
+            return m_db.get();
+        m_db.reset();
+    }
     try {
-        QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
-        std::unique_ptr<Database> db = Database::open(file);
-        // A command that reads while another process writes waits for it instead of failing.
-        db->exec("PRAGMA busy_timeout=5000");
-        // The first statement that reads the file is where SQLite finds out that it is no
-        // database; its error names the file. A file of a newer version is not opened at all:
-        // nothing of it is changed (not even its journal mode) or misread.
-        Schema::refuseNewer(*db);
-        db->exec("PRAGMA journal_mode=WAL");
-        db->exec("PRAGMA synchronous=NORMAL");
+        std::unique_ptr<Database> db;
+        if (onServer()) {
+            db = PgDatabase::connect(m_server);
+            Schema::refuseNewer(*db);
+        } else {
+            const std::string file = path();
+            QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
+            db = openSqliteDatabase(file);
+            // A command that reads while another process writes waits for it instead of failing.
+            db->exec("PRAGMA busy_timeout=5000");
+            // The first statement that reads the file is where SQLite finds out that it is no
+            // database; its error names the file. A file of a newer version is not opened at
+            // all: nothing of it is changed (not even its journal mode) or misread.
+            Schema::refuseNewer(*db);
+            db->exec("PRAGMA journal_mode=WAL");
+            db->exec("PRAGMA synchronous=NORMAL");
+        }
         m_db = std::move(db);
         m_openError.clear();
 
@@ -51,10 +72,21 @@ Database& DBManager::database()
 {
     if (Database* db = getDB())
         return *db;
-    throw DatabaseError(m_openError.empty() ? "unable to open database file (" + path() + ")" : m_openError, 14);
+    if (!m_openError.empty())
+        throw DatabaseError(m_openError, 14);
+    throw DatabaseError(onServer() ? "cannot connect to the database server " + location()
+                                   : "unable to open database file (" + path() + ")",
+        14);
 }
 
 void DBManager::close()
 {
     m_db.reset();
+}
+
+void DBManager::setServer(const std::string& server)
+{
+    m_db.reset();
+    m_openError.clear();
+    m_server = server;
 }

@@ -8,30 +8,44 @@
 
 class StorageManager;
 
-// The program's one database connection, opened on first use as "<application folder>/quor.db".
+// The program's one database connection, opened on first use: the local file
+// "<application folder>/quor.db", or a PostgreSQL server when one is named (--database,
+// QUOR_DATABASE or the settings dialog).
 class DBManager {
 public:
-    explicit DBManager(const StorageManager& storage);
+    // `server`: a libpq connection string or URI; empty for the local file.
+    explicit DBManager(const StorageManager& storage, std::string server = {});
     ~DBManager();
     DBManager(const DBManager&) = delete;
     DBManager& operator=(const DBManager&) = delete;
 
     // The open connection, or nullptr when the database cannot be opened (the reason is printed
-    // and kept; the next call tries again).
+    // and kept; the next call tries again). A connection to a server that was lost is opened
+    // again here, between commands.
     Database* getDB();
-    // The open connection; throws DatabaseError with the reason, naming the file, when the
-    // database cannot be opened. Every read and write goes through here, so a write that cannot
-    // reach the database fails just like a read.
+    // The open connection; throws DatabaseError with the reason, naming the file or server, when
+    // the database cannot be opened. Every read and write goes through here, so a write that
+    // cannot reach the database fails just like a read.
     Database& database();
 
     // Closes the connection; the next call opens it again.
     void close();
+    // Closes the connection and uses this server (empty: the local file) from the next call on.
+    void setServer(const std::string& server);
 
-    // The path of the database file.
+    // Whether the data is on a server.
+    bool onServer() const { return !m_server.empty(); }
+    // The connection string of the server, empty for the local file. It may hold a password:
+    // show location() instead.
+    const std::string& server() const { return m_server; }
+    // The path of the database file (also when the data is on a server: a local file to move in).
     std::string path() const;
+    // Where the data lives, to show: the file's path, or the server without any password.
+    std::string location() const;
 
 private:
     const StorageManager& m_storage;
+    std::string m_server;
     std::unique_ptr<Database> m_db;
     std::string m_openError;
 };

@@ -33,7 +33,7 @@ bool tablesMissing(Database& db)
 void createMissingTables(Database& db)
 {
     const std::vector<std::string> existing = db.tableNames();
-    for (const std::string& create : Schema::createTableStatements()) {
+    for (const std::string& create : Schema::createTableStatements(db)) {
         if (std::find(existing.begin(), existing.end(), tableOf(create)) == existing.end())
             db.exec(create);
     }
@@ -46,13 +46,13 @@ const std::vector<std::function<void(Database&)>>& migrations()
     static const std::vector<std::function<void(Database&)>> list = {
         // 1: the repair of each leak and the history of its changes.
         [](Database& db) {
-            db.exec(Table<LeakRepair>::createStatement());
-            db.exec(Table<RepairEvent>::createStatement());
+            db.exec(Table<LeakRepair>::createStatementFor(db));
+            db.exec(Table<RepairEvent>::createStatementFor(db));
             db.exec("CREATE INDEX leak_repair_by_project ON leak_repair(project_id)");
             db.exec("CREATE INDEX leak_repair_history_by_leak ON leak_repair_history(leak_id)");
         },
         // 2: the energy figures of each project (specific power, emission factor, price).
-        [](Database& db) { db.exec(Table<ProjectEnergy>::createStatement()); },
+        [](Database& db) { db.exec(Table<ProjectEnergy>::createStatementFor(db)); },
     };
     return list;
 }
@@ -73,10 +73,20 @@ const std::vector<std::string>& createTableStatements()
     return statements;
 }
 
+std::vector<std::string> createTableStatements(const Database& db)
+{
+    return {
+        Table<Leak>::createStatementFor(db),
+        Table<Project>::createStatementFor(db),
+        Table<ServiceCompany>::createStatementFor(db),
+        Table<Customer>::createStatementFor(db),
+        Table<UnitSystem>::createStatementFor(db),
+    };
+}
+
 int version(Database& db)
 {
-    const std::vector<Json> rows = db.query("PRAGMA user_version");
-    return rows.empty() ? 0 : rows.front()["user_version"].get<int>();
+    return db.schemaVersion();
 }
 
 void refuseNewer(Database& db)
@@ -96,7 +106,7 @@ void prepare(Database& db)
         return;
     // The write lock first, then the version once more: two programs opening an old file at
     // once migrate it once.
-    db.exec("BEGIN IMMEDIATE");
+    db.beginExclusive();
     try {
         refuseNewer(db);
         const int from = version(db);
@@ -104,10 +114,10 @@ void prepare(Database& db)
         for (int v = from; v < kVersion; ++v)
             migrations()[static_cast<std::size_t>(v)](db);
         if (from != kVersion)
-            db.exec("PRAGMA user_version = " + std::to_string(kVersion));
+            db.setSchemaVersion(kVersion);
         db.exec("COMMIT");
     } catch (...) {
-        if (db.inTransaction())
+        if (db.inTransaction() || db.transactionFailed())
             db.exec("ROLLBACK");
         throw;
     }

@@ -17,8 +17,10 @@ namespace Schema {
 // The version this program writes: the number of migrations it knows.
 inline constexpr int kVersion = 2;
 
-// The statements that create the five survey tables, in creation order.
+// The statements that create the five survey tables, in creation order, as the local file has them.
 const std::vector<std::string>& createTableStatements();
+// The same for `db`'s engine.
+std::vector<std::string> createTableStatements(const Database& db);
 
 // The file's schema version (its user_version).
 int version(Database& db);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "data/database.h"
@@ -70,26 +72,27 @@ public:
         return list;
     }
 
-    // "CREATE TABLE leak(id TEXT PRIMARY KEY, project_id TEXT, ...)"; nothing but the key is
-    // constrained.
+    // "CREATE TABLE leak(id TEXT PRIMARY KEY, project_id TEXT, ...)" as the local file has it;
+    // nothing but the key is constrained.
     static std::string createStatement()
     {
-        std::string sql = std::string("CREATE TABLE ") + name() + "(";
-        bool first = true;
-        Record::fields([&](const char* key, auto, ColumnType type) {
-            if (!first)
-                sql += ", ";
-            sql += std::string(key) + " " + columnTypeName(type) + (first ? " PRIMARY KEY" : "");
-            first = false;
-        });
-        return sql + ")";
+        return createStatement([](ColumnType declared, FieldKind) { return columnTypeName(declared); }, "");
     }
 
-    // Every row, in the table's natural order. A row that does not fit its record fails the whole
-    // read. Columns are matched by name, so a table of another shape fails on the fields it lacks.
+    // The same table as `db`'s engine declares it.
+    static std::string createStatementFor(const Database& db)
+    {
+        return createStatement(
+            [&](ColumnType declared, FieldKind held) { return db.columnDeclaration(declared, held); },
+            db.rowidDeclaration());
+    }
+
+    // Every row, in the order they were inserted. A row that does not fit its record fails the
+    // whole read. Columns are matched by name, so a table of another shape fails on the fields it
+    // lacks.
     std::vector<Ptr> getAll()
     {
-        Statement stmt = m_db.database().prepare(std::string("SELECT * FROM ") + name());
+        Statement stmt = m_db.database().prepare(std::string("SELECT * FROM ") + name() + " ORDER BY rowid");
         const std::vector<int> at = column::positions(stmt, keys());
         std::vector<Ptr> records;
         while (stmt.step()) {
@@ -114,6 +117,20 @@ public:
     }
 
 private:
+    template <class Declare> static std::string createStatement(Declare declare, const std::string& rowid)
+    {
+        std::string sql = std::string("CREATE TABLE ") + name() + "(";
+        bool first = true;
+        Record::fields([&](const char* key, auto member, ColumnType type) {
+            using Held = std::remove_cvref_t<decltype(std::declval<Record&>().*member)>;
+            if (!first)
+                sql += ", ";
+            sql += std::string(key) + " " + declare(type, FieldKindOf<Held>::value) + (first ? " PRIMARY KEY" : "");
+            first = false;
+        });
+        return sql + rowid + ")";
+    }
+
     void write(const std::string& sql, const Record& record)
     {
         Statement stmt = m_db.database().prepare(sql);

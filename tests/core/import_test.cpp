@@ -2,8 +2,6 @@
 
 #include "run_quor.h"
 
-#include <sqlite3.h>
-
 #include "commands/import_project.h"
 #include "commands/project_settings.h"
 #include "export_folder.h"
@@ -70,7 +68,7 @@ QString failure(const QString& error)
 
 std::int64_t databaseChanges(TempDataDir& dir)
 {
-    return sqlite3_total_changes64(dir.database().handle());
+    return dir.database().totalChanges();
 }
 
 class Import : public ::testing::Test, public ImportSession { };

@@ -1,0 +1,496 @@
+#include "data/pg_database.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The type ids of the server's built-in types that are read as numbers or bytes.
+constexpr Oid kBool = 16;
+constexpr Oid kBytea = 17;
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kOid = 26;
+constexpr Oid kFloat4 = 700;
+constexpr Oid kFloat8 = 701;
+constexpr Oid kNumeric = 1700;
+
+// The first line of libpq's message: later lines are hints for a terminal.
+std::string firstLine(const char* message)
+{
+    std::string text = message ? message : "";
+    if (const std::size_t end = text.find('\n'); end != std::string::npos)
+        text.erase(end);
+    return text;
+}
+
+// The server's message with its detail, and the connection named when it was lost.
+DatabaseError errorOf(pg_conn* conn, const PGresult* result, const std::string& where)
+{
+    std::string message;
+    std::string state;
+    if (result) {
+        if (const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))
+            message = primary;
+        if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL))
+            message += std::string(" (") + detail + ")";
+        if (const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE))
+            state = code;
+    }
+    if (message.empty())
+        message = firstLine(PQerrorMessage(conn));
+    if (message.empty())
+        message = "the database server gave no answer";
+    if (PQstatus(conn) == CONNECTION_BAD)
+        message = "lost the connection to the database server " + where + ": " + message;
+    return DatabaseError(message, -1, state);
+}
+
+std::string textOf(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+class PgCursor final : public StatementCursor {
+public:
+    PgCursor(PgDatabase& db, std::string name, std::string sql, int parameters)
+        : m_db(db)
+        , m_name(std::move(name))
+        , m_sql(std::move(sql))
+        , m_values(static_cast<std::size_t>(parameters))
+        , m_null(static_cast<std::size_t>(parameters), true)
+        , m_binary(static_cast<std::size_t>(parameters), 0)
+    {
+    }
+    ~PgCursor() override
+    {
+        PQclear(m_result);
+        PQclear(m_description);
+    }
+
+    void bindText(int index, std::string_view text) override { set(index, std::string(text), false); }
+    void bindDouble(int index, double value) override { set(index, textOf(value), false); }
+    void bindInt64(int index, std::int64_t value) override { set(index, std::to_string(value), false); }
+    void bindBlob(int index, std::string_view bytes) override { set(index, std::string(bytes), true); }
+    void bindNull(int index) override
+    {
+        at(index);
+        m_null[static_cast<std::size_t>(index - 1)] = true;
+    }
+
+    bool step() override
+    {
+        if (!m_result)
+            execute();
+        return ++m_row < PQntuples(m_result);
+    }
+
+    void reset() override
+    {
+        PQclear(m_result);
+        m_result = nullptr;
+        m_row = -1;
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            m_values[i].clear();
+            m_null[i] = true;
+            m_binary[i] = 0;
+        }
+    }
+
+    int columnCount() const override
+    {
+        // The columns are known once the statement ran; SQLite knows them when it is prepared,
+        // and callers ask before the first step.
+        if (!m_result)
+            const_cast<PgCursor*>(this)->describe();
+        return PQnfields(m_result ? m_result : m_description);
+    }
+    const char* columnName(int column) const override { return PQfname(m_result ? m_result : m_description, column); }
+    StoredType columnType(int column) const override
+    {
+        if (PQgetisnull(m_result, m_row, column))
+            return StoredType::Null;
+        switch (PQftype(m_result, column)) {
+        case kBool:
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            return StoredType::Integer;
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            return StoredType::Real;
+        case kBytea:
+            return StoredType::Blob;
+        default:
+            return StoredType::Text;
+        }
+    }
+    std::int64_t columnInt64(int column) const override
+    {
+        const std::string_view text = columnText(column);
+        if (PQftype(m_result, column) == kBool)
+            return text == "t" ? 1 : 0;
+        std::int64_t value = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+            return static_cast<std::int64_t>(columnDouble(column));
+        return value;
+    }
+    double columnDouble(int column) const override
+    {
+        const std::string_view text = columnText(column);
+        if (text == "NaN")
+            return std::nan("");
+        if (text == "Infinity")
+            return HUGE_VAL;
+        if (text == "-Infinity")
+            return -HUGE_VAL;
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    std::string_view columnText(int column) const override
+    {
+        return { PQgetvalue(m_result, m_row, column), static_cast<std::size_t>(PQgetlength(m_result, m_row, column)) };
+    }
+    std::vector<std::uint8_t> columnBlob(int column) const override
+    {
+        std::size_t size = 0;
+        unsigned char* bytes
+            = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(m_result, m_row, column)), &size);
+        if (!bytes)
+            throw DatabaseError("out of memory reading bytes from the database server", -1);
+        std::vector<std::uint8_t> out(bytes, bytes + size);
+        PQfreemem(bytes);
+        return out;
+    }
+
+private:
+    std::size_t at(int index) const
+    {
+        if (index < 1 || static_cast<std::size_t>(index) > m_values.size())
+            throw DatabaseError("column index out of range", 25);
+        return static_cast<std::size_t>(index - 1);
+    }
+    void set(int index, std::string value, bool binary)
+    {
+        const std::size_t i = at(index);
+        m_values[i] = std::move(value);
+        m_null[i] = false;
+        m_binary[i] = binary ? 1 : 0;
+    }
+
+    void prepareOnServer()
+    {
+        if (m_prepared)
+            return;
+        PGresult* result = PQprepare(m_db.handle(), m_name.c_str(), m_sql.c_str(), 0, nullptr);
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+        if (!ok) {
+            DatabaseError error = errorOf(m_db.handle(), result, m_db.path());
+            PQclear(result);
+            throw error;
+        }
+        PQclear(result);
+        m_prepared = true;
+    }
+
+    void describe()
+    {
+        if (m_description)
+            return;
+        prepareOnServer();
+        PGresult* result = PQdescribePrepared(m_db.handle(), m_name.c_str());
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            DatabaseError error = errorOf(m_db.handle(), result, m_db.path());
+            PQclear(result);
+            throw error;
+        }
+        m_description = result;
+    }
+
+    void execute()
+    {
+        prepareOnServer();
+        std::vector<const char*> values(m_values.size());
+        std::vector<int> lengths(m_values.size());
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            values[i] = m_null[i] ? nullptr : m_values[i].data();
+            lengths[i] = static_cast<int>(m_values[i].size());
+        }
+        PGresult* result = PQexecPrepared(m_db.handle(), m_name.c_str(), static_cast<int>(m_values.size()),
+            values.data(), lengths.data(), m_binary.data(), 0);
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            DatabaseError error = errorOf(m_db.handle(), result, m_db.path());
+            PQclear(result);
+            throw error;
+        }
+        const char* affected = PQcmdTuples(result);
+        m_db.counted(affected && *affected && status == PGRES_COMMAND_OK ? std::atoll(affected) : 0);
+        m_result = result;
+        m_row = -1;
+    }
+
+    PgDatabase& m_db;
+    std::string m_name;
+    std::string m_sql;
+    std::vector<std::string> m_values;
+    std::vector<bool> m_null;
+    std::vector<int> m_binary;
+    bool m_prepared = false;
+    PGresult* m_result = nullptr;
+    PGresult* m_description = nullptr;
+    int m_row = -1;
+};
+
+// Ignores the server's notices ("relation already exists, skipping"): they are not errors, and
+// libpq would print them on standard error.
+void quiet(void*, const PGresult*)
+{
+}
+
+} // namespace
+
+std::string PgDatabase::translate(const std::string& sql, int& parameters)
+{
+    std::string out;
+    out.reserve(sql.size() + 8);
+    parameters = 0;
+    int next = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (quote) {
+            out += c;
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (c != '?') {
+            out += c;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < sql.size() && sql[end] >= '0' && sql[end] <= '9')
+            ++end;
+        const int number = end > i + 1 ? std::stoi(sql.substr(i + 1, end - i - 1)) : ++next;
+        next = std::max(next, number);
+        parameters = std::max(parameters, number);
+        out += "$" + std::to_string(number);
+        i = end - 1;
+    }
+    return out;
+}
+
+std::string PgDatabase::describe(pg_conn* conn)
+{
+    const std::string user = PQuser(conn) ? PQuser(conn) : "";
+    std::string host = PQhost(conn) ? PQhost(conn) : "";
+    const std::string port = PQport(conn) ? PQport(conn) : "";
+    const std::string name = PQdb(conn) ? PQdb(conn) : "";
+    return "postgresql://" + (user.empty() ? "" : user + "@") + host + (port.empty() ? "" : ":" + port) + "/" + name;
+}
+
+std::string PgDatabase::describeSetting(const std::string& conninfo)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    if (!options) {
+        PQfreemem(error);
+        return "(a database setting libpq cannot read)";
+    }
+    std::string user, host, port, name, service;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        const std::string value = o->val ? o->val : "";
+        const std::string key = o->keyword;
+        if (key == "user")
+            user = value;
+        else if (key == "host")
+            host = value;
+        else if (key == "port")
+            port = value;
+        else if (key == "dbname")
+            name = value;
+        else if (key == "service")
+            service = value;
+    }
+    PQconninfoFree(options);
+    if (!service.empty() && host.empty() && name.empty())
+        return "service=" + service;
+    return "postgresql://" + (user.empty() ? "" : user + "@") + host + (port.empty() ? "" : ":" + port) + "/" + name;
+}
+
+std::unique_ptr<PgDatabase> PgDatabase::connect(const std::string& conninfo)
+{
+    pg_conn* conn = PQconnectdb(conninfo.c_str());
+    if (!conn)
+        throw DatabaseError("out of memory connecting to the database server", -1);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        // libpq's message names host and port but never the password.
+        const std::string message
+            = "cannot connect to the database server " + describe(conn) + ": " + firstLine(PQerrorMessage(conn));
+        PQfinish(conn);
+        throw DatabaseError(message, -1);
+    }
+    PQsetNoticeReceiver(conn, quiet, nullptr);
+    std::unique_ptr<PgDatabase> db(new PgDatabase(conn, describe(conn)));
+    if (PQsetClientEncoding(conn, "UTF8") != 0)
+        throw DatabaseError("the database server " + db->path() + " does not take UTF-8", -1);
+    // Doubles as the shortest text that reads back as the same number (exact on every version).
+    db->exec("SET extra_float_digits = 3");
+    return db;
+}
+
+PgDatabase::PgDatabase(pg_conn* conn, std::string location)
+    : Database(std::move(location))
+    , m_conn(conn)
+{
+}
+
+PgDatabase::~PgDatabase()
+{
+    m_statements.clear();
+    PQfinish(m_conn);
+}
+
+void PgDatabase::exec(const std::string& sql)
+{
+    PGresult* result = PQexec(m_conn, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        DatabaseError error = errorOf(m_conn, result, path());
+        PQclear(result);
+        throw error;
+    }
+    // A COMMIT of a transaction the server dropped answers ROLLBACK, without an error.
+    const bool dropped = sql == "COMMIT" && std::strcmp(PQcmdStatus(result), "ROLLBACK") == 0;
+    PQclear(result);
+    if (dropped)
+        throw DatabaseError("the database server dropped the changes of this command after an error", -1);
+}
+
+bool PgDatabase::inTransaction() const
+{
+    const PGTransactionStatusType status = PQtransactionStatus(m_conn);
+    return status == PQTRANS_INTRANS || status == PQTRANS_ACTIVE;
+}
+
+bool PgDatabase::transactionFailed() const
+{
+    return PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+}
+
+bool PgDatabase::broken() const
+{
+    return PQstatus(m_conn) == CONNECTION_BAD;
+}
+
+std::vector<std::string> PgDatabase::tableNames()
+{
+    std::vector<std::string> names;
+    Statement stmt = prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()");
+    while (stmt.step())
+        names.emplace_back(stmt.columnText(0));
+    return names;
+}
+
+// The version lives in a table of its own: the server has no field for it.
+int PgDatabase::schemaVersion()
+{
+    Statement exists = prepare("SELECT to_regclass('quor_schema') IS NOT NULL");
+    if (!exists.step() || exists.columnInt64(0) == 0)
+        return 0;
+    Statement stmt = prepare("SELECT version FROM quor_schema");
+    return stmt.step() ? static_cast<int>(stmt.columnInt64(0)) : 0;
+}
+
+void PgDatabase::setSchemaVersion(int version)
+{
+    exec("CREATE TABLE IF NOT EXISTS quor_schema(version INTEGER NOT NULL)");
+    exec("DELETE FROM quor_schema");
+    exec("INSERT INTO quor_schema VALUES (" + std::to_string(version) + ")");
+}
+
+// Two workstations starting on an empty or older database at once make or migrate it once: the
+// lock is held to the end of the transaction.
+void PgDatabase::beginExclusive()
+{
+    exec("BEGIN");
+    exec("SELECT pg_advisory_xact_lock(7461003)");
+}
+
+const char* PgDatabase::columnDeclaration(ColumnType, FieldKind held) const
+{
+    switch (held) {
+    case FieldKind::Text:
+        return "TEXT";
+    case FieldKind::Real:
+        return "DOUBLE PRECISION";
+    case FieldKind::Integer:
+        return "BIGINT";
+    }
+    return "TEXT";
+}
+
+void PgDatabase::listen(const std::string& channel)
+{
+    char* quoted = PQescapeIdentifier(m_conn, channel.c_str(), channel.size());
+    if (!quoted)
+        throw errorOf(m_conn, nullptr, path());
+    const std::string sql = std::string("LISTEN ") + quoted;
+    PQfreemem(quoted);
+    exec(sql);
+}
+
+std::vector<std::string> PgDatabase::takeNotifications(const std::string& channel)
+{
+    PQconsumeInput(m_conn);
+    while (PGnotify* note = PQnotifies(m_conn)) {
+        m_pending.emplace_back(note->relname, note->extra ? note->extra : "");
+        PQfreemem(note);
+    }
+    std::vector<std::string> payloads;
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it->first == channel) {
+            payloads.push_back(std::move(it->second));
+            it = m_pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return payloads;
+}
+
+int PgDatabase::socket() const
+{
+    return PQsocket(m_conn);
+}
+
+StatementCursor& PgDatabase::cursorFor(const std::string& sql)
+{
+    const auto it = m_statements.find(sql);
+    if (it != m_statements.end())
+        return *it->second;
+    int parameters = 0;
+    std::string translated = translate(sql, parameters);
+    auto cursor = std::make_unique<PgCursor>(
+        *this, "q" + std::to_string(m_statements.size() + 1), std::move(translated), parameters);
+    return *m_statements.emplace(sql, std::move(cursor)).first->second;
+}

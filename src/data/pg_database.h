@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "data/database.h"
+
+struct pg_conn;
+
+// A connection to a PostgreSQL server, through libpq. Every value is sent as a bound parameter of
+// a statement prepared on the server; rows come back whole and are read as text, which the server
+// writes exactly (doubles in their shortest form that reads back as the same number).
+class PgDatabase final : public Database {
+public:
+    // Connects with a libpq connection string or URI ("postgresql://host/quor", "service=quor",
+    // "host=/run/postgresql dbname=quor"). A password belongs in libpq's password file or service
+    // file; one given in the text is used but never shown. Throws DatabaseError naming the server.
+    static std::unique_ptr<PgDatabase> connect(const std::string& conninfo);
+    ~PgDatabase() override;
+
+    Engine engine() const override { return Engine::PostgreSQL; }
+    void exec(const std::string& sql) override;
+    bool inTransaction() const override;
+    bool transactionFailed() const override;
+    std::vector<std::string> tableNames() override;
+    std::int64_t totalChanges() const override { return m_totalChanges; }
+    std::int64_t changes() const override { return m_changes; }
+    int schemaVersion() override;
+    void setSchemaVersion(int version) override;
+    void beginExclusive() override;
+    const char* columnDeclaration(ColumnType declared, FieldKind held) const override;
+    std::string rowidDeclaration() const override { return ", rowid BIGSERIAL"; }
+
+    // Whether the connection to the server is lost; nothing can be run on it any more.
+    bool broken() const;
+
+    // Starts receiving the notifications of `channel`.
+    void listen(const std::string& channel);
+    // The payloads of the notifications that arrived on `channel`, oldest first; reads what the
+    // server has sent without waiting.
+    std::vector<std::string> takeNotifications(const std::string& channel);
+    // The connection's socket, to wait on for notifications.
+    int socket() const;
+
+    // `sql` with `?` and `?N` written as the server's `$N`, and how many parameters it has.
+    static std::string translate(const std::string& sql, int& parameters);
+    // What the connection names, without any password: "postgresql://user@host:port/db".
+    static std::string describe(pg_conn* conn);
+    // The same for a connection string not yet connected (what it sets of user, host, port and
+    // database); the text itself when libpq cannot read it, as long as it holds no password.
+    static std::string describeSetting(const std::string& conninfo);
+
+    // Counting for the cursors.
+    void counted(std::int64_t rows)
+    {
+        m_changes = rows;
+        m_totalChanges += rows;
+    }
+    pg_conn* handle() const { return m_conn; }
+
+protected:
+    StatementCursor& cursorFor(const std::string& sql) override;
+
+private:
+    PgDatabase(pg_conn* conn, std::string location);
+
+    pg_conn* m_conn;
+    std::unordered_map<std::string, std::unique_ptr<StatementCursor>> m_statements;
+    std::int64_t m_changes = 0;
+    std::int64_t m_totalChanges = 0;
+    std::vector<std::pair<std::string, std::string>> m_pending;
+};
