@@ -58,7 +58,14 @@ Outcome deleteProject(
         transaction.emplace(states);
     } catch (const DatabaseError&) {
     }
-    step("Delete leaks exception:", l10n.deleteLeaksError(), [&] {
+    // A server drops the whole transaction at its first failure: the steps after it would only
+    // repeat that; the last step tells that nothing was deleted.
+    const auto recordStep = [&](const char* consoleLine, const QString& errorTitle, const std::function<void()>& work) {
+        if (transaction && states.data.db().database().transactionFailed())
+            return;
+        step(consoleLine, errorTitle, work);
+    };
+    recordStep("Delete leaks exception:", l10n.deleteLeaksError(), [&] {
         std::vector<std::shared_ptr<Leak>> leaks;
         for (const auto& leak : states.leakState.leakList()) {
             if (leak->project_id == project->id)
@@ -73,11 +80,12 @@ Outcome deleteProject(
         states.energyState.deleteEnergyOfProjectNoNotify(project->id);
         states.energyState.notify();
     });
-    step("Delete project exception:", l10n.deleteCustomerError(), [&] {
+    recordStep("Delete project exception:", l10n.deleteCustomerError(), [&] {
         if (const auto customer = states.customerState.findCustomerByID(project->id))
             states.customerState.deleteCustomer(customer);
     });
-    step("Delete project exception:", l10n.deleteProjectError(), [&] { states.projectState.deleteProject(project); });
+    recordStep(
+        "Delete project exception:", l10n.deleteProjectError(), [&] { states.projectState.deleteProject(project); });
     step("Delete project exception:", l10n.deleteProjectError(), [&] {
         if (!transaction)
             return;

@@ -405,7 +405,10 @@ bool PgDatabase::broken() const
 std::vector<std::string> PgDatabase::tableNames()
 {
     std::vector<std::string> names;
-    Statement stmt = prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()");
+    // The schema version's table is the server's stand-in for the file's version field, not a table
+    // of the data.
+    Statement stmt
+        = prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND tablename <> 'quor_schema'");
     while (stmt.step())
         names.emplace_back(stmt.columnText(0));
     return names;

@@ -176,8 +176,7 @@ TEST(CompareCommand, MarkVerifiedWritesHistoryNamingTheLaterSurvey)
 
     // A write that fails: every row or none.
     CompareSession failing({ "E", { "A1", "B2" } }, { "L", {} });
-    failing.dir.database().exec("CREATE TRIGGER refuse BEFORE INSERT ON leak_repair_history WHEN NEW.leak_id = 'E-2' "
-                                "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+    failing.dir.refuseWrites("refuse", "INSERT", "leak_repair_history", "the disk is full", "NEW.leak_id = 'E-2'");
     r = failing.compare({ "E", "L", "--mark-verified", "--lang", "de" });
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("Fehler beim Bestätigen: ")) << r.err.toStdString();

@@ -38,6 +38,7 @@ const std::vector<std::string> kAllTables { "customer", "leak", "leak_repair", "
 
 TEST(Database, FirstOpeningCreatesFolderFileAndSchema)
 {
+    SKIP_ON_SERVER();
     TempDataDir dir;
     ASSERT_FALSE(QFileInfo::exists(dir.appFolder()));
     Database* db = dir.db().getDB();
@@ -67,6 +68,7 @@ TEST(Database, FirstOpeningCreatesFolderFileAndSchema)
 
 TEST(Database, LeakRoundTripKeepsNullsAndReals)
 {
+    SKIP_ON_SERVER();
     TempDataDir dir;
     auto whole = makeLeak("L1", "P1");
     auto bare = makeLeak("L2", "P1");
@@ -100,6 +102,7 @@ TEST(Database, LeakRoundTripKeepsNullsAndReals)
 
 TEST(Database, DuplicateIdFailsWithSqliteTextAndChangesNothing)
 {
+    SKIP_ON_SERVER();
     TempDataDir dir;
     Table<Leak> table(dir.db());
     table.create(*makeLeak("L1", "P1"));
@@ -148,6 +151,7 @@ TEST(Database, ValuesAreBoundNotSpliced)
 
 TEST(Database, MissingTablesAreCreatedExistingOnesKept)
 {
+    SKIP_ON_SERVER();
     {
         TempDataDir dir;
         writeFile(dir.dbFile(), QByteArray()); // an empty file, as an interrupted first start leaves it
@@ -181,6 +185,7 @@ TEST(Database, MissingTablesAreCreatedExistingOnesKept)
 // Reads and writes alike fail with SQLite's reason and the file's path; the file stays as it was.
 TEST(Database, UnopenableFileGivesNoConnectionAndIsLeftAlone)
 {
+    SKIP_ON_SERVER();
     TempDataDir dir;
     const QByteArray junk("this is not a database, but somebody's file");
     writeFile(dir.dbFile(), junk);
@@ -207,6 +212,7 @@ TEST(Database, UnopenableFileGivesNoConnectionAndIsLeftAlone)
 
 TEST(Database, TransactionKeepsWritesBeforeAFailure)
 {
+    SKIP_ON_SERVER();
     TempDataDir dir;
     Table<Leak> table(dir.db());
     {

@@ -160,8 +160,19 @@ TEST(DeleteProject, FailingDatabaseStepIsReportedAndTheOthersStillRun)
         DeleteSession s;
         s.dir.database().exec(std::string("DROP TABLE ") + c.table);
         const auto run = s.remove("P1");
-        const std::string error = std::string("no such table: ") + c.table;
+        const std::string error = s.dir.noSuchTable(c.table);
         EXPECT_EQ(run.result, Outcome::Failed);
+        if (s.dir.onServer()) {
+            // The server keeps all or nothing: the other steps are not tried, nothing is deleted.
+            const std::string dropped = "the database dropped the changes of this command";
+            EXPECT_EQ(run.events,
+                ran({ "message|" + c.title + "|exception: " + QString::fromStdString(error) + "|Ok",
+                    "message|Delete project error|exception: " + QString::fromStdString(dropped) + "|Ok" }));
+            EXPECT_EQ(s.states.leakState.leakCountOf("P1"), 2);
+            EXPECT_TRUE(s.states.customerState.findCustomerByID("P1"));
+            EXPECT_TRUE(s.states.projectState.findProjectByID("P1"));
+            continue;
+        }
         EXPECT_EQ(run.events, ran({ "message|" + c.title + "|exception: " + QString::fromStdString(error) + "|Ok" }));
         EXPECT_EQ(run.out, c.consoleLine + error + "\n");
         EXPECT_FALSE(QFile::exists(s.dir.appFolder() + "/storage/P1"));

@@ -188,13 +188,12 @@ TEST(Energy, ChecksFailingWriteAndDelete)
     }
 
     EnergySession s;
-    s.dir.database().exec("CREATE TRIGGER full BEFORE INSERT ON project_energy BEGIN SELECT RAISE(ABORT, 'database "
-                          "or disk is full'); END");
+    s.dir.refuseWrites("refuse_full", "INSERT", "project_energy");
     EXPECT_EQ(saveEnergy(s.states, s.dialogs, en, "P1", { "6", "0.5", "0.2" }, true).outcome, Outcome::Failed);
     EXPECT_EQ(
         s.dialogs.events, QStringList { "message|Save energy figures error|exception: database or disk is full|Ok" });
     EXPECT_EQ(s.states.energyState.energyOf("P1").specific_power, 5.65) << "memory as the file";
-    s.dir.database().exec("DROP TRIGGER full");
+    s.dir.allowWrites("refuse_full", "project_energy");
 
     ASSERT_EQ(saveEnergy(s.states, s.dialogs, en, "P1", { "6", "0.5", "0.2" }, true).outcome, Outcome::Done);
     EXPECT_EQ(s.dir.stored<ProjectEnergy>().at(0)->energy_price, 0.2);
@@ -209,6 +208,7 @@ TEST(Energy, ChecksFailingWriteAndDelete)
 // projects have the default figures.
 TEST(Schema, VersionOneFileGainsTheEnergyTable)
 {
+    SKIP_ON_SERVER();
     TempDataDir dir;
     QDir().mkpath(dir.appFolder());
     std::string create;

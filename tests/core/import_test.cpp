@@ -392,7 +392,7 @@ TEST(ImportRejects, FilesThatStoreNothingAndWriteNothing)
         EXPECT_TRUE(session.dir.stored<Project>().empty());
         EXPECT_TRUE(session.states.projectState.projectList().empty());
         EXPECT_EQ(session.leakNotifications + session.projectNotifications, 0);
-        EXPECT_EQ(treeOf(session.dir.documents()), QStringList { "quor" }) << "nothing written but the database";
+        EXPECT_EQ(treeOf(session.dir.documents()), session.dir.untouchedTree()) << "nothing written but the database";
     }
 }
 
@@ -503,7 +503,7 @@ TEST_F(Import, EndsEarlyWithoutAFolderOrItsFile)
         EXPECT_EQ(run.events, c.events);
         EXPECT_EQ(run.out, c.out);
     }
-    EXPECT_EQ(treeOf(dir.documents()), QStringList { "quor" });
+    EXPECT_EQ(treeOf(dir.documents()), dir.untouchedTree());
 }
 
 TEST_F(Import, ShowsProgressPerLeak)

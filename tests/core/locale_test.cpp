@@ -15,6 +15,7 @@
 #include "fixtures.h"
 #include "models/customer.h"
 #include "models/service_company.h"
+#include "run_quor.h"
 #include "state/app_states.h"
 #include "temp_data_dir.h"
 #include "utils/leak_format.h"
@@ -49,7 +50,7 @@ struct LocaleRun {
 LocaleRun quorUnder(const QString& locale, const QStringList& args)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = quorEnvironment(args);
     env.insert("LC_ALL", locale);
     env.insert("LANG", locale);
     env.remove("LC_NUMERIC");

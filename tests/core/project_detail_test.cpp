@@ -37,8 +37,7 @@ std::shared_ptr<Leak> leakIn(const std::string& id, const std::string& projectId
 void refuseWrites(TempDataDir& dir, const std::string& table)
 {
     for (const char* op : { "INSERT", "UPDATE", "DELETE" })
-        dir.database().exec("CREATE TRIGGER refuse_" + table + "_" + op + " BEFORE " + op + " ON " + table
-            + " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+        dir.refuseWrites("refuse_" + table + "_" + op, op, table);
 }
 
 // A project with three leaks, loaded into the holders as the screen sees them.
@@ -559,7 +558,7 @@ TEST(LeakEditor, DeleteAsksFirstAndAFailedDeleteKeepsTheLeak)
             "message|Delete leak error|exception: database or disk is full|Ok" }));
     EXPECT_EQ(s.states.leakState.leakCountOf("P1"), 3);
 
-    s.dir.database().exec("DROP TRIGGER refuse_leak_DELETE");
+    s.dir.allowWrites("refuse_leak_DELETE", "leak");
     s.dialogs.events.clear();
     s.dialogs.buttonAnswers = { "yes" };
     EXPECT_EQ(deleteLeak(s.states.leakState, s.dialogs, catalogue("zh"), leak), Outcome::Done);

@@ -78,6 +78,7 @@ RepairForm form(const QString& status, const QString& assignee = {}, const QStri
 // the repair tables are added and the version set, in one go.
 TEST(Schema, OlderFileIsMigratedWithItsTablesUntouched)
 {
+    SKIP_ON_SERVER();
     TempDataDir dir;
     QDir().mkpath(dir.appFolder());
     std::string create;
@@ -111,6 +112,7 @@ TEST(Schema, OlderFileIsMigratedWithItsTablesUntouched)
 // was, byte for byte; the other tables are not read from it either.
 TEST(Schema, NewerFileIsRefusedAndLeftAsItIs)
 {
+    SKIP_ON_SERVER();
     TempDataDir dir;
     QDir().mkpath(dir.appFolder());
     sqlite(dir.dbFile(), "CREATE TABLE project(id TEXT PRIMARY KEY, name TEXT); PRAGMA user_version = 7;");
@@ -204,8 +206,7 @@ TEST(Repair, FailingWriteStoresNothingAndSaysWhy)
 {
     RepairSession s;
     ASSERT_EQ(saveRepair(s.states, s.dialogs, en, *s.leak("L1"), form("assigned")).outcome, Outcome::Done);
-    s.dir.database().exec("CREATE TRIGGER full BEFORE UPDATE ON leak_repair BEGIN SELECT RAISE(ABORT, 'database "
-                          "or disk is full'); END");
+    s.dir.refuseWrites("refuse_full", "UPDATE", "leak_repair");
     s.dialogs.events.clear();
     const SaveRepairResult result = saveRepair(s.states, s.dialogs, en, *s.leak("L1"), form("repaired"));
     EXPECT_EQ(result.outcome, Outcome::Failed);

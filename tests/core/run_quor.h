@@ -13,10 +13,24 @@ struct QuorRun {
     QString err;
 };
 
+// The environment for running `quor` with these arguments: a folder whose data is on the test
+// server is reached there, as the test reaches it.
+inline QProcessEnvironment quorEnvironment(const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (const qsizetype at = args.indexOf("--data-dir"); at >= 0 && at + 1 < args.size()) {
+        const auto found = TestServer::databasesByFolder().find(args[at + 1]);
+        if (found != TestServer::databasesByFolder().end())
+            env.insert("QUOR_DATABASE", QString::fromStdString(found->second));
+    }
+    return env;
+}
+
 // `outputFile`, when given, takes standard output instead (`quor list > /dev/full`); `out` is then empty.
 inline QuorRun quor(const QStringList& args, const QString& outputFile = QString())
 {
     QProcess p;
+    p.setProcessEnvironment(quorEnvironment(args));
     if (!outputFile.isEmpty())
         p.setStandardOutputFile(outputFile);
     p.start(QUOR_BINARY, args);

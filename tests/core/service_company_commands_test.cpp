@@ -180,8 +180,9 @@ TEST(ServiceCompanyCommands, FailedWriteShowsTheDatabaseMessageNeverDone)
         EXPECT_EQ(result.outcome, Outcome::Failed);
         EXPECT_EQ(dialogs.messages(),
             (QStringList { "message|Informationen zum Serviceunternehmen speichern|"
-                           "Ausnahme: no such table: service_company|Ok" }));
-        EXPECT_NE(console.find("Exception no such table: service_company"), std::string::npos) << console;
+                           "Ausnahme: "
+                + QString::fromStdString(dir.noSuchTable("service_company")) + "|Ok" }));
+        EXPECT_NE(console.find("Exception " + dir.noSuchTable("service_company")), std::string::npos) << console;
         EXPECT_EQ(state.serviceCompanyList(), before) << "memory keeps what was stored";
     }
 }

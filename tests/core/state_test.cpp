@@ -218,8 +218,7 @@ TEST(StateHolders, RefusedWriteLeavesListAndCountsAsTheyWere)
     leaks.createLeakNoNotify(makeLeak("x", "A"));
     Listener listener(leaks);
     for (const char* op : { "INSERT", "UPDATE", "DELETE" })
-        dir.database().exec(std::string("CREATE TRIGGER refuse_") + op + " BEFORE " + op
-            + " ON leak BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+        dir.refuseWrites(std::string("refuse_") + op, op, "leak");
 
     const auto kept = leaks.findLeakByID("x");
     EXPECT_THROW(leaks.createLeakNoNotify(makeLeak("y", "A")), DatabaseError);
