@@ -19,8 +19,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     QStringList rest = args;
-    QString dataDir;
-    if (!takeDataDirOption(rest, dataDir))
+    GlobalOptions options;
+    if (!takeGlobalOptions(rest, options))
         return runCommandLine(args);
     if (!rest.isEmpty()) {
         QCoreApplication app(argc, argv);
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(Assets::path("images/quor.svg")));
     Theme::registerFonts();
     Theme::apply(app);
-    AppData data(dataDir);
+    AppData data(options.dataDir, options.database);
     qint64 holder = 0;
     if (!data.claim(&holder)) {
         const AppLocalizations& t = lookupAppLocalizations(resolveLocale(std::nullopt, systemPreferredLocales()));

@@ -568,15 +568,18 @@ int runUnitSystem(AppStates& states, const VerbArguments& args)
 
 } // namespace
 
-bool takeDataDirOption(QStringList& args, QString& folder)
+bool takeGlobalOptions(QStringList& args, GlobalOptions& options)
 {
-    const int i = args.indexOf("--data-dir");
-    if (i < 0)
-        return true;
-    if (i + 1 >= args.size())
-        return false;
-    folder = args[i + 1];
-    args.remove(i, 2);
+    for (const auto& [name, value] : { std::pair { "--data-dir", &options.dataDir },
+             std::pair { "--database", &options.database } }) {
+        const int i = args.indexOf(name);
+        if (i < 0)
+            continue;
+        if (i + 1 >= args.size())
+            return false;
+        *value = args[i + 1];
+        args.remove(i, 2);
+    }
     return true;
 }
 
@@ -657,7 +660,7 @@ const std::vector<Verb>& verbs()
 std::string usageText()
 {
     constexpr std::size_t kSummaryColumn = 45;
-    std::string text = "usage: quor [--data-dir <dir>] <command>\n"
+    std::string text = "usage: quor [--data-dir <dir>] [--database <url>] <command>\n"
                        "       quor --help | -h | --version\n";
     for (const Verb& verb : verbs()) {
         std::string synopsis = verb.name;
@@ -692,8 +695,8 @@ int usage(const std::string& problem)
 int runVerb(const QStringList& arguments)
 {
     QStringList args = arguments;
-    QString dataDir;
-    if (!takeDataDirOption(args, dataDir) || args.isEmpty())
+    GlobalOptions options;
+    if (!takeGlobalOptions(args, options) || args.isEmpty())
         return usage();
     // Help and version are answered before the data folder is looked at.
     const QString name = args.takeFirst();
@@ -715,7 +718,7 @@ int runVerb(const QStringList& arguments)
     const auto parsed = parseVerbArguments(args, verb->valueOptions, verb->flagOptions, problem);
     if (!parsed || (verb->operands >= 0 && !operandsGiven(*parsed, verb->operands)))
         return usage(problem);
-    AppData data(dataDir);
+    AppData data(options.dataDir, options.database);
     AppStates states(data);
     const bool changes = verb->changes == Changes::Always
         || (verb->changes == Changes::WithOperand && !parsed->operands.isEmpty())

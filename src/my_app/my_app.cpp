@@ -32,7 +32,10 @@ MyApp::MyApp(AppStates& states, Dialogs* dialogs, QWidget* parent)
     , m_ctx { states, chooseDialogs(dialogs, m_ownDialogs), *m_navigator, nullptr }
 {
     setObjectName("myApp");
-    setWindowTitle("QUOR");
+    // Data on a server is named in the title, so that a workstation shows whose surveys it edits;
+    // the local file is the usual case and keeps the plain title.
+    const DBManager& db = states.data.db();
+    setWindowTitle(db.onServer() ? "QUOR – " + QString::fromStdString(db.location()) : QString("QUOR"));
     setMinimumSize(360, 400);
     if (m_ownDialogs)
         m_ownDialogs->setWindow(this);

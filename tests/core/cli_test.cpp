@@ -54,7 +54,7 @@ TEST(CommandLine, BadUsageExitsWithTwo)
 // touches the data folder.
 TEST(CommandLine, HelpVersionAndUnknownArgumentsAnswerOnTheExpectedStream)
 {
-    const QString usage = "usage: quor [--data-dir <dir>] <command>";
+    const QString usage = "usage: quor [--data-dir <dir>] [--database <url>] <command>";
     struct Case {
         QStringList args;
         int code;
