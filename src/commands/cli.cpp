@@ -348,6 +348,7 @@ int runReport(AppStates& states, const VerbArguments& args)
     const auto project = loadedProject(states, args);
     if (!project)
         return 1;
+    mirrorProjectMedia(states, project->id);
     ReportRequest request;
     request.project = project;
     request.leaks = states.leakState.leaksOfProject(project->id);
@@ -457,6 +458,7 @@ int runWorkOrder(AppStates& states, const VerbArguments& args)
     if (!project)
         return 1;
     const AppLocalizations& t = localizationsFor(args.value("--lang"));
+    mirrorProjectMedia(states, project->id);
     WorkOrderRequest request = workOrderRequest(states, project);
     if (args.values.count("--status")) {
         request.statuses.clear();
@@ -570,8 +572,8 @@ int runUnitSystem(AppStates& states, const VerbArguments& args)
 
 bool takeGlobalOptions(QStringList& args, GlobalOptions& options)
 {
-    for (const auto& [name, value] : { std::pair { "--data-dir", &options.dataDir },
-             std::pair { "--database", &options.database } }) {
+    for (const auto& [name, value] :
+        { std::pair { "--data-dir", &options.dataDir }, std::pair { "--database", &options.database } }) {
         const int i = args.indexOf(name);
         if (i < 0)
             continue;

@@ -12,6 +12,7 @@
 #include "commands/dialogs.h"
 #include "commands/media_files.h"
 #include "commands/progress_scope.h"
+#include "data/media_store.h"
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
 #include "utils/log.h"
@@ -79,6 +80,8 @@ Outcome deleteProject(
         states.repairState.notify();
         states.energyState.deleteEnergyOfProjectNoNotify(project->id);
         states.energyState.notify();
+        if (Database& db = states.data.db().database(); db.engine() == Database::Engine::PostgreSQL)
+            MediaStore::removeProject(db, project->id);
     });
     recordStep("Delete project exception:", l10n.deleteCustomerError(), [&] {
         if (const auto customer = states.customerState.findCustomerByID(project->id))

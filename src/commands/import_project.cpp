@@ -24,6 +24,7 @@
 #include "commands/media_files.h"
 #include "commands/progress_scope.h"
 #include "commands/project_settings.h"
+#include "data/media_store.h"
 #include "l10n/app_localizations.h"
 #include "models/project_leak_response.h"
 #include "state/app_states.h"
@@ -462,6 +463,19 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
                 states.leakState.createLeakNoNotify(planned.leak);
             else if (planned.write == LeakWrite::Update)
                 states.leakState.updateLeakNoNotify(planned.leak);
+        }
+        // On a server the media go into the same transaction as their leaks, for the other
+        // workstations: a failure stores neither.
+        Database& db = states.data.db().database();
+        if (db.engine() == Database::Engine::PostgreSQL) {
+            std::vector<QString> stored;
+            for (const Copy& copy : plan.copies) {
+                if (copy.leak <= failedLeak)
+                    stored.push_back(copy.target.mid(mediaFolder.size()));
+            }
+            const std::string projectId = response.project.id;
+            // The calling thread waits for the upload and does not use the connection meanwhile.
+            runInBackground([&] { MediaStore::uploadChanged(db, projectId, mediaFolder, stored); });
         }
         if (copyFailure)
             std::rethrow_exception(copyFailure->second);

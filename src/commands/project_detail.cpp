@@ -2,8 +2,10 @@
 
 #include <functional>
 
+#include "commands/background.h"
 #include "commands/media_files.h"
 #include "commands/service_company_commands.h"
+#include "data/media_store.h"
 #include "state/app_states.h"
 #include "utils/dates.h"
 #include "utils/log.h"
@@ -40,10 +42,27 @@ ProjectDetailState openProjectDetail(const AppStates& states, const std::string&
     return detail;
 }
 
+void mirrorProjectMedia(AppStates& states, const std::string& projectId)
+{
+    try {
+        if (!states.data.db().onServer())
+            return;
+        MediaFiles::checkProjectFolderName(projectId);
+        MediaFiles::checkAppFolderKnown(states.data.storage());
+        Database& db = states.data.db().database();
+        const QString folder = MediaFiles::projectMediaFolder(states.data.storage(), projectId);
+        // The calling thread waits for the fetch and does not use the connection meanwhile.
+        runInBackground([&] { MediaStore::fetchMissing(db, projectId, folder); });
+    } catch (const std::exception& e) {
+        Log::line(std::string("exception ") + e.what());
+    }
+}
+
 void ensureProjectRecords(AppStates& states, const std::string& projectId)
 {
     if (!states.projectState.findProjectByID(projectId))
         return;
+    mirrorProjectMedia(states, projectId);
     if (!states.serviceCompanyState.findServiceCompanyByID(kServiceCompanyId))
         createOrLog(
             [&] { states.serviceCompanyState.createServiceCompany(emptyRecord<ServiceCompany>(kServiceCompanyId)); });

@@ -97,6 +97,11 @@ ProjectDetailState openProjectDetail(const AppStates& states, const std::string&
 // shows an empty record until it is opened again.
 void ensureProjectRecords(AppStates& states, const std::string& projectId);
 
+// Where the data is on a server: fetches the project's photos and memos that this workstation's
+// media folder lacks, off the calling thread, before a screen or report reads them. A failure is
+// printed; what is there is shown.
+void mirrorProjectMedia(AppStates& states, const std::string& projectId);
+
 // The screen's loading sequence, which only reads: the stored project, its leaks in list order,
 // their totals, the service company "0" and the project's customer, each an empty record that is
 // not stored when missing. Every leak without a print entry takes the select-all value.

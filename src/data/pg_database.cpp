@@ -405,10 +405,10 @@ bool PgDatabase::broken() const
 std::vector<std::string> PgDatabase::tableNames()
 {
     std::vector<std::string> names;
-    // The schema version's table is the server's stand-in for the file's version field, not a table
-    // of the data.
-    Statement stmt
-        = prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND tablename <> 'quor_schema'");
+    // The schema version's table is the server's stand-in for the file's version field, and the
+    // media's table its stand-in for the media folder: neither is a table of the records.
+    Statement stmt = prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND tablename NOT IN "
+                             "('quor_schema', 'quor_media')");
     while (stmt.step())
         names.emplace_back(stmt.columnText(0));
     return names;

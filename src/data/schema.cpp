@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "data/database.h"
+#include "data/media_store.h"
 #include "data/table.h"
 #include "models/customer.h"
 #include "models/leak.h"
@@ -28,6 +29,14 @@ bool tablesMissing(Database& db)
         Schema::createTableStatements().begin(), Schema::createTableStatements().end(), [&](const std::string& create) {
             return std::find(existing.begin(), existing.end(), tableOf(create)) == existing.end();
         });
+}
+
+bool mediaTableMissing(Database& db)
+{
+    if (db.engine() != Database::Engine::PostgreSQL)
+        return false;
+    Statement stmt = db.prepare("SELECT to_regclass('quor_media') IS NULL");
+    return stmt.step() && stmt.columnInt64(0) != 0;
 }
 
 void createMissingTables(Database& db)
@@ -102,7 +111,7 @@ void refuseNewer(Database& db)
 void prepare(Database& db)
 {
     static_assert(kVersion >= 1);
-    if (version(db) == kVersion && !tablesMissing(db))
+    if (version(db) == kVersion && !tablesMissing(db) && !mediaTableMissing(db))
         return;
     // The write lock first, then the version once more: two programs opening an old file at
     // once migrate it once.
@@ -111,6 +120,10 @@ void prepare(Database& db)
         refuseNewer(db);
         const int from = version(db);
         createMissingTables(db);
+        // The server keeps the media too, for every workstation; the local file's media are its
+        // folder.
+        if (db.engine() == Database::Engine::PostgreSQL)
+            MediaStore::createTable(db);
         for (int v = from; v < kVersion; ++v)
             migrations()[static_cast<std::size_t>(v)](db);
         if (from != kVersion)

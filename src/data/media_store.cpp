@@ -1,0 +1,127 @@
+#include "data/media_store.h"
+
+#include <stdexcept>
+#include <unordered_map>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "data/database.h"
+
+namespace MediaStore {
+
+void createTable(Database& db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS quor_media(project_id TEXT NOT NULL, path TEXT NOT NULL, size BIGINT NOT "
+            "NULL, data BYTEA NOT NULL, PRIMARY KEY(project_id, path))");
+}
+
+void upload(
+    Database& db, const std::string& projectId, const QString& folder, const std::vector<QString>& relativePaths)
+{
+    for (const QString& relative : relativePaths) {
+        const QString path = folder + relative;
+        QFile file(path);
+        if (!file.exists())
+            continue;
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(
+                "Cannot read file '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
+        const QByteArray bytes = file.readAll();
+        Statement stmt
+            = db.prepare("INSERT INTO quor_media(project_id, path, size, data) VALUES (?, ?, ?, ?) ON "
+                         "CONFLICT (project_id, path) DO UPDATE SET size = excluded.size, data = excluded.data");
+        stmt.bind(1, std::string_view(projectId));
+        const std::string name = QDir::cleanPath(relative).toStdString();
+        stmt.bind(2, std::string_view(name));
+        stmt.bind(3, std::int64_t { bytes.size() });
+        stmt.bindBlob(4, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        stmt.run();
+    }
+}
+
+void uploadChanged(
+    Database& db, const std::string& projectId, const QString& folder, const std::vector<QString>& relativePaths)
+{
+    std::unordered_map<std::string, std::int64_t> held;
+    {
+        Statement stmt = db.prepare("SELECT path, size FROM quor_media WHERE project_id = ?");
+        stmt.bind(1, std::string_view(projectId));
+        while (stmt.step())
+            held.emplace(std::string(stmt.columnText(0)), stmt.columnInt64(1));
+    }
+    std::vector<QString> changed;
+    for (const QString& relative : relativePaths) {
+        const auto it = held.find(QDir::cleanPath(relative).toStdString());
+        if (it == held.end() || QFileInfo(folder + relative).size() != it->second)
+            changed.push_back(relative);
+    }
+    upload(db, projectId, folder, changed);
+}
+
+namespace {
+
+// A stored path is written below the folder only when it stays there.
+bool staysInside(const std::string& path)
+{
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos
+        || path.find(':') != std::string::npos)
+        return false;
+    for (const QString& part : QString::fromStdString(path).split('/')) {
+        if (part == ".." || part == "." || part.isEmpty())
+            return false;
+        for (const QChar c : part) {
+            if (c.unicode() < 0x20)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int fetchMissing(Database& db, const std::string& projectId, const QString& folder)
+{
+    std::vector<std::string> wanted;
+    {
+        Statement stmt = db.prepare("SELECT path, size FROM quor_media WHERE project_id = ? ORDER BY path");
+        stmt.bind(1, std::string_view(projectId));
+        while (stmt.step()) {
+            const std::string path(stmt.columnText(0));
+            if (!staysInside(path))
+                throw std::runtime_error("the database server holds a medium of project \"" + projectId
+                    + "\" whose path leaves its folder: \"" + path + "\"");
+            const QFileInfo local(folder + QString::fromStdString(path));
+            if (!local.isFile() || local.size() != stmt.columnInt64(1))
+                wanted.push_back(path);
+        }
+    }
+    for (const std::string& path : wanted) {
+        Statement stmt = db.prepare("SELECT data FROM quor_media WHERE project_id = ? AND path = ?");
+        stmt.bind(1, std::string_view(projectId));
+        stmt.bind(2, std::string_view(path));
+        if (!stmt.step())
+            continue; // deleted meanwhile
+        const Json bytes = stmt.columnValue(0);
+        const QString target = folder + QString::fromStdString(path);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QSaveFile out(target);
+        const auto& data = bytes.get_binary();
+        if (!out.open(QIODevice::WriteOnly)
+            || out.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()))
+                != static_cast<qint64>(data.size())
+            || !out.commit())
+            throw std::runtime_error(
+                "Cannot write file '" + target.toStdString() + "' (" + out.errorString().toStdString() + ")");
+    }
+    return static_cast<int>(wanted.size());
+}
+
+void removeProject(Database& db, const std::string& projectId)
+{
+    db.run("DELETE FROM quor_media WHERE project_id = ?", { projectId });
+}
+
+} // namespace MediaStore
