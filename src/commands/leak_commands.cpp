@@ -1,5 +1,9 @@
 #include "commands/leak_commands.h"
 
+#include <map>
+
+#include <QStringList>
+
 #include "commands/dialogs.h"
 #include "l10n/app_localizations.h"
 #include "state/leak_state.h"
@@ -23,6 +27,29 @@ QString leakFieldLabel(LeakField field, const AppLocalizations& l10n)
     return fieldLabel(leakFields()[fieldIndex(field)], l10n);
 }
 
+namespace {
+
+// The fields another workstation changed, by their labels where the screen shows one.
+QString changedFields(const Json& read, const Json& current, const AppLocalizations& l10n)
+{
+    const std::map<std::string, QString> labels {
+        { "tag", l10n.tag() },
+        { "location", l10n.location() },
+        { "grp", l10n.group() },
+        { "note", l10n.note() },
+    };
+    QStringList changed;
+    for (const auto& [key, value] : current.items()) {
+        if (key == "update_at" || (read.contains(key) && read[key] == value))
+            continue;
+        const auto label = labels.find(key);
+        changed << (label != labels.end() ? label->second : QString::fromStdString(key));
+    }
+    return changed.join(", ");
+}
+
+} // namespace
+
 Outcome saveLeak(LeakState& state, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Leak>& leak,
     const QString& location, const QString& group, const QString& note)
 {
@@ -33,6 +60,18 @@ Outcome saveLeak(LeakState& state, Dialogs& dialogs, const AppLocalizations& l10
         leak->note = note.toStdString();
         leak->update_at = Utils::nowSeconds();
         state.updateLeak(leak);
+    } catch (const ConflictError& conflict) {
+        *leak = before;
+        Log::line(std::string("Save leak exception: ") + conflict.what());
+        const QString name = l10n.leakNamed().arg(QString::fromStdString(before.tag));
+        const QString text = conflict.current().is_null()
+            ? l10n.deletedElsewhere().arg(name)
+            : l10n.changedElsewhere().arg(name, changedFields(before.toJson(), conflict.current(), l10n));
+        // Cancel keeps what the user typed on the screen; Reload shows the other workstation's.
+        if (dialogs.confirm(l10n.changedElsewhereTitle(), text, { l10n.reload(), l10n.cancel() }, l10n.cancel())
+            == l10n.reload())
+            state.reloadLeak(before.id, conflict.current());
+        return Outcome::Failed;
     } catch (const std::exception& e) {
         *leak = before; // the record is the list's own: it must not show what was not stored
         Log::line(std::string("Save leak exception: ") + e.what());

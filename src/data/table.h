@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -42,11 +43,65 @@ template <class T> void bind(Statement& stmt, int index, const std::optional<T>&
         stmt.bindNull(index);
 }
 
+// Feeds a field's value to a digest, with a mark that tells null from empty and a number from a
+// text.
+template <class Mix> void digest(Mix& mix, const std::string& value)
+{
+    const char mark = 's';
+    const std::size_t size = value.size();
+    mix(&mark, 1);
+    mix(&size, sizeof size);
+    mix(value.data(), value.size());
+}
+template <class Mix> void digest(Mix& mix, double value)
+{
+    const char mark = 'd';
+    mix(&mark, 1);
+    mix(&value, sizeof value);
+}
+template <class Mix> void digest(Mix& mix, std::int64_t value)
+{
+    const char mark = 'i';
+    mix(&mark, 1);
+    mix(&value, sizeof value);
+}
+template <class Mix, class T> void digest(Mix& mix, const std::optional<T>& value)
+{
+    if (value) {
+        digest(mix, *value);
+    } else {
+        const char mark = 'n';
+        mix(&mark, 1);
+    }
+}
+
 // The position of each of the record's fields among the statement's columns, -1 where a column
 // of that name is missing (the field then reads as null).
 std::vector<int> positions(const Statement& stmt, const std::vector<std::string>& keys);
 
 } // namespace column
+
+// A save refused because another workstation changed or deleted the row since this one read it:
+// nothing was written. `current` is the row as it is now (null when it was deleted), in map form.
+class ConflictError : public std::runtime_error {
+public:
+    ConflictError(const std::string& table, const std::string& id, Json current)
+        : std::runtime_error(table + " \"" + id + "\" was " + (current.is_null() ? "deleted" : "changed")
+            + " on another workstation since it was read")
+        , m_table(table)
+        , m_id(id)
+        , m_current(std::move(current))
+    {
+    }
+    const std::string& table() const { return m_table; }
+    const std::string& id() const { return m_id; }
+    const Json& current() const { return m_current; }
+
+private:
+    std::string m_table;
+    std::string m_id;
+    Json m_current;
+};
 
 // One table of the database, described by its record's field list: the columns are the record's
 // keys in order, declared with the field's column type, `id` first and the primary key. Rows are
@@ -103,6 +158,35 @@ public:
             records.push_back(std::move(record));
         }
         return records;
+    }
+
+    // The row with this id, locked until the transaction ends; null when there is none. Only on a
+    // server, which knows row locks.
+    Ptr getForUpdate(const std::string& id)
+    {
+        Statement stmt = m_db.database().prepare(std::string("SELECT * FROM ") + name() + " WHERE id = ? FOR UPDATE");
+        stmt.bind(1, std::string_view(id));
+        const std::vector<int> at = column::positions(stmt, keys());
+        if (!stmt.step())
+            return nullptr;
+        auto record = std::make_shared<Record>();
+        std::size_t i = 0;
+        Record::fields(
+            [&](const char* key, auto member, ColumnType) { column::read(stmt, at[i++], key, (*record).*member); });
+        return record;
+    }
+
+    // A digest of every field, to tell whether a row changed since it was read.
+    static std::uint64_t fingerprint(const Record& record)
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        const auto mix = [&](const void* data, std::size_t size) {
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            for (std::size_t i = 0; i < size; ++i)
+                hash = (hash ^ bytes[i]) * 1099511628211ull;
+        };
+        Record::fields([&](const char*, auto member, ColumnType) { column::digest(mix, record.*member); });
+        return hash;
     }
 
     // A plain insert: an id that is stored already fails with the database's constraint error.

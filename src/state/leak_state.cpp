@@ -32,6 +32,16 @@ LeakState::List LeakState::leaksOfProject(const std::string& projectId) const
     return leaks;
 }
 
+void LeakState::reloadLeak(const std::string& id, const Json& current)
+{
+    if (const Ptr before = findById(id))
+        countOut(before->project_id);
+    reloadRecord(id, current);
+    if (const Ptr after = findById(id))
+        countIn(after->project_id);
+    notifyListeners();
+}
+
 void LeakState::loadLeaks()
 {
     loadList();

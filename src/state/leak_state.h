@@ -33,6 +33,10 @@ public:
 
     Ptr findLeakByID(const std::string& id) const { return findById(id); }
 
+    // Takes a leak as another workstation left it (null: deleted there) into the list, then
+    // notifies.
+    void reloadLeak(const std::string& id, const Json& current);
+
 private:
     void countIn(const std::string& projectId);
     void countOut(const std::string& projectId);

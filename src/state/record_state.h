@@ -21,6 +21,7 @@ public:
 
     explicit RecordState(DBManager& db, QObject* parent = nullptr)
         : Notifier(parent)
+        , m_db(db)
         , m_table(db)
     {
     }
@@ -36,38 +37,99 @@ protected:
         m_list = std::move(loaded);
         m_byId.clear();
         m_indexed = false;
+        m_read.clear();
+        if (checksConflicts()) {
+            for (const Ptr& record : m_list)
+                m_read.emplace(record->id, Table<Record>::fingerprint(*record));
+        }
     }
 
     void createRecord(Ptr record)
     {
         m_table.create(*record);
-        if (m_indexed)
-            m_byId.emplace(record->id, Entry { record, m_list.size() });
-        m_list.push_back(std::move(record));
+        if (checksConflicts())
+            m_read[record->id] = Table<Record>::fingerprint(*record);
+        addToList(std::move(record));
     }
 
     // The row is written first; then the entry with the record's id is replaced at its position,
     // or, when the list has no such entry, the operation fails with the row already written.
+    //
+    // On a server, where other workstations write too, the row must still be as this one read or
+    // last wrote it: otherwise ConflictError, and nothing is written.
     void updateRecord(Ptr record)
     {
-        m_table.update(*record);
+        if (checksConflicts()) {
+            Database& db = m_db.database();
+            ScopedTransaction transaction(db);
+            const Ptr current = m_table.getForUpdate(record->id);
+            const auto read = m_read.find(record->id);
+            if (!current || (read != m_read.end() && Table<Record>::fingerprint(*current) != read->second))
+                throw ConflictError(Record::kName, record->id, current ? current->toJson() : Json(nullptr));
+            m_table.update(*record);
+            m_read[record->id] = Table<Record>::fingerprint(*record);
+        } else {
+            m_table.update(*record);
+        }
         if (!findById(record->id))
             throw std::out_of_range("no record with id \"" + record->id + "\" in the list");
         replace(std::move(record));
+    }
+
+    // Whether writes are checked against other workstations' changes.
+    bool checksConflicts() const
+    {
+        const Database* db = m_db.getDB();
+        return db && db->engine() == Database::Engine::PostgreSQL;
     }
 
     // Puts `record` back in the place of the entry with its id, without writing anything: for a
     // batch whose writes were rolled back, so memory shows again what the database holds.
     void restoreRecord(Ptr record)
     {
-        if (findById(record->id))
+        if (!findById(record->id))
+            return;
+        if (checksConflicts())
+            m_read[record->id] = Table<Record>::fingerprint(*record);
+        replace(std::move(record));
+    }
+
+    // Takes the row as another workstation left it (`current`, as ConflictError gives it; null
+    // when it was deleted) into the list in place of the record with its id, so the screens show it
+    // and the next save is checked against it.
+    void reloadRecord(const std::string& id, const Json& current)
+    {
+        if (current.is_null()) {
+            if (const Ptr gone = findById(id))
+                dropFromList(gone);
+            m_read.erase(id);
+            return;
+        }
+        auto record = std::make_shared<Record>(Record::fromJson(current));
+        m_read[id] = Table<Record>::fingerprint(*record);
+        if (findById(id))
             replace(std::move(record));
+        else
+            addToList(std::move(record));
     }
 
     // The row goes; from the list only this very object is removed, an equal copy leaves it as it is.
     void deleteRecord(const Ptr& record)
     {
         m_table.remove(*record);
+        m_read.erase(record->id);
+        dropFromList(record);
+    }
+
+    void addToList(Ptr record)
+    {
+        if (m_indexed)
+            m_byId.emplace(record->id, Entry { record, m_list.size() });
+        m_list.push_back(std::move(record));
+    }
+
+    void dropFromList(const Ptr& record)
+    {
         const auto it = std::find(m_list.begin(), m_list.end(), record);
         if (it == m_list.end())
             return;
@@ -131,7 +193,10 @@ private:
         entry = Entry { std::move(record), at };
     }
 
+    DBManager& m_db;
     Table<Record> m_table;
+    // On a server: the digest of each row as this workstation last read or wrote it.
+    std::unordered_map<std::string, std::uint64_t> m_read;
     mutable std::unordered_map<std::string, Entry> m_byId;
     mutable bool m_indexed = false;
 };

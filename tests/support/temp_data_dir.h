@@ -35,6 +35,8 @@ public:
             TestServer::databasesByFolder().erase(m_dir.path());
         }
     }
+    // The connection string of this folder's database on the test server.
+    QString server() const { return m_server ? QString::fromStdString(m_server->conninfo()) : QString(); }
     // Whether the data is on the test server rather than in dbFile().
     bool onServer() const { return m_server != nullptr; }
     QString documents() const { return m_dir.path(); }

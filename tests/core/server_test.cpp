@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "commands/import_project.h"
+#include "commands/leak_commands.h"
+#include "commands/project_detail.h"
+#include "data/pg_database.h"
+#include "export_folder.h"
+#include "l10n/app_localizations.h"
+#include "run_quor.h"
+#include "scripted_dialogs.h"
+#include "state/app_states.h"
+#include "temp_data_dir.h"
+
+// What only a server does: its types and transactions, its errors, the media it keeps for every
+// workstation, and two workstations (two connections, or two processes) on one database. The rest
+// of the core suite runs on the server as well (the "server." tests).
+
+namespace {
+
+const AppLocalizationsEn en;
+
+#define SERVER_ONLY()                                                                                                  \
+    if (!TestServer::active())                                                                                         \
+    GTEST_SKIP() << "needs the test server"
+
+// A second workstation: its own media folder and connection, on the same database.
+struct Workstation {
+    explicit Workstation(const QString& server)
+        : data(folder.path(), server)
+        , states(data)
+    {
+        states.loadAll();
+    }
+    QTemporaryDir folder;
+    AppData data;
+    AppStates states;
+};
+
+struct ImportRun {
+    Outcome outcome;
+    QStringList events;
+};
+
+ImportRun importFolder(AppStates& states, const QString& folder)
+{
+    ScriptedDialogs dialogs;
+    dialogs.folderAnswers.push_back(folder);
+    testing::internal::CaptureStdout();
+    const Outcome outcome = runImportProject(states, dialogs, en);
+    testing::internal::GetCapturedStdout();
+    return { outcome, dialogs.events };
+}
+
+} // namespace
+
+// Every value reads back as it was bound, whatever it holds; `?` in a quoted text is no
+// parameter.
+TEST(ServerData, ValuesRoundTripExactly)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    auto leak = makeLeak("L'1; DROP TABLE leak; --", "P1");
+    leak->distance = 0.1 + 0.2;
+    leak->pressure = 1e-300;
+    leak->sound_level = 12345678.901234567;
+    leak->calculate_costs = -0.0;
+    leak->note = "Zeile 1\nQuote \" und ' und ? und $1 – 泄漏 😀";
+    leak->cost_per_unit.reset();
+    leak->operating_hour_per_year = std::int64_t { 9007199254740993 };
+    Table<Leak>(dir.db()).create(*leak);
+
+    const auto stored = dir.stored<Leak>();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->toJson(), leak->toJson());
+    EXPECT_EQ(stored[0]->distance, 0.1 + 0.2);
+
+    const auto row = dir.database().query("SELECT '?' AS q, ? AS p, data_type FROM information_schema.columns WHERE "
+                                          "table_name = 'leak' AND column_name = 'distance'",
+        { Json("x?") });
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0]["q"], "?");
+    EXPECT_EQ(row[0]["p"], "x?");
+    EXPECT_EQ(row[0]["data_type"], "double precision") << "a real in a column the file declares INTEGER";
+}
+
+// A command is all or nothing on a server: its first failure drops what it wrote, the lists show
+// what is stored, and a second run completes.
+TEST(ServerData, FailedImportStoresNothingAndARerunCompletes)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    AppStates states(dir.data());
+    states.loadAll();
+    ExportFolder source;
+    for (const char* id : { "L1", "L2", "L3" })
+        source.addLeak(id);
+    source.write();
+    dir.refuseWrites("refuse_l3", "INSERT", "leak", "the disk is full", "NEW.id LIKE 'L3%'");
+
+    const auto failed = importFolder(states, source.path());
+    EXPECT_EQ(failed.outcome, Outcome::Failed);
+    EXPECT_TRUE(failed.events.join("\n").contains("the disk is full")) << failed.events.join("\n").toStdString();
+    EXPECT_TRUE(dir.stored<Project>().empty());
+    EXPECT_TRUE(dir.stored<Leak>().empty());
+    EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 0);
+    EXPECT_TRUE(states.leakState.leakList().empty()) << "memory as the server";
+    EXPECT_FALSE(dir.database().inTransaction());
+
+    dir.allowWrites("refuse_l3", "leak");
+    EXPECT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
+    EXPECT_EQ(dir.stored<Leak>().size(), 3u);
+    EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 12);
+}
+
+// Connection failures name the server and never a password; a database of a newer program is left
+// alone.
+TEST(ServerData, ErrorsNameTheServerNeverThePassword)
+{
+    SERVER_ONLY();
+    QTemporaryDir folder;
+    const QuorRun r
+        = quor({ "--data-dir", folder.path(), "--database", "postgresql://quor:s3cret@127.0.0.1:1/surveys", "list" });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("cannot connect to the database server postgresql://quor@127.0.0.1:1/surveys: "))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("s3cret")) << r.err.toStdString();
+
+    TempDataDir dir;
+    dir.database().exec("UPDATE quor_schema SET version = 99");
+    dir.db().close();
+    try {
+        dir.db().database();
+        ADD_FAILURE() << "a newer database was opened";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("database version 99"), std::string::npos) << e.what();
+    }
+}
+
+// An import on one workstation brings its media to every other: a report there fetches them; a
+// stored path that would leave the project's folder is refused.
+TEST(ServerData, MediaReachEveryWorkstation)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    AppStates states(dir.data());
+    states.loadAll();
+    ExportFolder source;
+    source.addLeak("L1");
+    source.write();
+    source.writeBytes("images/L1_1.jpg", QByteArray(300000, '\x7f') + QByteArray("\0end", 4));
+    ASSERT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
+
+    Workstation other(dir.server());
+    const QString mirror = other.folder.path() + "/quor/storage/P1/";
+    EXPECT_FALSE(QFile::exists(mirror + "images/L1_1.jpg"));
+    mirrorProjectMedia(other.states, "P1");
+    EXPECT_EQ(treeOf(mirror), treeOf(dir.appFolder() + "/storage/P1/"));
+    EXPECT_EQ(contentOf(mirror + "images/L1_1.jpg"), contentOf(source.path() + "/images/L1_1.jpg"));
+
+    // A file cut short is fetched again; one that is whole is left alone.
+    writeContent(mirror + "voices/L1_1.wav", "cut");
+    mirrorProjectMedia(other.states, "P1");
+    EXPECT_EQ(contentOf(mirror + "voices/L1_1.wav"), "voices/L1_1.wav");
+
+    dir.database().run("INSERT INTO quor_media VALUES ('P1', '../../escape', 1, '\\x41')", {});
+    QFile::remove(mirror + "voices/L1_2.wav");
+    mirrorProjectMedia(other.states, "P1");
+    EXPECT_FALSE(QFile::exists(other.folder.path() + "/quor/escape"));
+    EXPECT_FALSE(QFile::exists(mirror + "voices/L1_2.wav")) << "the fetch stops at the refused path";
+}
+
+// Two workstations save the same leak: the second save is refused, names what the first changed
+// and offers to reload; nothing is overwritten, and a save after the reload goes through.
+TEST(ServerData, SaveOfALeakChangedElsewhereIsRefused)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    AppStates mine(dir.data());
+    Table<Project>(dir.db()).create(*makeProject("P1"));
+    Table<Leak>(dir.db()).create(*makeLeak("L1", "P1"));
+    mine.loadAll();
+    Workstation other(dir.server());
+
+    ScriptedDialogs first;
+    ASSERT_EQ(saveLeak(other.states.leakState, first, en, other.states.leakState.findLeakByID("L1"), "Hall 2", "G",
+                  "fixed by Anna"),
+        Outcome::Done);
+
+    for (const char* answer : { "Cancel", "Reload" }) {
+        SCOPED_TRACE(answer);
+        ScriptedDialogs second;
+        second.buttonAnswers = { answer };
+        const auto leak = mine.leakState.findLeakByID("L1");
+        const std::string noteBefore = leak->note;
+        EXPECT_EQ(saveLeak(mine.leakState, second, en, leak, "Hall 3", "G", QString::fromStdString(noteBefore)),
+            Outcome::Failed);
+        ASSERT_EQ(second.events.size(), 1);
+        EXPECT_TRUE(second.events[0].startsWith("message|Changed on another workstation|Leak T-L1 was changed on "
+                                                "another workstation after you opened it (Location, Group, Note"))
+            << second.events[0].toStdString();
+        EXPECT_TRUE(second.events[0].endsWith("|Reload,Cancel")) << second.events[0].toStdString();
+        EXPECT_EQ(dir.stored<Leak>()[0]->location, "Hall 2") << "nothing overwritten";
+        EXPECT_EQ(
+            mine.leakState.findLeakByID("L1")->note, answer == std::string("Reload") ? "fixed by Anna" : noteBefore);
+    }
+
+    ScriptedDialogs again;
+    EXPECT_EQ(saveLeak(mine.leakState, again, en, mine.leakState.findLeakByID("L1"), "Hall 3", "G", "fixed by Anna"),
+        Outcome::Done);
+    EXPECT_EQ(dir.stored<Leak>()[0]->location, "Hall 3");
+    EXPECT_EQ(dir.stored<Leak>()[0]->note, "fixed by Anna");
+}
+
+// Two processes import different projects into one database at once; both arrive whole.
+TEST(ServerProcesses, ImportsOfDifferentProjectsAtOnce)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    dir.database(); // the schema, made once before both start
+    std::vector<std::unique_ptr<ExportFolder>> sources;
+    for (const char* project : { "PA", "PB" }) {
+        sources.push_back(std::make_unique<ExportFolder>(project));
+        for (int i = 0; i < 40; ++i)
+            sources.back()->addLeak(std::string(project) + "-" + std::to_string(i));
+        sources.back()->write();
+    }
+    QTemporaryDir other;
+    QProcess a;
+    QProcess b;
+    a.setProcessEnvironment(quorEnvironment({ "--data-dir", dir.documents() }));
+    b.setProcessEnvironment(quorEnvironment({ "--data-dir", dir.documents() }));
+    a.start(QUOR_BINARY, { "--data-dir", dir.documents(), "import", sources[0]->path() });
+    b.start(QUOR_BINARY, { "--data-dir", other.path(), "--database", dir.server(), "import", sources[1]->path() });
+    ASSERT_TRUE(a.waitForFinished(60000));
+    ASSERT_TRUE(b.waitForFinished(60000));
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+    EXPECT_EQ(dir.stored<Project>().size(), 2u);
+    EXPECT_EQ(dir.stored<Leak>().size(), 80u);
+    EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 320);
+}
+
+// The connection is lost in the middle of an import: the command says so, nothing of it is
+// stored, and a second run completes.
+TEST(ServerProcesses, ConnectionLostMidImportStoresNothingAndARerunCompletes)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    dir.database();
+    ExportFolder source("PX");
+    for (int i = 0; i < 400; ++i)
+        source.addLeak("X" + std::to_string(i));
+    source.write();
+    // Slow enough to be caught in the middle: every leak waits a little on the server.
+    dir.database().exec("CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN PERFORM pg_sleep(0.01); "
+                        "RETURN NEW; END$$");
+    dir.database().exec("CREATE TRIGGER slow BEFORE INSERT ON leak FOR EACH ROW EXECUTE FUNCTION slow()");
+
+    QProcess import;
+    import.setProcessEnvironment(quorEnvironment({ "--data-dir", dir.documents() }));
+    import.start(QUOR_BINARY, { "--data-dir", dir.documents(), "import", source.path() });
+    ASSERT_TRUE(import.waitForStarted());
+    // Cut the import's connection once it is writing leaks.
+    bool cut = false;
+    for (int i = 0; i < 600 && !cut; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto rows = dir.database().query("SELECT pg_terminate_backend(pid) AS cut FROM pg_stat_activity WHERE "
+                                               "datname = current_database() AND pid <> pg_backend_pid() AND query "
+                                               "LIKE 'INSERT INTO leak%'");
+        cut = !rows.empty();
+    }
+    ASSERT_TRUE(cut) << "the import was never seen writing";
+    ASSERT_TRUE(import.waitForFinished(60000));
+    const QString err = QString::fromUtf8(import.readAllStandardError());
+    EXPECT_EQ(import.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("lost the connection to the database server postgresql://")) << err.toStdString();
+    EXPECT_TRUE(dir.stored<Project>().empty());
+    EXPECT_TRUE(dir.stored<Leak>().empty());
+
+    dir.database().exec("DROP TRIGGER slow ON leak");
+    const QuorRun again = quor({ "--data-dir", dir.documents(), "import", source.path() });
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_EQ(dir.stored<Leak>().size(), 400u);
+}
