@@ -472,7 +472,8 @@ TEST_F(Import, MediaMissingFromAnEarlierRunArriveLater)
     EXPECT_EQ(contentOf(media("images/L2_1.jpg")), "late photo");
     EXPECT_EQ(contentOf(media("images/L1_1.jpg")), "kept, same size") << "whole files are not copied again";
     EXPECT_EQ(contentOf(media("voices/L3_2.wav")), "voices/L3_2.wav") << "a file cut short is replaced";
-    EXPECT_EQ(databaseChanges(dir), changesBefore);
+    // No record changes; a server stores the photo that arrived (the cut memo it holds whole).
+    EXPECT_EQ(databaseChanges(dir), changesBefore + (dir.onServer() ? 1 : 0));
     EXPECT_EQ(leakNotifications, 0);
 }
 
