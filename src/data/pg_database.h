@@ -36,11 +36,20 @@ public:
     // Whether the connection to the server is lost; nothing can be run on it any more.
     bool broken() const;
 
+    // The channel on which every connection tells the others which rows it wrote. A payload is a
+    // JSON object {"table": name, "ids": [id, ...]}, without "ids" when the whole table may have
+    // changed. Sent with the transaction's commit, so nobody hears of what was rolled back.
+    static constexpr const char* kChangesChannel = "quor_changes";
+
     // Starts receiving the notifications of `channel`.
     void listen(const std::string& channel);
-    // The payloads of the notifications that arrived on `channel`, oldest first; reads what the
-    // server has sent without waiting.
+    // The payloads of the notifications that other connections sent on `channel`, oldest first;
+    // reads what the server has sent without waiting.
     std::vector<std::string> takeNotifications(const std::string& channel);
+
+    // Called by the cursors: a statement wrote to `table`, to the row `id` ("" when it may have
+    // written any rows).
+    void wrote(const std::string& table, const std::string& id);
     // The connection's socket, to wait on for notifications.
     int socket() const;
 
@@ -71,4 +80,11 @@ private:
     std::int64_t m_changes = 0;
     std::int64_t m_totalChanges = 0;
     std::vector<std::pair<std::string, std::string>> m_pending;
+    // What the open transaction wrote: per table the rows, or none when any row may have changed.
+    struct Written {
+        std::vector<std::string> ids;
+        bool whole = false;
+    };
+    std::unordered_map<std::string, Written> m_written;
+    void tellOthers(const std::unordered_map<std::string, Written>& written);
 };

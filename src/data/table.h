@@ -162,9 +162,14 @@ public:
 
     // The row with this id, locked until the transaction ends; null when there is none. Only on a
     // server, which knows row locks.
-    Ptr getForUpdate(const std::string& id)
+    Ptr getForUpdate(const std::string& id) { return getOne(id, " FOR UPDATE"); }
+    // The row with this id; null when there is none.
+    Ptr getById(const std::string& id) { return getOne(id, ""); }
+
+private:
+    Ptr getOne(const std::string& id, const char* lock)
     {
-        Statement stmt = m_db.database().prepare(std::string("SELECT * FROM ") + name() + " WHERE id = ? FOR UPDATE");
+        Statement stmt = m_db.database().prepare(std::string("SELECT * FROM ") + name() + " WHERE id = ?" + lock);
         stmt.bind(1, std::string_view(id));
         const std::vector<int> at = column::positions(stmt, keys());
         if (!stmt.step())
@@ -176,6 +181,7 @@ public:
         return record;
     }
 
+public:
     // A digest of every field, to tell whether a row changed since it was read.
     static std::uint64_t fingerprint(const Record& record)
     {

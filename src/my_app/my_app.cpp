@@ -1,5 +1,7 @@
 #include "my_app/my_app.h"
 
+#include "state/server_watch.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeySequence>
@@ -58,6 +60,8 @@ MyApp::~MyApp()
 void MyApp::initState()
 {
     m_states.loadAll();
+    // Other workstations' changes to the same server reach the lists while the window is open.
+    (new ServerWatch(m_states, this))->start();
 }
 
 void MyApp::start()

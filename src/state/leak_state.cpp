@@ -34,12 +34,27 @@ LeakState::List LeakState::leaksOfProject(const std::string& projectId) const
 
 void LeakState::reloadLeak(const std::string& id, const Json& current)
 {
+    reloadCounted(id, current);
+    notifyListeners();
+}
+
+void LeakState::refreshRows(const std::vector<std::string>& ids)
+{
+    Table<Leak> table(dbManager());
+    for (const std::string& id : ids) {
+        const Ptr row = table.getById(id);
+        reloadCounted(id, row ? row->toJson() : Json(nullptr));
+    }
+    notifyListeners();
+}
+
+void LeakState::reloadCounted(const std::string& id, const Json& current)
+{
     if (const Ptr before = findById(id))
         countOut(before->project_id);
     reloadRecord(id, current);
     if (const Ptr after = findById(id))
         countIn(after->project_id);
-    notifyListeners();
 }
 
 void LeakState::loadLeaks()

@@ -36,8 +36,11 @@ public:
     // Takes a leak as another workstation left it (null: deleted there) into the list, then
     // notifies.
     void reloadLeak(const std::string& id, const Json& current);
+    // Reads these leaks again after another workstation wrote them, then notifies.
+    void refreshRows(const std::vector<std::string>& ids);
 
 private:
+    void reloadCounted(const std::string& id, const Json& current);
     void countIn(const std::string& projectId);
     void countOut(const std::string& projectId);
 

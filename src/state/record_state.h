@@ -29,6 +29,16 @@ public:
     // The records themselves, shared with the screens; change them only through the operations.
     const List& list() const { return m_list; }
 
+    // Reads these rows again after another workstation wrote them, then notifies.
+    void refreshRows(const std::vector<std::string>& ids)
+    {
+        for (const std::string& id : ids) {
+            const Ptr row = m_table.getById(id);
+            reloadRecord(id, row ? row->toJson() : Json(nullptr));
+        }
+        notifyListeners();
+    }
+
 protected:
     // Reads the whole table; a table that cannot be read leaves the list as it was.
     void loadList()
@@ -163,6 +173,8 @@ protected:
         const auto it = m_byId.find(id);
         return it == m_byId.end() ? nullptr : it->second.record;
     }
+
+    DBManager& dbManager() const { return m_db; }
 
     List m_list;
 

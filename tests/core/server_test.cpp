@@ -15,6 +15,7 @@
 #include "run_quor.h"
 #include "scripted_dialogs.h"
 #include "state/app_states.h"
+#include "state/server_watch.h"
 #include "temp_data_dir.h"
 
 // What only a server does: its types and transactions, its errors, the media it keeps for every
@@ -215,6 +216,60 @@ TEST(ServerData, SaveOfALeakChangedElsewhereIsRefused)
         Outcome::Done);
     EXPECT_EQ(dir.stored<Leak>()[0]->location, "Hall 3");
     EXPECT_EQ(dir.stored<Leak>()[0]->note, "fixed by Anna");
+}
+
+// A window hears of what another workstation saved, imported or deleted, and its lists follow;
+// it does not hear of its own writes, nor of what was rolled back.
+TEST(ServerData, OtherWorkstationsChangesReachTheLists)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    AppStates window(dir.data());
+    Table<Project>(dir.db()).create(*makeProject("P1"));
+    Table<Leak>(dir.db()).create(*makeLeak("L1", "P1"));
+    window.loadAll();
+    ServerWatch watch(window);
+    watch.start();
+    Workstation other(dir.server());
+    // Waits for what the server sends, reading it as the window's event loop would.
+    const auto heard = [&] {
+        int got = 0;
+        for (int i = 0; i < 100 && got == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            got = watch.poll();
+        }
+        return got;
+    };
+
+    ScriptedDialogs dialogs;
+    ASSERT_EQ(
+        saveLeak(other.states.leakState, dialogs, en, other.states.leakState.findLeakByID("L1"), "Hall 9", "G", "N"),
+        Outcome::Done);
+    EXPECT_EQ(heard(), 1);
+    EXPECT_EQ(window.leakState.findLeakByID("L1")->location, "Hall 9");
+
+    ExportFolder source("P2");
+    source.addLeak("M1");
+    source.write();
+    ASSERT_EQ(importFolder(other.states, source.path()).outcome, Outcome::Done);
+    EXPECT_GE(heard(), 2) << "the project and its leak";
+    EXPECT_TRUE(window.projectState.findProjectByID("P2"));
+    EXPECT_EQ(window.leakState.leakCountOf("P2"), 1);
+
+    other.states.leakState.deleteLeak(other.states.leakState.findLeakByID("L1"));
+    EXPECT_EQ(heard(), 1);
+    EXPECT_FALSE(window.leakState.findLeakByID("L1"));
+    EXPECT_EQ(window.leakState.leakCountOf("P1"), 0);
+
+    // Its own saves and a batch that was rolled back send nothing it acts on.
+    ASSERT_EQ(saveLeak(window.leakState, dialogs, en, window.leakState.findLeakByID("M1_P2"), "Own", "G", "N"),
+        Outcome::Done);
+    {
+        ScopedTransaction batch(other.data.db().database());
+        Table<Leak>(other.data.db()).create(*makeLeak("Z1", "P2"));
+        batch.rollback();
+    }
+    EXPECT_EQ(heard(), 0);
 }
 
 // Two processes import different projects into one database at once; both arrive whole.
