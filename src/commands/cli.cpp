@@ -20,6 +20,7 @@
 #include "commands/import_project.h"
 #include "commands/labels_command.h"
 #include "commands/list_command.h"
+#include "commands/migrate_command.h"
 #include "commands/project_detail.h"
 #include "commands/project_settings.h"
 #include "commands/repair_commands.h"
@@ -547,6 +548,17 @@ int runExport(AppStates& states, const VerbArguments& args)
     });
 }
 
+int runMigrateTo(AppStates& states, const VerbArguments& args)
+{
+    try {
+        std::cout << migrateTo(states.data.storage(), args.operands.first().toStdString()) << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "quor: moving in failed: " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
 int runUnitSystem(AppStates& states, const VerbArguments& args)
 {
     if (args.operands.size() > 1)
@@ -654,6 +666,9 @@ const std::vector<Verb>& verbs()
             "<project-id> --format csv|xlsx [--out <file>] [--lang en|de|zh]\n[--delimiter ';']",
             "write a project's leaks as a spreadsheet: CSV, or an Excel\n"
             "workbook with the settings and totals on a second sheet" },
+        { "migrate-to", {}, {}, 1, Changes::Always, runMigrateTo, "<postgresql-url>",
+            "copy the local database with its media into an empty\n"
+            "PostgreSQL database, checking counts and sizes after" },
     };
     return table;
 }

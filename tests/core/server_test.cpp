@@ -272,6 +272,48 @@ TEST(ServerData, OtherWorkstationsChangesReachTheLists)
     EXPECT_EQ(heard(), 0);
 }
 
+// A local database moves to an empty server database whole: records in their order, repairs and
+// media; a second move into the same database is refused and changes nothing.
+TEST(ServerData, MigrateToCopiesEverythingIntoAnEmptyDatabase)
+{
+    SERVER_ONLY();
+    QTemporaryDir local;
+    {
+        AppData data(local.path(), QString());
+        AppStates states(data);
+        states.loadAll();
+        ExportFolder source;
+        for (const char* id : { "L2", "L1", "L3" })
+            source.addLeak(id);
+        source.write();
+        ASSERT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
+        ASSERT_EQ(data.db().database().engine(), Database::Engine::SQLite);
+    }
+    TestServer::Database target;
+    const QString url = QString::fromStdString(target.conninfo());
+    const QuorRun moved = quor({ "--data-dir", local.path(), "migrate-to", url });
+    EXPECT_EQ(moved.code, 0) << moved.err.toStdString();
+    EXPECT_TRUE(moved.out.startsWith("Moved to postgresql://")) << moved.out.toStdString();
+    EXPECT_TRUE(moved.out.contains(": 1 projects, 3 leaks, 0 customers, 0 repairs, 12 media files"))
+        << moved.out.toStdString();
+
+    AppData file(local.path(), QString());
+    Workstation server(url);
+    const auto fileLeaks = Table<Leak>(file.db()).getAll();
+    const auto serverLeaks = server.states.leakState.leakList();
+    ASSERT_EQ(serverLeaks.size(), fileLeaks.size());
+    for (std::size_t i = 0; i < fileLeaks.size(); ++i)
+        EXPECT_EQ(serverLeaks[i]->toJson(), fileLeaks[i]->toJson()) << "in the same order, with the same values";
+    mirrorProjectMedia(server.states, "P1");
+    EXPECT_EQ(treeOf(server.folder.path() + "/quor/storage/P1"), treeOf(local.path() + "/quor/storage/P1"));
+
+    const QuorRun again = quor({ "--data-dir", local.path(), "migrate-to", url });
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains("already holds data (table project); moving in needs an empty one"))
+        << again.err.toStdString();
+    EXPECT_EQ(Table<Leak>(server.data.db()).getAll().size(), 3u);
+}
+
 // Two processes import different projects into one database at once; both arrive whole.
 TEST(ServerProcesses, ImportsOfDifferentProjectsAtOnce)
 {

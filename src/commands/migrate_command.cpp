@@ -1,0 +1,124 @@
+#include "commands/migrate_command.h"
+
+#include <algorithm>
+#include <map>
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include "commands/media_files.h"
+#include "data/db_manager.h"
+#include "data/media_store.h"
+#include "data/pg_database.h"
+#include "data/schema.h"
+#include "data/storage_manager.h"
+
+namespace {
+
+// The record tables, parents before children as a reader expects them.
+const std::vector<std::string>& tables()
+{
+    static const std::vector<std::string> list { "project", "customer", "service_company", "unit_system", "leak",
+        "leak_repair", "leak_repair_history", "project_energy" };
+    return list;
+}
+
+std::int64_t countOf(Database& db, const std::string& sql, const std::vector<Json>& params = {})
+{
+    const std::vector<Json> rows = db.query(sql, params);
+    if (rows.empty())
+        return 0;
+    const Json& n = rows.front().begin().value();
+    return n.is_null() ? 0 : n.get<std::int64_t>();
+}
+
+// Copies every row of `table` in its order; gives how many.
+std::int64_t copyTable(Database& from, Database& to, const std::string& table)
+{
+    Statement read = from.prepare("SELECT * FROM " + table + " ORDER BY rowid");
+    std::vector<std::string> columns;
+    for (int i = 0; i < read.columnCount(); ++i)
+        columns.emplace_back(read.columnName(i));
+    std::string names;
+    std::string marks;
+    for (const std::string& column : columns) {
+        names += (names.empty() ? "" : ", ") + column;
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    std::int64_t copied = 0;
+    while (read.step()) {
+        Statement write = to.prepare("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")");
+        for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+            write.bind(i + 1, read.columnValue(i));
+        write.run();
+        ++copied;
+    }
+    return copied;
+}
+
+} // namespace
+
+std::string migrateTo(const StorageManager& storage, const std::string& server)
+{
+    MediaFiles::checkAppFolderKnown(storage);
+    DBManager local(storage);
+    if (!QFileInfo::exists(QString::fromStdString(local.path())))
+        throw std::runtime_error("there is no local database to move: " + local.path());
+    Database& from = local.database();
+
+    std::unique_ptr<PgDatabase> to = PgDatabase::connect(server);
+    // The tables first (their own transaction, as any workstation's first start makes them); an
+    // attempt that failed later leaves them empty, and a second one goes on from there.
+    Schema::prepare(*to);
+    for (const std::string& table : tables()) {
+        if (countOf(*to, "SELECT count(*) FROM " + table) > 0)
+            throw std::runtime_error("the database " + to->path() + " already holds data (table " + table
+                + "); moving in needs an empty one");
+    }
+    if (countOf(*to, "SELECT count(*) FROM quor_media") > 0)
+        throw std::runtime_error("the database " + to->path() + " already holds media; moving in needs an empty one");
+
+    ScopedTransaction transaction(*to);
+    std::map<std::string, std::int64_t> copied;
+    for (const std::string& table : tables())
+        copied[table] = copyTable(from, *to, table);
+
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+    for (const Json& row : from.query("SELECT id FROM project ORDER BY rowid")) {
+        const std::string projectId = row["id"].get<std::string>();
+        MediaFiles::checkProjectFolderName(projectId);
+        const QString folder = MediaFiles::projectMediaFolder(storage, projectId);
+        std::vector<QString> relative;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            relative.push_back(path.mid(folder.size()));
+            ++files;
+            bytes += QFileInfo(path).size();
+        }
+        std::sort(relative.begin(), relative.end());
+        MediaStore::upload(*to, projectId, folder, relative);
+    }
+
+    // What the server holds now, counted by the server, before anything is committed.
+    for (const std::string& table : tables()) {
+        const std::int64_t stored = countOf(*to, "SELECT count(*) FROM " + table);
+        if (stored != copied[table] || stored != countOf(from, "SELECT count(*) FROM " + table))
+            throw std::runtime_error("table " + table + ": " + std::to_string(copied[table]) + " rows read, "
+                + std::to_string(stored) + " on the server; nothing was stored");
+    }
+    const std::int64_t storedFiles = countOf(*to, "SELECT count(*) FROM quor_media");
+    const std::int64_t storedBytes = countOf(*to, "SELECT sum(size)::bigint FROM quor_media");
+    const std::int64_t dataBytes = countOf(*to, "SELECT sum(octet_length(data))::bigint FROM quor_media");
+    if (storedFiles != files || storedBytes != bytes || dataBytes != bytes)
+        throw std::runtime_error("media: " + std::to_string(files) + " files of " + std::to_string(bytes)
+            + " bytes read, " + std::to_string(storedFiles) + " of " + std::to_string(dataBytes)
+            + " bytes on the server; nothing was stored");
+    transaction.commit();
+
+    return "Moved to " + to->path() + ": " + std::to_string(copied["project"]) + " projects, "
+        + std::to_string(copied["leak"]) + " leaks, " + std::to_string(copied["customer"]) + " customers, "
+        + std::to_string(copied["leak_repair"]) + " repairs, " + std::to_string(files) + " media files ("
+        + std::to_string(bytes) + " bytes). Start QUOR with --database or QUOR_DATABASE to work on it.";
+}
