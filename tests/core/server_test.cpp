@@ -314,6 +314,38 @@ TEST(ServerData, MigrateToCopiesEverythingIntoAnEmptyDatabase)
     EXPECT_EQ(Table<Leak>(server.data.db()).getAll().size(), 3u);
 }
 
+// The README's least-privilege role: a workstation that may only read and write rows imports,
+// saves and deletes; it cannot change the tables.
+TEST(ServerData, WorkstationsNeedNoMoreThanRowRights)
+{
+    SERVER_ONLY();
+    std::string role;
+    {
+        TempDataDir dir;
+        dir.database(); // the tables, made by their owner
+        role = "user_" + dir.server().section("dbname=", -1).toStdString();
+        TestServer::admin("CREATE ROLE " + role + " LOGIN");
+        for (const std::string& grant :
+            { std::string("REVOKE ALL ON SCHEMA public FROM PUBLIC"), "GRANT USAGE ON SCHEMA public TO " + role,
+                "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role,
+                "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role })
+            dir.database().exec(grant);
+
+        Workstation user(dir.server() + " user=" + QString::fromStdString(role));
+        ExportFolder source;
+        source.addLeak("L1");
+        source.write();
+        ASSERT_EQ(importFolder(user.states, source.path()).outcome, Outcome::Done);
+        ScriptedDialogs dialogs;
+        EXPECT_EQ(
+            saveLeak(user.states.leakState, dialogs, en, user.states.leakState.findLeakByID("L1_P1"), "Hall", "G", "N"),
+            Outcome::Done);
+        EXPECT_THROW(user.data.db().database().exec("CREATE TABLE intruder(id TEXT)"), DatabaseError);
+        EXPECT_EQ(dir.stored<Leak>().size(), 1u);
+    }
+    TestServer::admin("DROP ROLE " + role);
+}
+
 // Two processes import different projects into one database at once; both arrive whole.
 TEST(ServerProcesses, ImportsOfDifferentProjectsAtOnce)
 {
