@@ -16,6 +16,9 @@ void createTable(Database& db)
 {
     db.exec("CREATE TABLE IF NOT EXISTS quor_media(project_id TEXT NOT NULL, path TEXT NOT NULL, size BIGINT NOT "
             "NULL, data BYTEA NOT NULL, PRIMARY KEY(project_id, path))");
+    // Photos and memos are compressed already: the server's attempt to compress them again costs
+    // a fifth of an import and saves nothing.
+    db.exec("ALTER TABLE quor_media ALTER COLUMN data SET STORAGE EXTERNAL");
 }
 
 void upload(

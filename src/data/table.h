@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -147,15 +149,31 @@ public:
     // lacks.
     std::vector<Ptr> getAll()
     {
-        Statement stmt = m_db.database().prepare(std::string("SELECT * FROM ") + name() + " ORDER BY rowid");
+        Database& db = m_db.database();
+        // A server sorts a large table slower than the rows arrive already in order or nearly so:
+        // it sends its own order with the rowid, and they are put in order here.
+        const bool server = db.engine() == Database::Engine::PostgreSQL;
+        Statement stmt = db.prepare(std::string("SELECT * FROM ") + name() + (server ? "" : " ORDER BY rowid"));
         const std::vector<int> at = column::positions(stmt, keys());
+        const int rowid = server ? column::positions(stmt, { "rowid" }).front() : -1;
         std::vector<Ptr> records;
+        std::vector<std::pair<std::int64_t, std::size_t>> order;
         while (stmt.step()) {
             auto record = std::make_shared<Record>();
             std::size_t i = 0;
             Record::fields(
                 [&](const char* key, auto member, ColumnType) { column::read(stmt, at[i++], key, (*record).*member); });
+            if (rowid >= 0)
+                order.emplace_back(stmt.columnInt64(rowid), records.size());
             records.push_back(std::move(record));
+        }
+        if (!std::is_sorted(order.begin(), order.end())) {
+            std::sort(order.begin(), order.end());
+            std::vector<Ptr> sorted;
+            sorted.reserve(records.size());
+            for (const auto& [id, index] : order)
+                sorted.push_back(std::move(records[index]));
+            records = std::move(sorted);
         }
         return records;
     }
@@ -187,9 +205,9 @@ public:
     {
         std::uint64_t hash = 14695981039346656037ull;
         const auto mix = [&](const void* data, std::size_t size) {
-            const auto* bytes = static_cast<const unsigned char*>(data);
-            for (std::size_t i = 0; i < size; ++i)
-                hash = (hash ^ bytes[i]) * 1099511628211ull;
+            const std::size_t part
+                = std::hash<std::string_view> {}(std::string_view(static_cast<const char*>(data), size));
+            hash = (hash ^ part) * 1099511628211ull + 0x9e3779b97f4a7c15ull;
         };
         Record::fields([&](const char*, auto member, ColumnType) { column::digest(mix, record.*member); });
         return hash;
