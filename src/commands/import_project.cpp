@@ -25,6 +25,7 @@
 #include "commands/progress_scope.h"
 #include "commands/project_settings.h"
 #include "data/media_store.h"
+#include "data/pg_database.h"
 #include "l10n/app_localizations.h"
 #include "models/project_leak_response.h"
 #include "state/app_states.h"
@@ -475,6 +476,7 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
             }
             const std::string projectId = response.project.id;
             // The calling thread waits for the upload and does not use the connection meanwhile.
+            const PgDatabase::Lend lent(dynamic_cast<PgDatabase&>(db));
             runInBackground([&] { MediaStore::uploadChanged(db, projectId, mediaFolder, stored); });
         }
         if (copyFailure)

@@ -6,6 +6,7 @@
 #include "commands/media_files.h"
 #include "commands/service_company_commands.h"
 #include "data/media_store.h"
+#include "data/pg_database.h"
 #include "state/app_states.h"
 #include "utils/dates.h"
 #include "utils/log.h"
@@ -49,10 +50,13 @@ void mirrorProjectMedia(AppStates& states, const std::string& projectId)
             return;
         MediaFiles::checkProjectFolderName(projectId);
         MediaFiles::checkAppFolderKnown(states.data.storage());
-        Database& db = states.data.db().database();
         const QString folder = MediaFiles::projectMediaFolder(states.data.storage(), projectId);
-        // The calling thread waits for the fetch and does not use the connection meanwhile.
-        runInBackground([&] { MediaStore::fetchMissing(db, projectId, folder); });
+        // A connection of the worker's own: the window's keeps serving the window meanwhile.
+        const std::string server = states.data.db().server();
+        runInBackground([&] {
+            const std::unique_ptr<PgDatabase> db = PgDatabase::connect(server);
+            MediaStore::fetchMissing(*db, projectId, folder);
+        });
     } catch (const std::exception& e) {
         Log::line(std::string("exception ") + e.what());
     }

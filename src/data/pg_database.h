@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -47,6 +48,24 @@ public:
     // reads what the server has sent without waiting.
     std::vector<std::string> takeNotifications(const std::string& channel);
 
+    // Marks the connection as used by a worker thread while its owner waits (an import's upload):
+    // nothing else may touch it meanwhile, not even to read notifications.
+    class Lend {
+    public:
+        explicit Lend(PgDatabase& db)
+            : m_db(db)
+        {
+            ++m_db.m_lent;
+        }
+        ~Lend() { --m_db.m_lent; }
+        Lend(const Lend&) = delete;
+        Lend& operator=(const Lend&) = delete;
+
+    private:
+        PgDatabase& m_db;
+    };
+    bool lent() const { return m_lent.load() > 0; }
+
     // Called by the cursors: a statement wrote to `table`, to the row `id` ("" when it may have
     // written any rows).
     void wrote(const std::string& table, const std::string& id);
@@ -77,6 +96,7 @@ private:
 
     pg_conn* m_conn;
     std::unordered_map<std::string, std::unique_ptr<StatementCursor>> m_statements;
+    std::atomic<int> m_lent { 0 };
     std::int64_t m_changes = 0;
     std::int64_t m_totalChanges = 0;
     std::vector<std::pair<std::string, std::string>> m_pending;

@@ -73,8 +73,9 @@ protected:
             Database& db = m_db.database();
             ScopedTransaction transaction(db);
             const Ptr current = m_table.getForUpdate(record->id);
+            // A row never read here is nobody's change: the update goes as on the local file.
             const auto read = m_read.find(record->id);
-            if (!current || (read != m_read.end() && Table<Record>::fingerprint(*current) != read->second))
+            if (read != m_read.end() && (!current || Table<Record>::fingerprint(*current) != read->second))
                 throw ConflictError(Record::kName, record->id, current ? current->toJson() : Json(nullptr));
             m_table.update(*record);
             m_read[record->id] = Table<Record>::fingerprint(*record);

@@ -50,10 +50,16 @@ int ServerWatch::poll()
         m_states.loadAll();
         return 0;
     }
-    if (db->inTransaction() || db->transactionFailed()) {
+    if (db->lent() || db->inTransaction() || db->transactionFailed()) {
+        // The socket stays readable until the notifications are read: it is not watched until
+        // the command has ended.
+        if (m_notifier)
+            m_notifier->setEnabled(false);
         m_retry.start();
         return 0;
     }
+    if (m_notifier)
+        m_notifier->setEnabled(true);
     std::vector<std::string> payloads;
     try {
         payloads = db->takeNotifications(PgDatabase::kChangesChannel);
