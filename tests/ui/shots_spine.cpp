@@ -123,3 +123,27 @@ static RegisterShots longConfirmation("long_confirmation", [](const QString& out
             t.areYouSureToDelete(), { "yes", t.cancel() }, t.cancel());
     }
 });
+
+// The refusal of a save whose leak another workstation changed (data on a server); a window of its
+// own, so run this on a display (QT_QPA_PLATFORM=xcb under Xvfb).
+static RegisterShots conflictDialog("conflict_dialog", [](const QString& out) {
+    for (const QString& lang : kLanguages) {
+        AppFixture f(QSize(1024, 768));
+        f.app->move(0, 0);
+        f.pickLanguage(lang);
+        const AppLocalizations& t = f.app->localizations();
+        WidgetDialogs dialogs(f.app.get());
+        QTimer::singleShot(300, [&] {
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0)
+                .copy(QRect(QPoint(0, 0), f.app->frameSize()))
+                .save(QString("%1/conflict_%2.png").arg(out, lang));
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "messageDialog" && w->isVisible())
+                    QTest::keyClick(w, Qt::Key_Escape);
+        });
+        dialogs.confirm(t.changedElsewhereTitle(),
+            t.changedElsewhere().arg(t.leakNamed().arg("T-0815"), t.location() + ", " + t.note()),
+            { t.reload(), t.cancel() }, t.cancel());
+    }
+});
