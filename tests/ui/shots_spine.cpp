@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -99,51 +101,48 @@ static RegisterShots focusFrames("focus", [](const QString& out) {
     }
 });
 
-// The delete confirmation of a project with a long name; a window of its own, so run this on a
-// display (QT_QPA_PLATFORM=xcb under Xvfb).
-static RegisterShots longConfirmation("long_confirmation", [](const QString& out) {
+namespace {
+
+// One confirmation over the window in each language, saved as "<stem>_<language>.png"; a window
+// of its own, so run it on a display (QT_QPA_PLATFORM=xcb under Xvfb).
+void shootConfirmation(
+    const QString& out, const QString& stem, const std::function<void(Dialogs&, const AppLocalizations&)>& ask)
+{
     for (const QString& lang : kLanguages) {
         AppFixture f(QSize(1024, 768));
         f.app->move(0, 0);
         f.pickLanguage(lang);
-        const AppLocalizations& t = f.app->localizations();
         WidgetDialogs dialogs(f.app.get());
         QTimer::singleShot(300, [&] {
             QGuiApplication::primaryScreen()
                 ->grabWindow(0)
                 .copy(QRect(QPoint(0, 0), f.app->frameSize()))
-                .save(QString("%1/confirm_long_%2.png").arg(out, lang));
+                .save(QString("%1/%2_%3.png").arg(out, stem, lang));
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->objectName() == "messageDialog" && w->isVisible())
                     QTest::keyClick(w, Qt::Key_Escape);
         });
+        ask(dialogs, f.app->localizations());
+    }
+}
+
+} // namespace
+
+// The delete confirmation of a project with a long name.
+static RegisterShots longConfirmation("long_confirmation", [](const QString& out) {
+    shootConfirmation(out, "confirm_long", [](Dialogs& dialogs, const AppLocalizations& t) {
         dialogs.confirm(t.deleteProject()
                 + ": Druckluftleckage-Ortung_Werk-Nord_Halle-1-bis-12_Lackiererei_und_Kompressorstation_2026-12-15 "
                   "(Nachmessung nach Reparatur der Ringleitung)",
             t.areYouSureToDelete(), { "yes", t.cancel() }, t.cancel());
-    }
+    });
 });
 
-// The refusal of a save whose leak another workstation changed (data on a server); a window of its
-// own, so run this on a display (QT_QPA_PLATFORM=xcb under Xvfb).
+// The refusal of a save whose leak another workstation changed (data on a server).
 static RegisterShots conflictDialog("conflict_dialog", [](const QString& out) {
-    for (const QString& lang : kLanguages) {
-        AppFixture f(QSize(1024, 768));
-        f.app->move(0, 0);
-        f.pickLanguage(lang);
-        const AppLocalizations& t = f.app->localizations();
-        WidgetDialogs dialogs(f.app.get());
-        QTimer::singleShot(300, [&] {
-            QGuiApplication::primaryScreen()
-                ->grabWindow(0)
-                .copy(QRect(QPoint(0, 0), f.app->frameSize()))
-                .save(QString("%1/conflict_%2.png").arg(out, lang));
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == "messageDialog" && w->isVisible())
-                    QTest::keyClick(w, Qt::Key_Escape);
-        });
+    shootConfirmation(out, "conflict", [](Dialogs& dialogs, const AppLocalizations& t) {
         dialogs.confirm(t.changedElsewhereTitle(),
             t.changedElsewhere().arg(t.leakNamed().arg("T-0815"), t.location() + ", " + t.note()),
             { t.reload(), t.cancel() }, t.cancel());
-    }
+    });
 });
