@@ -4,6 +4,7 @@
 #include <map>
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include "commands/media_files.h"
@@ -99,6 +100,16 @@ std::string migrateTo(const StorageManager& storage, const std::string& server)
         }
         std::sort(relative.begin(), relative.end());
         MediaStore::upload(*to, projectId, folder, relative);
+    }
+    QFile logo(storage.localLogoPath());
+    if (logo.exists()) {
+        if (!logo.open(QIODevice::ReadOnly))
+            throw std::runtime_error(
+                "Cannot read file '" + logo.fileName().toStdString() + "' (" + logo.errorString().toStdString() + ")");
+        const QByteArray picture = logo.readAll();
+        MediaStore::storeLogo(*to, picture);
+        ++files;
+        bytes += picture.size();
     }
 
     // What the server holds now, counted by the server, before anything is committed.

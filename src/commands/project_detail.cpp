@@ -53,9 +53,12 @@ void mirrorProjectMedia(AppStates& states, const std::string& projectId)
         const QString folder = MediaFiles::projectMediaFolder(states.data.storage(), projectId);
         // A connection of the worker's own: the window's keeps serving the window meanwhile.
         const std::string server = states.data.db().server();
+        const QString logo = states.data.storage().getLogoPath();
         runInBackground([&] {
             const std::unique_ptr<PgDatabase> db = PgDatabase::connect(server);
             MediaStore::fetchMissing(*db, projectId, folder);
+            // The report and the work order draw the logo too.
+            MediaStore::mirrorLogo(*db, logo);
         });
     } catch (const std::exception& e) {
         Log::line(std::string("exception ") + e.what());

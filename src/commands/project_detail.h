@@ -98,8 +98,8 @@ ProjectDetailState openProjectDetail(const AppStates& states, const std::string&
 void ensureProjectRecords(AppStates& states, const std::string& projectId);
 
 // Where the data is on a server: fetches the project's photos and memos that this workstation's
-// media folder lacks, off the calling thread, before a screen or report reads them. A failure is
-// printed; what is there is shown.
+// media folder lacks, and the server's logo, off the calling thread, before a screen or report
+// reads them. A failure is printed; what is there is shown.
 void mirrorProjectMedia(AppStates& states, const std::string& projectId);
 
 // The screen's loading sequence, which only reads: the stored project, its leaks in list order,

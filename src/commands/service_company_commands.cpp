@@ -7,6 +7,8 @@
 #include <QImageReader>
 
 #include "commands/dialogs.h"
+#include "data/app_data.h"
+#include "data/media_store.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
 #include "state/service_company_state.h"
@@ -132,8 +134,9 @@ const QStringList& logoExtensions()
     return extensions;
 }
 
-LogoUpload uploadLogo(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n)
+LogoUpload uploadLogo(AppData& data, Dialogs& dialogs, const AppLocalizations& l10n)
 {
+    const StorageManager& storage = data.storage();
     LogoUpload upload;
     const auto chosen = dialogs.chooseFile(logoExtensions());
     if (!chosen)
@@ -154,6 +157,18 @@ LogoUpload uploadLogo(const StorageManager& storage, Dialogs& dialogs, const App
             l10n.error() + " !", l10n.logoNotAPicture().arg(QFileInfo(chosen->path).fileName()), { l10n.ok() });
         return upload;
     }
+    // The server first: what it holds is the logo of every workstation. A file that cannot be read
+    // is left to the copy below, which reports it.
+    if (QFile file(chosen->path); data.db().onServer() && file.open(QIODevice::ReadOnly)) {
+        try {
+            MediaStore::storeLogo(data.db().database(), file.readAll());
+        } catch (const std::exception& e) {
+            Log::line(std::string("exception ") + e.what());
+            dialogs.message(
+                l10n.alert() + " !", l10n.saveLogoFileError() + "\n" + QString::fromUtf8(e.what()), { l10n.ok() });
+            return upload;
+        }
+    }
     if (!storage.saveLogo(chosen->path)) {
         Log::line("Save logo error");
         dialogs.message(l10n.alert() + " !", l10n.saveLogoFileError(), { l10n.ok() });
@@ -166,8 +181,9 @@ LogoUpload uploadLogo(const StorageManager& storage, Dialogs& dialogs, const App
     return upload;
 }
 
-Outcome deleteLogoFile(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n)
+Outcome deleteLogoFile(AppData& data, Dialogs& dialogs, const AppLocalizations& l10n)
 {
+    const StorageManager& storage = data.storage();
     if (!QFileInfo::exists(storage.getLogoPath())) {
         dialogs.message(l10n.error(), l10n.logoFileDoesNotExist(), { l10n.ok() });
         return Outcome::Failed;
@@ -176,9 +192,30 @@ Outcome deleteLogoFile(const StorageManager& storage, Dialogs& dialogs, const Ap
     if (dialogs.confirm(l10n.deleteLogoFile(), l10n.areYouSureToDelete(), { l10n.ok(), l10n.cancel() }, l10n.cancel())
         != l10n.ok())
         return Outcome::Cancelled;
+    if (data.db().onServer()) {
+        try {
+            MediaStore::removeLogo(data.db().database());
+        } catch (const std::exception& e) {
+            Log::line(std::string("exception ") + e.what());
+            dialogs.message(l10n.error(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
+            return Outcome::Failed;
+        }
+    }
     if (!storage.deleteLogo()) {
         Log::line("delete error");
         return Outcome::Failed;
     }
     return Outcome::Done;
+}
+
+bool refreshLogo(AppData& data)
+{
+    if (!data.db().onServer() || data.storage().appPath().isEmpty())
+        return false;
+    try {
+        return MediaStore::mirrorLogo(data.db().database(), data.storage().getLogoPath());
+    } catch (const std::exception& e) {
+        Log::line(std::string("exception ") + e.what());
+        return false;
+    }
 }

@@ -12,10 +12,10 @@
 #include "commands/form.h"
 #include "models/service_company.h"
 
+class AppData;
 class AppLocalizations;
 class Dialogs;
 class ServiceCompanyState;
-class StorageManager;
 
 // The service company form and the logo: everything the screen does that is not layout, so the
 // same sequences run in tests with answers given in advance.
@@ -70,7 +70,14 @@ struct LogoUpload {
 // Lets the user choose a picture and copies it over the logo file; every refusal is shown in a
 // dialog and leaves the previous logo in place. A file that is not a readable picture is refused:
 // stored, it would make every later report fail.
-LogoUpload uploadLogo(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n);
+// With the data on a server the logo is stored there first, for every workstation.
+LogoUpload uploadLogo(AppData& data, Dialogs& dialogs, const AppLocalizations& l10n);
 
-// Deletes the logo file after the user confirmed with "Ok" (the default button is "Cancel").
-Outcome deleteLogoFile(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n);
+// Deletes the logo file after the user confirmed with "Ok" (the default button is "Cancel"), and
+// the server's logo when the data is on one.
+Outcome deleteLogoFile(AppData& data, Dialogs& dialogs, const AppLocalizations& l10n);
+
+// With the data on a server: makes this workstation's logo file the server's logo (another
+// workstation may have changed or deleted it). True when the file changed; a failure is logged
+// and leaves the file as it was.
+bool refreshLogo(AppData& data);

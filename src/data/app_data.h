@@ -14,12 +14,9 @@ class AppData {
 public:
     // `documentsFolder` replaces the documents folder (--data-dir); empty for the usual lookup.
     // `server` names a PostgreSQL server (--database); without it the environment variable
-    // QUOR_DATABASE does, and without that the data is in the local file.
-    explicit AppData(const QString& documentsFolder = QString(), const QString& server = QString())
-        : m_storage(documentsFolder)
-        , m_db(m_storage, (server.isEmpty() ? qEnvironmentVariable("QUOR_DATABASE") : server).toStdString())
-    {
-    }
+    // QUOR_DATABASE does, without that the server chosen in the window's database settings, and
+    // without any the data is in the local file.
+    explicit AppData(const QString& documentsFolder = QString(), const QString& server = QString());
     AppData(const AppData&) = delete;
     AppData& operator=(const AppData&) = delete;
 
@@ -36,8 +33,21 @@ public:
     bool claim(qint64* holder = nullptr);
     QString claimFile() const;
 
+    // The server chosen in the window for the next starts, kept in "<application folder>/server";
+    // empty for the local file.
+    QString storedServer() const;
+    // Keeps `server` (empty: the local file) for the next start; a setting that holds a password
+    // is refused, as is one libpq cannot read. Throws std::runtime_error naming the reason or
+    // the file.
+    void storeServer(const QString& server) const;
+    QString serverFile() const;
+    // Whether --database or QUOR_DATABASE named the server of this run, which comes before the
+    // stored choice.
+    bool serverGiven() const { return m_serverGiven; }
+
 private:
     StorageManager m_storage;
+    bool m_serverGiven;
     DBManager m_db;
     std::unique_ptr<QLockFile> m_claim;
 };

@@ -1,5 +1,6 @@
 #include "data/media_store.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -21,6 +22,33 @@ void createTable(Database& db)
     db.exec("ALTER TABLE quor_media ALTER COLUMN data SET STORAGE EXTERNAL");
 }
 
+namespace {
+
+void put(Database& db, const std::string& projectId, const std::string& path, const QByteArray& bytes)
+{
+    Statement stmt = db.prepare("INSERT INTO quor_media(project_id, path, size, data) VALUES (?, ?, ?, ?) ON "
+                                "CONFLICT (project_id, path) DO UPDATE SET size = excluded.size, data = excluded.data");
+    stmt.bind(1, std::string_view(projectId));
+    stmt.bind(2, std::string_view(path));
+    stmt.bind(3, std::int64_t { bytes.size() });
+    stmt.bindBlob(4, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    stmt.run();
+}
+
+void writeWhole(const QString& target, const std::vector<std::uint8_t>& data)
+{
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)
+        || out.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()))
+            != static_cast<qint64>(data.size())
+        || !out.commit())
+        throw std::runtime_error(
+            "Cannot write file '" + target.toStdString() + "' (" + out.errorString().toStdString() + ")");
+}
+
+} // namespace
+
 void upload(
     Database& db, const std::string& projectId, const QString& folder, const std::vector<QString>& relativePaths)
 {
@@ -32,17 +60,46 @@ void upload(
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(
                 "Cannot read file '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
-        const QByteArray bytes = file.readAll();
-        Statement stmt
-            = db.prepare("INSERT INTO quor_media(project_id, path, size, data) VALUES (?, ?, ?, ?) ON "
-                         "CONFLICT (project_id, path) DO UPDATE SET size = excluded.size, data = excluded.data");
-        stmt.bind(1, std::string_view(projectId));
-        const std::string name = QDir::cleanPath(relative).toStdString();
-        stmt.bind(2, std::string_view(name));
-        stmt.bind(3, std::int64_t { bytes.size() });
-        stmt.bindBlob(4, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        stmt.run();
+        put(db, projectId, QDir::cleanPath(relative).toStdString(), file.readAll());
     }
+}
+
+void storeLogo(Database& db, const QByteArray& bytes)
+{
+    put(db, kLogoProject, kLogoPath, bytes);
+}
+
+void removeLogo(Database& db)
+{
+    db.run("DELETE FROM quor_media WHERE project_id = ? AND path = ?", { kLogoProject, kLogoPath });
+}
+
+bool mirrorLogo(Database& db, const QString& file)
+{
+    Statement stmt = db.prepare("SELECT data FROM quor_media WHERE project_id = ? AND path = ?");
+    stmt.bind(1, std::string_view(kLogoProject));
+    stmt.bind(2, std::string_view(kLogoPath));
+    QFile local(file);
+    if (!stmt.step()) {
+        if (!local.exists())
+            return false;
+        if (!local.remove())
+            throw std::runtime_error(
+                "Cannot delete file '" + file.toStdString() + "' (" + local.errorString().toStdString() + ")");
+        return true;
+    }
+    const Json bytes = stmt.columnValue(0);
+    const auto& data = bytes.get_binary();
+    // Compared whole: a logo replaced by another of the same size is still another logo.
+    if (local.open(QIODevice::ReadOnly)) {
+        const QByteArray held = local.readAll();
+        if (held.size() == static_cast<qsizetype>(data.size())
+            && std::equal(data.begin(), data.end(), reinterpret_cast<const std::uint8_t*>(held.constData())))
+            return false;
+        local.close();
+    }
+    writeWhole(file, data);
+    return true;
 }
 
 void uploadChanged(
@@ -108,16 +165,7 @@ int fetchMissing(Database& db, const std::string& projectId, const QString& fold
         if (!stmt.step())
             continue; // deleted meanwhile
         const Json bytes = stmt.columnValue(0);
-        const QString target = folder + QString::fromStdString(path);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QSaveFile out(target);
-        const auto& data = bytes.get_binary();
-        if (!out.open(QIODevice::WriteOnly)
-            || out.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()))
-                != static_cast<qint64>(data.size())
-            || !out.commit())
-            throw std::runtime_error(
-                "Cannot write file '" + target.toStdString() + "' (" + out.errorString().toStdString() + ")");
+        writeWhole(folder + QString::fromStdString(path), bytes.get_binary());
     }
     return static_cast<int>(wanted.size());
 }

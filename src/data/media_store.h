@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 class Database;
@@ -34,6 +35,17 @@ int fetchMissing(Database& db, const std::string& projectId, const QString& fold
 // re-import of an unchanged survey sends nothing.
 void uploadChanged(
     Database& db, const std::string& projectId, const QString& folder, const std::vector<QString>& relativePaths);
+
+// The logo's row.
+inline constexpr const char* kLogoProject = "";
+inline constexpr const char* kLogoPath = "logo";
+
+// Stores `bytes` as the logo, replacing the one stored.
+void storeLogo(Database& db, const QByteArray& bytes);
+void removeLogo(Database& db);
+// Makes `file` this workstation's copy of the stored logo: written whole where it differs,
+// removed where the server holds none. True when the file changed.
+bool mirrorLogo(Database& db, const QString& file);
 
 // Removes the project's rows, in the caller's transaction.
 void removeProject(Database& db, const std::string& projectId);

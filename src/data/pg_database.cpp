@@ -373,6 +373,24 @@ std::string PgDatabase::describeSetting(const std::string& conninfo)
     return "postgresql://" + (user.empty() ? "" : user + "@") + host + (port.empty() ? "" : ":" + port) + "/" + name;
 }
 
+std::string PgDatabase::settingProblem(const std::string& conninfo)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    if (!options) {
+        std::string text = error ? error : "libpq cannot read it";
+        PQfreemem(error);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text;
+    }
+    bool password = false;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        password = password || (std::string_view(o->keyword) == "password" && o->val && *o->val);
+    PQconninfoFree(options);
+    return password ? "it holds a password" : "";
+}
+
 std::unique_ptr<PgDatabase> PgDatabase::connect(const std::string& conninfo)
 {
     pg_conn* conn = PQconnectdb(conninfo.c_str());

@@ -79,6 +79,10 @@ public:
     // The same for a connection string not yet connected (what it sets of user, host, port and
     // database); the text itself when libpq cannot read it, as long as it holds no password.
     static std::string describeSetting(const std::string& conninfo);
+    // Why a connection setting may not be kept in a file: libpq's own complaint when it cannot
+    // read it, or that it holds a password (the password file or a service file keeps that).
+    // Empty when it may.
+    static std::string settingProblem(const std::string& conninfo);
 
     // Counting for the cursors.
     void counted(std::int64_t rows)

@@ -26,6 +26,11 @@ StorageManager::StorageManager(const QString& documentsFolder)
 
 QString StorageManager::getLogoPath() const
 {
+    return m_serverLogo ? (m_appPath.isNull() ? QString("") : m_appPath) + "/server-logo" : localLogoPath();
+}
+
+QString StorageManager::localLogoPath() const
+{
     return (m_appPath.isNull() ? QString("") : m_appPath) + "/logo";
 }
 

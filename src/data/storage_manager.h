@@ -16,7 +16,12 @@ public:
     const QString& appPath() const { return m_appPath; }
 
     // "<application folder>/logo" (an empty text in place of the folder while it is unknown).
+    // With the data on a server: "<application folder>/server-logo", this workstation's copy of
+    // the server's logo, so that the local file's own logo stays as it was for a return to it.
     QString getLogoPath() const;
+    void mirrorLogoFromServer(bool mirrored) { m_serverLogo = mirrored; }
+    // The local file's logo, "<application folder>/logo", wherever the data is.
+    QString localLogoPath() const;
 
     // Copies the picture at `path` over the logo; false (and the old logo kept) when it fails.
     bool saveLogo(const QString& path) const;
@@ -26,4 +31,5 @@ public:
 private:
     QString m_docPath;
     QString m_appPath;
+    bool m_serverLogo = false;
 };

@@ -3,12 +3,14 @@
 #include <thread>
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "commands/import_project.h"
 #include "commands/leak_commands.h"
 #include "commands/project_detail.h"
+#include "commands/service_company_commands.h"
 #include "data/pg_database.h"
 #include "export_folder.h"
 #include "l10n/app_localizations.h"
@@ -176,6 +178,53 @@ TEST(ServerData, MediaReachEveryWorkstation)
     EXPECT_FALSE(QFile::exists(mirror + "voices/L1_2.wav")) << "the fetch stops at the refused path";
 }
 
+// The logo is the server's: one workstation uploads or deletes it, the others' copies follow, and
+// the local file's own logo stays as it was for a return to the local file.
+TEST(ServerData, LogoReachesEveryWorkstation)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    const QString ownLogo = dir.appFolder() + "/logo";
+    QDir().mkpath(dir.appFolder());
+    writeContent(ownLogo, "the local file's logo");
+    const auto picture = [&](const QString& name, QColor color) {
+        const QString path = dir.appFolder() + "/" + name;
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(color);
+        EXPECT_TRUE(image.save(path));
+        return Dialogs::ChosenFile { path, QFileInfo(path).size() };
+    };
+    const auto upload = [&](const Dialogs::ChosenFile& file) {
+        ScriptedDialogs dialogs;
+        dialogs.fileAnswers.push_back(file);
+        return uploadLogo(dir.data(), dialogs, en).outcome;
+    };
+
+    Workstation other(dir.server());
+    const QString mirror = other.data.storage().getLogoPath();
+    EXPECT_FALSE(refreshLogo(other.data)) << "no logo anywhere yet";
+    const Dialogs::ChosenFile red = picture("red.bmp", Qt::red);
+    ASSERT_EQ(upload(red), Outcome::Done);
+    EXPECT_TRUE(refreshLogo(other.data));
+    EXPECT_EQ(contentOf(mirror), contentOf(red.path));
+    EXPECT_FALSE(refreshLogo(other.data)) << "a copy that is whole is left alone";
+
+    // Another picture of the same size is still another logo.
+    const Dialogs::ChosenFile blue = picture("blue.bmp", Qt::blue);
+    ASSERT_EQ(blue.size, red.size);
+    ASSERT_EQ(upload(blue), Outcome::Done);
+    mirrorProjectMedia(other.states, "P1"); // before a report
+    EXPECT_EQ(contentOf(mirror), contentOf(blue.path));
+
+    ScriptedDialogs confirm;
+    confirm.buttonAnswers.push_back("Ok");
+    ASSERT_EQ(deleteLogoFile(dir.data(), confirm, en), Outcome::Done);
+    EXPECT_TRUE(refreshLogo(other.data));
+    EXPECT_FALSE(QFile::exists(mirror));
+    EXPECT_EQ(contentOf(ownLogo), "the local file's logo");
+    EXPECT_NE(dir.storage().getLogoPath(), ownLogo);
+}
+
 // Two workstations save the same leak: the second save is refused, names what the first changed
 // and offers to reload; nothing is overwritten, and a save after the reload goes through.
 TEST(ServerData, SaveOfALeakChangedElsewhereIsRefused)
@@ -288,13 +337,14 @@ TEST(ServerData, MigrateToCopiesEverythingIntoAnEmptyDatabase)
         source.write();
         ASSERT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
         ASSERT_EQ(data.db().database().engine(), Database::Engine::SQLite);
+        writeContent(data.storage().getLogoPath(), "logo");
     }
     TestServer::Database target;
     const QString url = QString::fromStdString(target.conninfo());
     const QuorRun moved = quor({ "--data-dir", local.path(), "migrate-to", url });
     EXPECT_EQ(moved.code, 0) << moved.err.toStdString();
     EXPECT_TRUE(moved.out.startsWith("Moved to postgresql://")) << moved.out.toStdString();
-    EXPECT_TRUE(moved.out.contains(": 1 projects, 3 leaks, 0 customers, 0 repairs, 12 media files"))
+    EXPECT_TRUE(moved.out.contains(": 1 projects, 3 leaks, 0 customers, 0 repairs, 13 media files"))
         << moved.out.toStdString();
 
     AppData file(local.path(), QString());
@@ -306,6 +356,7 @@ TEST(ServerData, MigrateToCopiesEverythingIntoAnEmptyDatabase)
         EXPECT_EQ(serverLeaks[i]->toJson(), fileLeaks[i]->toJson()) << "in the same order, with the same values";
     mirrorProjectMedia(server.states, "P1");
     EXPECT_EQ(treeOf(server.folder.path() + "/quor/storage/P1"), treeOf(local.path() + "/quor/storage/P1"));
+    EXPECT_EQ(contentOf(server.data.storage().getLogoPath()), "logo");
 
     const QuorRun again = quor({ "--data-dir", local.path(), "migrate-to", url });
     EXPECT_EQ(again.code, 1);

@@ -232,7 +232,7 @@ TEST(ServiceCompanyCommands, UploadRefusalsKeepThePreviousLogo)
         ScriptedDialogs dialogs;
         dialogs.fileAnswers.push_back(c.answer);
         testing::internal::CaptureStdout();
-        const LogoUpload result = uploadLogo(dir.storage(), dialogs, catalogue(c.language));
+        const LogoUpload result = uploadLogo(dir.data(), dialogs, catalogue(c.language));
         const std::string console = testing::internal::GetCapturedStdout();
 
         EXPECT_EQ(dialogs.events.value(0), "file|bmp,jpg,jpeg,png,gif,tiff");
@@ -282,7 +282,7 @@ TEST(ServiceCompanyCommands, DeleteAsksFirstAndOnlyOkConfirms)
         ScriptedDialogs dialogs;
         if (c.answer)
             dialogs.buttonAnswers.push_back(*c.answer);
-        const Outcome outcome = deleteLogoFile(dir.storage(), dialogs, catalogue(c.language));
+        const Outcome outcome = deleteLogoFile(dir.data(), dialogs, catalogue(c.language));
         EXPECT_EQ(outcome, c.deleted ? Outcome::Done : c.logoExists ? Outcome::Cancelled : Outcome::Failed);
         EXPECT_EQ(dialogs.messages(), c.messages);
         if (c.logoExists) {
@@ -300,7 +300,7 @@ TEST(ServiceCompanyCommands, DeleteThatFailsIsOnlyPrinted)
     ASSERT_TRUE(QDir().mkpath(logo));
     ScriptedDialogs dialogs;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(deleteLogoFile(dir.storage(), dialogs, catalogue("en")), Outcome::Failed);
+    EXPECT_EQ(deleteLogoFile(dir.data(), dialogs, catalogue("en")), Outcome::Failed);
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(dialogs.messages(), (QStringList { "message|Delete Logo file|Are you sure to delete ? |Ok,Cancel" }));
     EXPECT_NE(console.find("delete error"), std::string::npos) << console;

@@ -89,6 +89,8 @@ ServiceCompanyPage::ServiceCompanyPage(AppContext& ctx, QWidget* parent)
     , m_logoPath(ctx.states.data.storage().getLogoPath())
 {
     setObjectName("serviceCompanyPage");
+    // Another workstation may have changed the server's logo since this one last showed it.
+    refreshLogo(ctx.states.data);
     connect(&ctx.states.serviceCompanyState, &Notifier::changed, this, &ServiceCompanyPage::companyChanged);
 }
 
@@ -249,7 +251,7 @@ void ServiceCompanyPage::save()
 
 void ServiceCompanyPage::upload()
 {
-    const LogoUpload result = uploadLogo(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr());
+    const LogoUpload result = uploadLogo(m_ctx.states.data, m_ctx.dialogs, m_ctx.tr());
     // An unreadable file after a successful copy leaves the picture as it was.
     if (!result.bytes)
         return;
@@ -261,7 +263,7 @@ void ServiceCompanyPage::upload()
 
 void ServiceCompanyPage::deleteLogo()
 {
-    if (deleteLogoFile(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr()) != Outcome::Done)
+    if (deleteLogoFile(m_ctx.states.data, m_ctx.dialogs, m_ctx.tr()) != Outcome::Done)
         return;
     m_updateImage = true;
     m_logo = QPixmap();
