@@ -14,6 +14,7 @@ add_library(quor_ui STATIC
   my_app/my_app.cpp
   my_app/widget_dialogs.cpp
   my_app/theme.cpp
+  my_scaffold/database_dialog.cpp
   my_scaffold/icons.cpp
   my_scaffold/my_scaffold.cpp
   my_scaffold/side_bar.cpp

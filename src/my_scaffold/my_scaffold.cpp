@@ -14,6 +14,7 @@
 #include "my_app/navigator.h"
 #include "my_app/page.h"
 #include "my_app/theme.h"
+#include "my_scaffold/database_dialog.h"
 #include "my_scaffold/icons.h"
 #include "my_scaffold/side_bar.h"
 #include "utils/assets.h"
@@ -182,6 +183,15 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
                   "QMenu::icon { padding-left: 12px; }")
               .arg(Theme::css(Theme::border), Theme::css(Theme::text), Theme::css(Theme::sideBarBackground));
 
+    // Where the data lives: this computer's file or the team's server.
+    m_databaseButton = makeToolButton("databaseButton", "database");
+    connect(m_databaseButton, &QToolButton::clicked, this, [this] {
+        auto* dialog = new DatabaseDialog(m_ctx, window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    bar->addWidget(m_databaseButton);
+
     // The unit system of the application: which units the project screens offer.
     m_unitButton = makeToolButton("unitSystemButton", "ruler");
     m_unitMenu = new QMenu(m_unitButton);
@@ -304,6 +314,7 @@ void MyScaffold::retranslate()
     m_sideBar->retranslate(l10n);
     m_languageButton->setToolTip(l10n.languageSettings());
     m_unitButton->setToolTip(l10n.unitSystemSettings());
+    m_databaseButton->setToolTip(l10n.databaseSettings());
     m_unitMenu->actions()[0]->setText(l10n.metricUnits());
     m_unitMenu->actions()[1]->setText(l10n.imperialUnits());
     const QString titles[] = { l10n.english(), l10n.simplifyChinese(), l10n.german() };

@@ -70,5 +70,6 @@ private:
     QToolButton* m_languageButton;
     QMenu* m_languageMenu;
     QToolButton* m_unitButton;
+    QToolButton* m_databaseButton;
     QMenu* m_unitMenu;
 };

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "commands/database_choice.h"
 #include "commands/import_project.h"
 #include "commands/leak_commands.h"
 #include "commands/project_detail.h"
@@ -223,6 +224,64 @@ TEST(ServerData, LogoReachesEveryWorkstation)
     EXPECT_FALSE(QFile::exists(mirror));
     EXPECT_EQ(contentOf(ownLogo), "the local file's logo");
     EXPECT_NE(dir.storage().getLogoPath(), ownLogo);
+}
+
+// The window's choice of database is kept for the next start, of the window and the command line
+// alike; what cannot be kept or reached is refused with a message and keeps the earlier choice.
+TEST(ServerData, DatabaseChoiceCountsFromTheNextStart)
+{
+    SERVER_ONLY();
+    QTemporaryDir folder;
+    TestServer::Database server;
+    const QString url = QString::fromStdString(server.conninfo());
+    const AppLocalizationsDe de;
+    struct Case {
+        const char* label;
+        QString server;
+        Outcome outcome;
+        QString message; // the start of the one message
+        QString kept;
+    } cases[] = {
+        { "unchanged", "", Outcome::Cancelled, "", "" },
+        { "a password", "host=/tmp password=secret dbname=quor", Outcome::Failed,
+            "Die Verbindung enthält ein Passwort.", "" },
+        { "a password in a URL", "postgresql://quor:secret@db.example/quor", Outcome::Failed,
+            "Die Verbindung enthält ein Passwort.", "" },
+        { "unreadable", "host=/tmp dbname='quor", Outcome::Failed, "Die Verbindung ist nicht lesbar: ", "" },
+        { "no such server", "host=/nonexistent dbname=quor", Outcome::Failed, "Keine Verbindung zum Server: ", "" },
+        { "the team's server", " " + url + " ", Outcome::Done, "QUOR verwendet postgresql://", url },
+        { "the same again", url, Outcome::Cancelled, "", url },
+        { "back to this computer", "", Outcome::Done,
+            "QUOR verwendet Dieser Computer (eine lokale Datei) ab dem nächsten Start.", "" },
+    };
+    AppData data(folder.path(), QString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptedDialogs dialogs;
+        EXPECT_EQ(chooseDatabase(data, dialogs, de, c.server), c.outcome);
+        const QStringList messages = dialogs.messages();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+        } else {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith("message|Datenbank|" + c.message)) << messages[0].toStdString();
+            EXPECT_FALSE(messages[0].contains("secret"));
+        }
+        EXPECT_EQ(data.storedServer(), c.kept);
+        EXPECT_FALSE(data.db().onServer()) << "this run stays where it started";
+        if (c.kept == url) {
+            AppData next(folder.path(), QString());
+            EXPECT_TRUE(next.db().onServer());
+            EXPECT_FALSE(next.serverGiven());
+            AppData given(folder.path(), "host=/elsewhere");
+            EXPECT_EQ(given.db().server(), "host=/elsewhere") << "--database comes before the kept choice";
+            EXPECT_TRUE(given.serverGiven());
+            const QuorRun listed = quor({ "--data-dir", folder.path(), "list" });
+            EXPECT_EQ(listed.code, 0) << listed.err.toStdString();
+            EXPECT_FALSE(PgDatabase::connect(server.conninfo())->tableNames().empty())
+                << "the command line made its tables there";
+        }
+    }
 }
 
 // Two workstations save the same leak: the second save is refused, names what the first changed

@@ -3,9 +3,13 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include "my_app/widget_dialogs.h"
 #include "my_scaffold/side_bar.h"
@@ -287,4 +291,34 @@ TEST(Frame, SideBarAndDrawerFromTheKeyboard)
     QTest::keyClick(help, Qt::Key_Return);
     EXPECT_EQ(f.app->navigator().pages().size(), 2);
     EXPECT_EQ(f.states->pageState.page(), "/Help");
+}
+
+// "Database" from the app bar: typing a connection picks the server; a refused one keeps the
+// dialog open with what was typed, and the local file closes it with nothing changed.
+TEST(Frame, DatabaseDialogFromTheAppBar)
+{
+    AppFixture f;
+    f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
+    QWidget* dialog = nullptr;
+    waitUntil([&] { return (dialog = f.app->findChild<QWidget*>("databaseDialog")) && dialog->isVisible(); });
+    ASSERT_TRUE(dialog);
+    auto* local = dialog->findChild<QRadioButton*>("useLocalFile");
+    auto* server = dialog->findChild<QRadioButton*>("useServer");
+    auto* field = dialog->findChild<QLineEdit*>("serverConnection");
+    EXPECT_TRUE(local->isChecked());
+    EXPECT_TRUE(dialog->findChild<QLabel*>("databaseInUse")->text().endsWith("/quor/quor.db"));
+
+    QTest::keyClicks(field, "host=/tmp password=secret");
+    EXPECT_TRUE(server->isChecked());
+    dialog->findChild<QPushButton*>("saveDatabase")->click();
+    ASSERT_EQ(f.dialogs.messages().size(), 1);
+    EXPECT_TRUE(f.dialogs.messages()[0].startsWith("message|Database|The connection holds a password."));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(field->text(), "host=/tmp password=secret");
+
+    local->click();
+    dialog->findChild<QPushButton*>("saveDatabase")->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(f.dialogs.messages().size(), 1) << "nothing changed, nothing to say";
+    EXPECT_EQ(f.states->data.storedServer(), "");
 }

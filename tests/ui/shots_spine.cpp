@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -145,4 +146,30 @@ static RegisterShots conflictDialog("conflict_dialog", [](const QString& out) {
             t.changedElsewhere().arg(t.leakNamed().arg("T-0815"), t.location() + ", " + t.note()),
             { t.reload(), t.cancel() }, t.cancel());
     });
+});
+
+// "Database" from the app bar: as it opens, and after a connection test that failed.
+static RegisterShots databaseDialog("database_dialog", [](const QString& out) {
+    for (const QString& lang : kLanguages) {
+        AppFixture f(QSize(1024, 768));
+        f.app->move(0, 0);
+        f.pickLanguage(lang);
+        f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
+        QWidget* dialog = nullptr;
+        waitUntil([&] { return (dialog = f.app->findChild<QWidget*>("databaseDialog")) && dialog->isVisible(); });
+        const auto shoot = [&](const QString& stem) {
+            QTest::qWait(300);
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0)
+                .copy(QRect(QPoint(0, 0), f.app->frameSize()))
+                .save(QString("%1/%2_%3.png").arg(out, stem, lang));
+        };
+        shoot("database");
+        auto* field = dialog->findChild<QLineEdit*>("serverConnection");
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field, "host=/nonexistent dbname=quor");
+        dialog->findChild<QPushButton*>("testConnection")->click();
+        shoot("database_failed");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    }
 });

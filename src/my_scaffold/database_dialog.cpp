@@ -1,0 +1,161 @@
+#include "my_scaffold/database_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "commands/database_choice.h"
+#include "my_app/theme.h"
+
+namespace {
+
+QLabel* wrapped(const QString& text, const char* name, const QColor& color = Theme::secondaryText)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+} // namespace
+
+DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
+    : QDialog(parent)
+    , m_ctx(ctx)
+{
+    const AppLocalizations& t = ctx.tr();
+    AppData& data = ctx.states.data;
+    setObjectName("databaseDialog");
+    setWindowTitle(t.databaseSettings());
+    setModal(true);
+    setStyleSheet(QString("QDialog#databaseDialog { background: white; border: 1px solid %1; border-radius: 6px; }")
+                      .arg(Theme::css(Theme::dialogBorder)));
+    setMinimumWidth(600);
+
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(10);
+    auto* title = new QLabel(t.databaseSettings());
+    title->setObjectName("dialogTitle");
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    column->addWidget(title);
+    column->addWidget(wrapped(t.databaseInUse().arg(QString::fromStdString(data.db().location())), "databaseInUse"));
+    if (data.serverGiven())
+        column->addWidget(wrapped(t.serverGivenForRun(), "serverGivenForRun", Theme::error));
+
+    m_local = new QRadioButton(t.thisComputer());
+    m_local->setObjectName("useLocalFile");
+    m_server = new QRadioButton(t.teamServer());
+    m_server->setObjectName("useServer");
+    auto* group = new QButtonGroup(this);
+    group->addButton(m_local);
+    group->addButton(m_server);
+    column->addSpacing(6);
+    column->addWidget(m_local);
+    column->addWidget(m_server);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(26, 0, 0, 0);
+    row->setSpacing(8);
+    auto* label = wrapped(t.serverConnection() + ":", "connectionLabel");
+    label->setWordWrap(false);
+    row->addWidget(label);
+    m_connection = new QLineEdit;
+    m_connection->setObjectName("serverConnection");
+    m_connection->setPlaceholderText("postgresql://host/quor, service=quor");
+    m_connection->setStyleSheet(Theme::fieldStyle());
+    m_connection->setAccessibleName(t.serverConnection());
+    m_connection->setMinimumWidth(300);
+    label->setBuddy(m_connection);
+    row->addWidget(m_connection, 1);
+    m_test = new QPushButton(t.testConnection());
+    m_test->setObjectName("testConnection");
+    m_test->setStyleSheet(Theme::outlineButtonStyle());
+    m_test->setCursor(Qt::PointingHandCursor);
+    m_test->setAutoDefault(false);
+    connect(m_test, &QPushButton::clicked, this, &DatabaseDialog::testServer);
+    row->addWidget(m_test);
+    column->addLayout(row);
+    auto* hint = wrapped(t.serverPasswordHint(), "serverPasswordHint");
+    hint->setContentsMargins(26, 0, 0, 0);
+    column->addWidget(hint);
+    m_status = wrapped(QString(), "connectionStatus");
+    m_status->setContentsMargins(26, 0, 0, 0);
+    m_status->hide();
+    column->addWidget(m_status);
+
+    const QString stored = data.storedServer();
+    m_connection->setText(stored.isEmpty() && data.db().onServer() ? QString() : stored);
+    (stored.isEmpty() ? m_local : m_server)->setChecked(true);
+    connect(m_server, &QRadioButton::toggled, this, &DatabaseDialog::showChoice);
+    connect(m_connection, &QLineEdit::textEdited, this, [this] {
+        m_server->setChecked(true);
+        m_status->hide();
+    });
+    showChoice();
+
+    column->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(t.cancel());
+    cancel->setObjectName("cancelDatabase");
+    cancel->setStyleSheet(Theme::outlineButtonStyle());
+    cancel->setCursor(Qt::PointingHandCursor);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* save = new QPushButton(t.save());
+    save->setObjectName("saveDatabase");
+    save->setStyleSheet(Theme::accentButtonStyle());
+    save->setCursor(Qt::PointingHandCursor);
+    save->setDefault(true);
+    connect(save, &QPushButton::clicked, this, &DatabaseDialog::save);
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+}
+
+void DatabaseDialog::showChoice()
+{
+    m_test->setEnabled(m_server->isChecked());
+}
+
+void DatabaseDialog::testServer()
+{
+    // The window keeps painting while the server is asked; a second press waits for the first.
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ConnectionTest test = ::testConnection(m_connection->text(), m_ctx.tr());
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    QPalette p = m_status->palette();
+    p.setColor(QPalette::WindowText, test.connected ? Theme::accent : Theme::error);
+    m_status->setPalette(p);
+    m_status->setText(test.text);
+    m_status->show();
+    // Room for the whole message: the dialog grows rather than cutting it.
+    adjustSize();
+}
+
+void DatabaseDialog::save()
+{
+    const QString server = m_server->isChecked() ? m_connection->text() : QString();
+    setEnabled(false);
+    const Outcome outcome = chooseDatabase(m_ctx.states.data, m_ctx.dialogs, m_ctx.tr(), server);
+    setEnabled(true);
+    if (outcome != Outcome::Failed)
+        accept();
+}
