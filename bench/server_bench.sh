@@ -4,7 +4,8 @@
 #   import: `quor import` of 2,000 leaks with media (the import bench's "small" fixture) into a new
 #           server database, against the same import into a new local file;
 #   list:   `quor list` with 100,000 leaks on the server (moved there with `migrate-to`, which is
-#           timed once too), against `psql -c "\copy (select * from leak) to stdout"`;
+#           timed once too), against `psql -c "\copy (select * from leak) to stdout"`, and for
+#           comparison the same list from the local file;
 #   window: the project list painted after the window's program started, with those leaks.
 #
 #   bench/server_bench.sh [scratch-folder]
@@ -85,9 +86,17 @@ time_list() {
   "$build_dir/quor" --data-dir "$data" --database "$list_db" list >/dev/null
   echo $(( $(now) - start )) >>"$scratch/list.ns"
 }
+# The same list from the local file, for what building the records costs on either engine.
+time_file_list() {
+  local start
+  start=$(now)
+  "$build_dir/quor" --data-dir "$data" list >/dev/null
+  echo $(( $(now) - start )) >>"$scratch/file_list.ns"
+}
 time_copy && rm -f "$scratch/copy.ns" # warms the server's cache
 for run in $(seq "$runs"); do
   if [ $((run % 2)) -eq 1 ]; then time_copy; time_list; else time_list; time_copy; fi
+  time_file_list
 done
 for run in $(seq "$runs"); do
   start=$(now)
@@ -98,5 +107,5 @@ done
 copy=$(median <"$scratch/copy.ns")
 list=$(median <"$scratch/list.ns")
 echo "list of $list_leaks leaks, median of $runs: psql \\copy $(ms "$copy") ms, quor list $(ms "$list") ms," \
-  "ratio $(ratio "$list" "$copy")"
+  "ratio $(ratio "$list" "$copy"); the same list from the local file $(ms "$(median <"$scratch/file_list.ns")") ms"
 echo "window: project list painted $(median <"$scratch/window.ms") ms after start (median of $runs)"

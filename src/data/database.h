@@ -43,6 +43,9 @@ public:
     virtual void bindBlob(int index, std::string_view bytes) = 0;
     virtual void bindNull(int index) = 0;
     virtual bool step() = 0;
+    // Asks for the rows one at a time as they arrive rather than all at once, for a large read
+    // that uses no other statement until its last row: a server then works while they are read.
+    virtual void streamRows() { }
     // Ends a use: the rows are dropped and the bindings cleared.
     virtual void reset() = 0;
     virtual int columnCount() const = 0;
@@ -84,6 +87,7 @@ public:
 
     // Runs to the next row: true when there is one, false when the statement is done.
     bool step() { return m_cursor->step(); }
+    void streamRows() { m_cursor->streamRows(); }
     // Runs a statement that gives no rows.
     void run()
     {

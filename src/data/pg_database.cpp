@@ -92,13 +92,21 @@ public:
 
     bool step() override
     {
+        if (m_stream)
+            return streamStep();
         if (!m_result)
             execute();
         return ++m_row < PQntuples(m_result);
     }
 
+    void streamRows() override { m_stream = true; }
+
     void reset() override
     {
+        if (m_streaming)
+            drain();
+        m_stream = false;
+        m_streamSent = false;
         PQclear(m_result);
         m_result = nullptr;
         m_row = -1;
@@ -222,6 +230,54 @@ private:
         m_description = result;
     }
 
+    // One row per result: the whole answer of a large read is never held at once, and the server
+    // sends while the rows are read.
+    bool streamStep()
+    {
+        PQclear(m_result);
+        m_result = nullptr;
+        if (!m_streamSent) {
+            prepareOnServer();
+            std::vector<const char*> values(m_values.size());
+            std::vector<int> lengths(m_values.size());
+            for (std::size_t i = 0; i < m_values.size(); ++i) {
+                values[i] = m_null[i] ? nullptr : m_values[i].data();
+                lengths[i] = static_cast<int>(m_values[i].size());
+            }
+            m_streamSent = true;
+            if (!PQsendQueryPrepared(m_db.handle(), m_name.c_str(), static_cast<int>(m_values.size()), values.data(),
+                    lengths.data(), m_binary.data(), 0))
+                throw errorOf(m_db.handle(), nullptr, m_db.path());
+            m_streaming = true;
+            PQsetSingleRowMode(m_db.handle());
+        }
+        if (!m_streaming)
+            return false;
+        PGresult* result = PQgetResult(m_db.handle());
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_SINGLE_TUPLE) {
+            m_result = result;
+            m_row = 0;
+            return true;
+        }
+        std::optional<DatabaseError> error;
+        if (status != PGRES_TUPLES_OK)
+            error = errorOf(m_db.handle(), result, m_db.path());
+        PQclear(result);
+        drain();
+        if (error)
+            throw *error;
+        return false;
+    }
+
+    // Takes what the server still sends of a streamed read, so that the connection is free again.
+    void drain()
+    {
+        while (PGresult* rest = PQgetResult(m_db.handle()))
+            PQclear(rest);
+        m_streaming = false;
+    }
+
     void execute()
     {
         prepareOnServer();
@@ -286,6 +342,9 @@ private:
     std::string m_writes;
     bool m_byId = false;
     bool m_prepared = false;
+    bool m_stream = false;     // rows one at a time (streamRows)
+    bool m_streamSent = false; // the read was sent
+    bool m_streaming = false;  // and the server may still send
     PGresult* m_result = nullptr;
     PGresult* m_description = nullptr;
     int m_row = -1;

@@ -156,6 +156,7 @@ public:
         Statement stmt = db.prepare(std::string("SELECT * FROM ") + name() + (server ? "" : " ORDER BY rowid"));
         const std::vector<int> at = column::positions(stmt, keys());
         const int rowid = server ? column::positions(stmt, { "rowid" }).front() : -1;
+        stmt.streamRows();
         std::vector<Ptr> records;
         std::vector<std::pair<std::int64_t, std::size_t>> order;
         while (stmt.step()) {

@@ -93,6 +93,46 @@ TEST(ServerData, ValuesRoundTripExactly)
     EXPECT_EQ(row[0]["data_type"], "double precision") << "a real in a column the file declares INTEGER";
 }
 
+// A read that takes its rows as they arrive leaves the connection free for the next statement,
+// whether it was read to the end, left after its first row or failed on the way.
+TEST(ServerData, StreamedReadsLeaveTheConnectionFree)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    Database& db = dir.database();
+    const auto next = [&] { return db.query("SELECT 41 + 1 AS n")[0]["n"]; };
+    {
+        Statement all = db.prepare("SELECT g FROM generate_series(1, 3000) AS g");
+        all.streamRows();
+        std::int64_t sum = 0;
+        while (all.step())
+            sum += all.columnInt64(0);
+        EXPECT_EQ(sum, 3000 * 3001 / 2);
+        EXPECT_FALSE(all.step());
+    }
+    EXPECT_EQ(next(), 42);
+    {
+        Statement first = db.prepare("SELECT g FROM generate_series(1, 100000) AS g");
+        first.streamRows();
+        ASSERT_TRUE(first.step());
+        EXPECT_EQ(first.columnInt64(0), 1);
+    }
+    EXPECT_EQ(next(), 42);
+    {
+        Statement failing = db.prepare("SELECT 10 / (5000 - g) FROM generate_series(1, 10000) AS g");
+        failing.streamRows();
+        int rows = 0;
+        EXPECT_THROW(
+            {
+                while (failing.step())
+                    ++rows;
+            },
+            DatabaseError);
+        EXPECT_GT(rows, 0);
+    }
+    EXPECT_EQ(next(), 42);
+}
+
 // A command is all or nothing on a server: its first failure drops what it wrote, the lists show
 // what is stored, and a second run completes.
 TEST(ServerData, FailedImportStoresNothingAndARerunCompletes)

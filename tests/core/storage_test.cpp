@@ -10,7 +10,9 @@ TEST(StorageManager, FoldersComeFromTheGivenFolderThenEnvironment)
     TempDataDir dir;
     EXPECT_EQ(dir.storage().docPath(), dir.documents());
     EXPECT_EQ(dir.storage().appPath(), dir.documents() + "/quor");
-    EXPECT_EQ(dir.storage().getLogoPath(), dir.documents() + "/quor/logo");
+    EXPECT_EQ(dir.storage().localLogoPath(), dir.documents() + "/quor/logo");
+    EXPECT_EQ(dir.storage().getLogoPath(), dir.documents() + (dir.onServer() ? "/quor/server-logo" : "/quor/logo"))
+        << "the server's logo beside the local file's own";
 
     qputenv("QUOR_DOCUMENTS", (dir.documents() + "/env").toUtf8());
     EXPECT_EQ(StorageManager().appPath(), dir.documents() + "/env/quor");
