@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include "data/database.h"
+#include "data/pg_database.h"
 
 namespace MediaStore {
 
@@ -49,19 +50,68 @@ void writeWhole(const QString& target, const std::vector<std::uint8_t>& data)
 
 } // namespace
 
+namespace {
+
+// `values` as the server's text form of an array, a single bound value.
+std::string arrayLiteral(const std::vector<std::string>& values)
+{
+    std::string out = "{";
+    for (const std::string& value : values) {
+        if (out.size() > 1)
+            out += ',';
+        out += '"';
+        for (const char c : value) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
+} // namespace
+
 void upload(
     Database& db, const std::string& projectId, const QString& folder, const std::vector<QString>& relativePaths)
 {
-    for (const QString& relative : relativePaths) {
-        const QString path = folder + relative;
-        QFile file(path);
+    auto* server = dynamic_cast<PgDatabase*>(&db);
+    if (!server) {
+        for (const QString& relative : relativePaths) {
+            QFile file(folder + relative);
+            if (!file.exists())
+                continue;
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error("Cannot read file '" + file.fileName().toStdString() + "' ("
+                    + file.errorString().toStdString() + ")");
+            put(db, projectId, QDir::cleanPath(relative).toStdString(), file.readAll());
+        }
+        return;
+    }
+    // A copy only adds rows: those of the same paths go first. The files are sent as they are
+    // read, while the server stores the ones before.
+    std::vector<std::string> names;
+    for (const QString& relative : relativePaths)
+        names.push_back(QDir::cleanPath(relative).toStdString());
+    if (names.empty())
+        return;
+    db.run("DELETE FROM quor_media WHERE project_id = ? AND path = ANY(?::text[])", { projectId, arrayLiteral(names) });
+    PgDatabase::CopyIn copy(*server, "quor_media", { "project_id", "path", "size", "data" });
+    for (std::size_t i = 0; i < relativePaths.size(); ++i) {
+        QFile file(folder + relativePaths[i]);
         if (!file.exists())
             continue;
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(
-                "Cannot read file '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
-        put(db, projectId, QDir::cleanPath(relative).toStdString(), file.readAll());
+                "Cannot read file '" + file.fileName().toStdString() + "' (" + file.errorString().toStdString() + ")");
+        const QByteArray bytes = file.readAll();
+        copy.row(4);
+        copy.text(projectId);
+        copy.text(names[i]);
+        copy.int64(bytes.size());
+        copy.bytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
+    copy.finish();
 }
 
 void storeLogo(Database& db, const QByteArray& bytes)

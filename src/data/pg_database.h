@@ -66,6 +66,33 @@ public:
     };
     bool lent() const { return m_lent.load() > 0; }
 
+    // Rows added with COPY … FROM STDIN in its binary form, the server's fastest way in, for large
+    // values that would otherwise be a statement each (photos, memos). The rows are sent as they
+    // are given; an unfinished copy fails on the server, and with it the transaction.
+    class CopyIn {
+    public:
+        CopyIn(PgDatabase& db, const std::string& table, const std::vector<std::string>& columns);
+        ~CopyIn();
+        CopyIn(const CopyIn&) = delete;
+        CopyIn& operator=(const CopyIn&) = delete;
+
+        // A row of `fields` values, each given next in the table's column order.
+        void row(int fields);
+        void text(std::string_view value);
+        void int64(std::int64_t value);
+        void bytes(std::string_view value);
+        // Ends the copy: the rows are stored, or DatabaseError says why not.
+        void finish();
+
+    private:
+        void append(const void* data, std::size_t size);
+        void flush();
+
+        PgDatabase& m_db;
+        std::string m_pending;
+        bool m_open = false;
+    };
+
     // Called by the cursors: a statement wrote to `table`, to the row `id` ("" when it may have
     // written any rows).
     void wrote(const std::string& table, const std::string& id);

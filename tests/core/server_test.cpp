@@ -12,6 +12,7 @@
 #include "commands/leak_commands.h"
 #include "commands/project_detail.h"
 #include "commands/service_company_commands.h"
+#include "data/media_store.h"
 #include "data/pg_database.h"
 #include "export_folder.h"
 #include "l10n/app_localizations.h"
@@ -217,6 +218,52 @@ TEST(ServerData, MediaReachEveryWorkstation)
     mirrorProjectMedia(other.states, "P1");
     EXPECT_FALSE(QFile::exists(other.folder.path() + "/quor/escape"));
     EXPECT_FALSE(QFile::exists(mirror + "voices/L1_2.wav")) << "the fetch stops at the refused path";
+}
+
+// An upload replaces the rows of the same paths, whatever characters they hold, and a file that
+// cannot be read mid-way stores none of the upload's files.
+TEST(ServerData, MediaUploadReplacesRowsOfTheSamePath)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    Database& db = dir.database();
+    QTemporaryDir folder;
+    const std::vector<QString> names { "images/a\"b.jpg", "images/c\\d.jpg", "voices/e,f {g}.wav" };
+    QDir(folder.path()).mkpath("images");
+    QDir(folder.path()).mkpath("voices");
+    const auto write = [&](const std::string& prefix) {
+        for (const QString& name : names)
+            writeContent(folder.path() + "/" + name, prefix + name.toStdString());
+    };
+    const auto stored = [&] {
+        std::vector<std::string> rows;
+        Statement stmt = db.prepare("SELECT path, size, data FROM quor_media WHERE project_id = 'P1' ORDER BY path");
+        while (stmt.step()) {
+            const Json value = stmt.columnValue(2);
+            const auto& bytes = value.get_binary();
+            rows.push_back(std::string(stmt.columnText(0)) + "=" + std::to_string(stmt.columnInt64(1)) + ":"
+                + std::string(bytes.begin(), bytes.end()));
+        }
+        return rows;
+    };
+    write("one ");
+    MediaStore::upload(db, "P1", folder.path() + "/", names);
+    write("second ");
+    MediaStore::upload(db, "P1", folder.path() + "/", names);
+    EXPECT_EQ(stored(),
+        (std::vector<std::string> { "images/a\"b.jpg=21:second images/a\"b.jpg",
+            "images/c\\d.jpg=21:second images/c\\d.jpg", "voices/e,f {g}.wav=25:second voices/e,f {g}.wav" }));
+
+    write("third ");
+    // A folder where the second file should be: it exists, and cannot be read as a file.
+    QFile::remove(folder.path() + "/" + names[1]);
+    ASSERT_TRUE(QDir().mkpath(folder.path() + "/" + names[1]));
+    {
+        ScopedTransaction transaction(db);
+        EXPECT_THROW(MediaStore::upload(db, "P1", folder.path() + "/", names), std::runtime_error);
+    }
+    EXPECT_EQ(stored().size(), 3u);
+    EXPECT_TRUE(stored()[0].find(":second ") != std::string::npos) << "the copy was dropped with its transaction";
 }
 
 // The logo is the server's: one workstation uploads or deletes it, the others' copies follow, and
