@@ -1,6 +1,8 @@
 #include "commands/customer_commands.h"
 
+#include "commands/conflict.h"
 #include "commands/dialogs.h"
+#include "data/table.h"
 #include "l10n/app_localizations.h"
 #include "state/customer_state.h"
 #include "utils/dates.h"
@@ -60,6 +62,13 @@ SaveCustomerResult saveCustomer(CustomerState& state, Dialogs& dialogs, const Ap
         // Waited for: "Done" only once the record is stored.
         state.updateCustomer(customer);
         result.saved = customer;
+    } catch (const ConflictError& conflict) {
+        Log::line(std::string("exception ") + conflict.what());
+        // Cancel keeps what the user typed on the screen; Reload shows the other workstation's.
+        if (offerReload(
+                dialogs, l10n, l10n.customerInfo(), held.toJson(), conflict, labelsByKey(customerFields(), l10n)))
+            state.reloadRecord(held.id, conflict.current());
+        return result;
     } catch (const std::exception& e) {
         Log::line(std::string("exception ") + e.what());
         dialogs.message(

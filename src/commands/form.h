@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <string>
 
 #include <QString>
@@ -54,6 +55,17 @@ QString fieldLabel(const FieldInfo<Field, Record>& info, const AppLocalizations&
 {
     const QString label = (l10n.*info.label)();
     return info.starred ? label + " *" : label;
+}
+
+// The fields' labels by record key, to name the fields another workstation changed.
+template <typename Field, typename Record, std::size_t N>
+std::map<std::string, QString> labelsByKey(
+    const std::array<FieldInfo<Field, Record>, N>& fields, const AppLocalizations& l10n)
+{
+    std::map<std::string, QString> labels;
+    for (const FieldInfo<Field, Record>& info : fields)
+        labels[info.key] = (l10n.*info.label)();
+    return labels;
 }
 
 // The record's texts; a field without a member stays empty.

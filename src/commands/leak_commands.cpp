@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "commands/conflict.h"
 #include "commands/dialogs.h"
 #include "l10n/app_localizations.h"
 #include "state/leak_state.h"
@@ -27,29 +28,6 @@ QString leakFieldLabel(LeakField field, const AppLocalizations& l10n)
     return fieldLabel(leakFields()[fieldIndex(field)], l10n);
 }
 
-namespace {
-
-// The fields another workstation changed, by their labels where the screen shows one.
-QString changedFields(const Json& read, const Json& current, const AppLocalizations& l10n)
-{
-    const std::map<std::string, QString> labels {
-        { "tag", l10n.tag() },
-        { "location", l10n.location() },
-        { "grp", l10n.group() },
-        { "note", l10n.note() },
-    };
-    QStringList changed;
-    for (const auto& [key, value] : current.items()) {
-        if (key == "update_at" || (read.contains(key) && read[key] == value))
-            continue;
-        const auto label = labels.find(key);
-        changed << (label != labels.end() ? label->second : QString::fromStdString(key));
-    }
-    return changed.join(", ");
-}
-
-} // namespace
-
 Outcome saveLeak(LeakState& state, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Leak>& leak,
     const QString& location, const QString& group, const QString& note)
 {
@@ -63,13 +41,15 @@ Outcome saveLeak(LeakState& state, Dialogs& dialogs, const AppLocalizations& l10
     } catch (const ConflictError& conflict) {
         *leak = before;
         Log::line(std::string("Save leak exception: ") + conflict.what());
-        const QString name = l10n.leakNamed().arg(QString::fromStdString(before.tag));
-        const QString text = conflict.current().is_null()
-            ? l10n.deletedElsewhere().arg(name)
-            : l10n.changedElsewhere().arg(name, changedFields(before.toJson(), conflict.current(), l10n));
+        const std::map<std::string, QString> labels {
+            { "tag", l10n.tag() },
+            { "location", l10n.location() },
+            { "grp", l10n.group() },
+            { "note", l10n.note() },
+        };
         // Cancel keeps what the user typed on the screen; Reload shows the other workstation's.
-        if (dialogs.confirm(l10n.changedElsewhereTitle(), text, { l10n.reload(), l10n.cancel() }, l10n.cancel())
-            == l10n.reload())
+        if (offerReload(dialogs, l10n, l10n.leakNamed().arg(QString::fromStdString(before.tag)), before.toJson(),
+                conflict, labels))
             state.reloadLeak(before.id, conflict.current());
         return Outcome::Failed;
     } catch (const std::exception& e) {

@@ -6,10 +6,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include "commands/conflict.h"
 #include "commands/dialogs.h"
 #include "data/app_data.h"
 #include "data/media_store.h"
 #include "data/storage_manager.h"
+#include "data/table.h"
 #include "l10n/app_localizations.h"
 #include "state/service_company_state.h"
 #include "utils/log.h"
@@ -93,12 +95,19 @@ SaveCompanyResult saveServiceCompany(
         return result;
 
     const QString title = l10n.saveServiceCompanyInfo();
+    const auto held = state.findServiceCompanyByID(kServiceCompanyId);
     try {
         auto company = serviceCompanyFromForm(form);
         if (state.findServiceCompanyByID(kServiceCompanyId))
             state.updateServiceCompany(std::move(company));
         else
             state.createServiceCompany(std::move(company));
+    } catch (const ConflictError& conflict) {
+        Log::line(std::string("Exception ") + conflict.what());
+        if (offerReload(dialogs, l10n, l10n.serviceCompany(), held ? held->toJson() : Json::object(), conflict,
+                labelsByKey(companyFields(), l10n)))
+            state.reloadRecord(kServiceCompanyId, conflict.current());
+        return result;
     } catch (const std::exception& e) {
         // "Done" only after the write went through: a failed write must not look like a save.
         Log::line(std::string("Exception ") + e.what());

@@ -7,6 +7,7 @@ class CustomerState : public RecordState<Customer> {
     Q_OBJECT
 public:
     using RecordState::RecordState;
+    using RecordState::reloadRecord;
 
     const List& customerList() const { return m_list; }
 

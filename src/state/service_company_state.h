@@ -8,6 +8,7 @@ class ServiceCompanyState : public RecordState<ServiceCompany> {
     Q_OBJECT
 public:
     using RecordState::RecordState;
+    using RecordState::reloadRecord;
 
     const List& serviceCompanyList() const { return m_list; }
 

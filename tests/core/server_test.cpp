@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "commands/customer_commands.h"
 #include "commands/database_choice.h"
 #include "commands/import_project.h"
 #include "commands/leak_commands.h"
@@ -411,6 +412,61 @@ TEST(ServerData, SaveOfALeakChangedElsewhereIsRefused)
         Outcome::Done);
     EXPECT_EQ(dir.stored<Leak>()[0]->location, "Hall 3");
     EXPECT_EQ(dir.stored<Leak>()[0]->note, "fixed by Anna");
+}
+
+// The customer and the service company are refused the same way, in the user's language, naming
+// the fields by their labels; Reload shows the other workstation's record.
+TEST(ServerData, SavesOfOtherRecordsChangedElsewhereAreRefused)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    AppStates mine(dir.data());
+    Table<Project>(dir.db()).create(*makeProject("P1"));
+    mine.loadAll();
+    ensureProjectRecords(mine, "P1");
+    ScriptedDialogs setUp;
+    CompanyForm company = companyFormOf(*shownServiceCompany(mine.serviceCompanyState));
+    company[fieldIndex(CompanyField::Name)] = "Druckluft GmbH";
+    company[fieldIndex(CompanyField::Address1)] = "Hauptstraße 1";
+    ASSERT_EQ(saveServiceCompany(mine.serviceCompanyState, setUp, en, company).outcome, Outcome::Done);
+    CustomerForm customer = customerFormOf(*mine.customerState.findCustomerByID("P1"));
+    customer[fieldIndex(CustomerField::Name)] = "Werk Nord";
+    customer[fieldIndex(CustomerField::Address1)] = "Am Hafen 3";
+    ASSERT_EQ(saveCustomer(mine.customerState, setUp, en, *mine.customerState.findCustomerByID("P1"), customer).outcome,
+        Outcome::Done);
+
+    Workstation other(dir.server());
+    CompanyForm theirCompany = company;
+    theirCompany[fieldIndex(CompanyField::City)] = "Bremen";
+    CustomerForm theirCustomer = customer;
+    theirCustomer[fieldIndex(CustomerField::Zip)] = "28195";
+    theirCustomer[fieldIndex(CustomerField::Note)] = "Tor 4";
+    ASSERT_EQ(saveServiceCompany(other.states.serviceCompanyState, setUp, en, theirCompany).outcome, Outcome::Done);
+    ASSERT_EQ(saveCustomer(other.states.customerState, setUp, en, *other.states.customerState.findCustomerByID("P1"),
+                  theirCustomer)
+                  .outcome,
+        Outcome::Done);
+
+    const AppLocalizationsZh zh;
+    company[fieldIndex(CompanyField::Zip)] = "20095";
+    customer[fieldIndex(CustomerField::City)] = "Hamburg";
+    ScriptedDialogs refused;
+    refused.buttonAnswers = { "重新加载", zh.cancel() };
+    EXPECT_EQ(saveServiceCompany(mine.serviceCompanyState, refused, zh, company).outcome, Outcome::Failed);
+    EXPECT_EQ(
+        saveCustomer(mine.customerState, refused, zh, *mine.customerState.findCustomerByID("P1"), customer).outcome,
+        Outcome::Failed);
+    EXPECT_EQ(refused.events,
+        (QStringList { "message|已在其他工作站上更改|" + zh.changedElsewhere().arg(zh.serviceCompany(), zh.city())
+                + "|重新加载,取消",
+            "message|已在其他工作站上更改|"
+                + zh.changedElsewhere().arg(zh.customerInfo(),
+                    customerFieldLabel(CustomerField::Zip, zh) + "、" + customerFieldLabel(CustomerField::Note, zh))
+                + "|重新加载,取消" }));
+    EXPECT_EQ(mine.serviceCompanyState.findServiceCompanyByID("0")->city, "Bremen") << "reloaded";
+    EXPECT_EQ(mine.customerState.findCustomerByID("P1")->city, "") << "kept as read: the typed city stays on screen";
+    EXPECT_EQ(dir.stored<Customer>()[0]->zip, "28195") << "nothing overwritten";
+    EXPECT_EQ(dir.stored<ServiceCompany>()[0]->zip, "");
 }
 
 // A window hears of what another workstation saved, imported or deleted, and its lists follow;
