@@ -15,4 +15,12 @@ struct AppContext {
     const AppLocalizations* l10n = nullptr;
 
     const AppLocalizations& tr() const { return *l10n; }
+
+    // Says that the data could not be read (the states' load error): the file is left as it
+    // was, or the server is waited for.
+    void sayDataNotRead() const
+    {
+        const QString text = states.data.db().onServer() ? tr().serverNotRead() : tr().dataNotRead();
+        dialogs.message(tr().dataNotReadTitle(), text.arg(QString::fromStdString(states.loadError())), { tr().ok() });
+    }
 };

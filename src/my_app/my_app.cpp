@@ -69,8 +69,7 @@ void MyApp::start()
     m_navigator->pushNamed(QStringLiteral("/"));
     // An empty list must not pass for a database without projects.
     if (!m_states.loadError().empty())
-        m_ctx.dialogs.message(m_ctx.tr().dataNotReadTitle(),
-            m_ctx.tr().dataNotRead().arg(QString::fromStdString(m_states.loadError())), { m_ctx.tr().ok() });
+        m_ctx.sayDataNotRead();
 }
 
 void MyApp::build()

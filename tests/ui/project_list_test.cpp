@@ -317,3 +317,21 @@ TEST(ProjectList, UnreadableDatabaseIsSaidAtStartAndOnRefresh)
     ASSERT_TRUE(junk.open(QIODevice::ReadOnly));
     EXPECT_EQ(junk.readAll(), "somebody's notes, not a database");
 }
+
+// A server that does not answer at start is said as such, with the way to another database.
+TEST(ProjectList, UnreachableServerIsSaidWithTheWayToAnother)
+{
+    AppFixture f(QSize(1024, 768), false);
+    f.dir.db().setServer("host=/nonexistent dbname=quor");
+    f.app->initState();
+    f.app->start();
+    QTest::qWait(1);
+    const QStringList said = f.dialogs.messages();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("message|Data cannot be read|The projects could not be read: cannot connect to "
+                                   "the database server postgresql://"))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].endsWith("Nothing was changed; until the server answers, the lists stay empty. The database "
+                                 "button of the app bar chooses another database.|Ok"))
+        << said[0].toStdString();
+}

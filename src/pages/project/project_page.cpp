@@ -307,8 +307,7 @@ void MyProjectPage::openProjectAt(int row)
 void MyProjectPage::refresh()
 {
     if (!m_ctx.states.loadAll())
-        m_ctx.dialogs.message(m_ctx.tr().dataNotReadTitle(),
-            m_ctx.tr().dataNotRead().arg(QString::fromStdString(m_ctx.states.loadError())), { m_ctx.tr().ok() });
+        m_ctx.sayDataNotRead();
 }
 
 Page* makeProjectPage(AppContext& ctx, bool showLeakHint)
