@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -455,7 +456,20 @@ std::string PgDatabase::settingProblem(const std::string& conninfo)
 
 std::unique_ptr<PgDatabase> PgDatabase::connect(const std::string& conninfo)
 {
-    pg_conn* conn = PQconnectdb(conninfo.c_str());
+    // A server that is down or behind a firewall that drops packets would hold the window for
+    // minutes (libpq waits as long as the network does); the setting's own connect_timeout, or
+    // PGCONNECT_TIMEOUT, still decides where given.
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    if (!std::getenv("PGCONNECT_TIMEOUT")) {
+        keys.push_back("connect_timeout");
+        values.push_back("10");
+    }
+    keys.push_back("dbname");
+    values.push_back(conninfo.c_str());
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    pg_conn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
     if (!conn)
         throw DatabaseError("out of memory connecting to the database server", -1);
     if (PQstatus(conn) != CONNECTION_OK) {
