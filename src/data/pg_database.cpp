@@ -55,6 +55,16 @@ DatabaseError errorOf(pg_conn* conn, const PGresult* result, const std::string& 
     return DatabaseError(message, -1, state);
 }
 
+// `result` when its status is `expected`; otherwise it is freed and its error thrown.
+PGresult* expect(pg_conn* conn, PGresult* result, ExecStatusType expected, const std::string& where)
+{
+    if (PQresultStatus(result) == expected)
+        return result;
+    DatabaseError error = errorOf(conn, result, where);
+    PQclear(result);
+    throw error;
+}
+
 std::string textOf(double value)
 {
     if (std::isnan(value))
@@ -205,18 +215,27 @@ private:
         m_binary[i] = binary ? 1 : 0;
     }
 
+    // The bound values as libpq takes them.
+    struct Parameters {
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+    };
+    Parameters parameters() const
+    {
+        Parameters p { std::vector<const char*>(m_values.size()), std::vector<int>(m_values.size()) };
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            p.values[i] = m_null[i] ? nullptr : m_values[i].data();
+            p.lengths[i] = static_cast<int>(m_values[i].size());
+        }
+        return p;
+    }
+
     void prepareOnServer()
     {
         if (m_prepared)
             return;
-        PGresult* result = PQprepare(m_db.handle(), m_name.c_str(), m_sql.c_str(), 0, nullptr);
-        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-        if (!ok) {
-            DatabaseError error = errorOf(m_db.handle(), result, m_db.path());
-            PQclear(result);
-            throw error;
-        }
-        PQclear(result);
+        PQclear(expect(m_db.handle(), PQprepare(m_db.handle(), m_name.c_str(), m_sql.c_str(), 0, nullptr),
+            PGRES_COMMAND_OK, m_db.path()));
         m_prepared = true;
     }
 
@@ -225,13 +244,8 @@ private:
         if (m_description)
             return;
         prepareOnServer();
-        PGresult* result = PQdescribePrepared(m_db.handle(), m_name.c_str());
-        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
-            DatabaseError error = errorOf(m_db.handle(), result, m_db.path());
-            PQclear(result);
-            throw error;
-        }
-        m_description = result;
+        m_description
+            = expect(m_db.handle(), PQdescribePrepared(m_db.handle(), m_name.c_str()), PGRES_COMMAND_OK, m_db.path());
     }
 
     // One row per result: the whole answer of a large read is never held at once, and the server
@@ -242,15 +256,10 @@ private:
         m_result = nullptr;
         if (!m_streamSent) {
             prepareOnServer();
-            std::vector<const char*> values(m_values.size());
-            std::vector<int> lengths(m_values.size());
-            for (std::size_t i = 0; i < m_values.size(); ++i) {
-                values[i] = m_null[i] ? nullptr : m_values[i].data();
-                lengths[i] = static_cast<int>(m_values[i].size());
-            }
+            const Parameters p = parameters();
             m_streamSent = true;
-            if (!PQsendQueryPrepared(m_db.handle(), m_name.c_str(), static_cast<int>(m_values.size()), values.data(),
-                    lengths.data(), m_binary.data(), 0))
+            if (!PQsendQueryPrepared(m_db.handle(), m_name.c_str(), static_cast<int>(m_values.size()), p.values.data(),
+                    p.lengths.data(), m_binary.data(), 0))
                 throw errorOf(m_db.handle(), nullptr, m_db.path());
             m_streaming = true;
             PQsetSingleRowMode(m_db.handle());
@@ -285,14 +294,9 @@ private:
     void execute()
     {
         prepareOnServer();
-        std::vector<const char*> values(m_values.size());
-        std::vector<int> lengths(m_values.size());
-        for (std::size_t i = 0; i < m_values.size(); ++i) {
-            values[i] = m_null[i] ? nullptr : m_values[i].data();
-            lengths[i] = static_cast<int>(m_values[i].size());
-        }
+        const Parameters p = parameters();
         PGresult* result = PQexecPrepared(m_db.handle(), m_name.c_str(), static_cast<int>(m_values.size()),
-            values.data(), lengths.data(), m_binary.data(), 0);
+            p.values.data(), p.lengths.data(), m_binary.data(), 0);
         const ExecStatusType status = PQresultStatus(result);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             DatabaseError error = errorOf(m_db.handle(), result, m_db.path());
@@ -666,14 +670,7 @@ PgDatabase::CopyIn::CopyIn(PgDatabase& db, const std::string& table, const std::
     for (std::size_t i = 0; i < columns.size(); ++i)
         sql += (i ? ", " : "") + columns[i];
     sql += ") FROM STDIN (FORMAT binary)";
-    PGresult* result = PQexec(db.handle(), sql.c_str());
-    const bool ok = PQresultStatus(result) == PGRES_COPY_IN;
-    if (!ok) {
-        DatabaseError error = errorOf(db.handle(), result, db.path());
-        PQclear(result);
-        throw error;
-    }
-    PQclear(result);
+    PQclear(expect(db.handle(), PQexec(db.handle(), sql.c_str()), PGRES_COPY_IN, db.path()));
     m_open = true;
     static const char header[] = "PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0";
     append(header, sizeof header - 1);
