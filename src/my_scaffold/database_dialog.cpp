@@ -26,6 +26,17 @@ QLabel* wrapped(const QString& text, const char* name, const QColor& color = The
     return label;
 }
 
+// Enter presses only the button made the default.
+QPushButton* button(const QString& text, const char* name, const QString& style)
+{
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setStyleSheet(style);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoDefault(false);
+    return b;
+}
+
 } // namespace
 
 DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
@@ -81,11 +92,7 @@ DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
     m_connection->setMinimumWidth(300);
     label->setBuddy(m_connection);
     row->addWidget(m_connection, 1);
-    m_test = new QPushButton(t.testConnection());
-    m_test->setObjectName("testConnection");
-    m_test->setStyleSheet(Theme::outlineButtonStyle());
-    m_test->setCursor(Qt::PointingHandCursor);
-    m_test->setAutoDefault(false);
+    m_test = button(t.testConnection(), "testConnection", Theme::outlineButtonStyle());
     connect(m_test, &QPushButton::clicked, this, &DatabaseDialog::testServer);
     row->addWidget(m_test);
     column->addLayout(row);
@@ -98,7 +105,7 @@ DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
     column->addWidget(m_status);
 
     const QString stored = data.storedServer();
-    m_connection->setText(stored.isEmpty() && data.db().onServer() ? QString() : stored);
+    m_connection->setText(stored);
     (stored.isEmpty() ? m_local : m_server)->setChecked(true);
     connect(m_server, &QRadioButton::toggled, this, &DatabaseDialog::showChoice);
     connect(m_connection, &QLineEdit::textEdited, this, [this] {
@@ -111,17 +118,10 @@ DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(t.cancel());
-    cancel->setObjectName("cancelDatabase");
-    cancel->setStyleSheet(Theme::outlineButtonStyle());
-    cancel->setCursor(Qt::PointingHandCursor);
-    cancel->setAutoDefault(false);
+    auto* cancel = button(t.cancel(), "cancelDatabase", Theme::outlineButtonStyle());
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
-    auto* save = new QPushButton(t.save());
-    save->setObjectName("saveDatabase");
-    save->setStyleSheet(Theme::accentButtonStyle());
-    save->setCursor(Qt::PointingHandCursor);
+    auto* save = button(t.save(), "saveDatabase", Theme::accentButtonStyle());
     save->setDefault(true);
     connect(save, &QPushButton::clicked, this, &DatabaseDialog::save);
     buttons->addWidget(save);
