@@ -64,6 +64,22 @@ server=$(median <"$scratch/server.ns")
 stored=$(psql "$admin dbname=bench_import" -Atc "SELECT count(*) || ' leaks' FROM leak")
 echo "import of $leaks leaks ($stored on the server), median of $runs: local file $(ms "$file") ms," \
   "server $(ms "$server") ms, ratio $(ratio "$server" "$file")"
+# The server's own fastest way in for the same media: psql's binary \copy into a table like
+# quor_media, the least an import that stores the bytes on the server can take.
+psql "$admin dbname=bench_import" -qc "\\copy (SELECT project_id, path, size, data FROM quor_media) TO \
+'$scratch/media.copy' WITH (FORMAT binary)"
+for run in $(seq "$runs"); do
+  psql "$admin dbname=bench_import" -qc "DROP TABLE IF EXISTS media_floor" \
+    -c "CREATE TABLE media_floor (LIKE quor_media INCLUDING ALL)" >/dev/null
+  sync
+  start=$(now)
+  psql "$admin dbname=bench_import" -qc "\\copy media_floor FROM '$scratch/media.copy' WITH (FORMAT binary)"
+  echo $(( $(now) - start )) >>"$scratch/floor.ns"
+done
+rm -f "$scratch/media.copy"
+floor=$(median <"$scratch/floor.ns")
+echo "the same media by psql's binary \\copy alone: $(ms "$floor") ms ($(ratio "$floor" "$file") times the local" \
+  "import; the import is $(ratio "$server" "$floor") times it)"
 
 # ---- list and window ----
 data=$scratch/data-list
