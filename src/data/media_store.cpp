@@ -48,10 +48,6 @@ void writeWhole(const QString& target, const std::vector<std::uint8_t>& data)
             "Cannot write file '" + target.toStdString() + "' (" + out.errorString().toStdString() + ")");
 }
 
-} // namespace
-
-namespace {
-
 // `values` as the server's text form of an array, a single bound value.
 std::string arrayLiteral(const std::vector<std::string>& values)
 {
@@ -75,19 +71,6 @@ std::string arrayLiteral(const std::vector<std::string>& values)
 void upload(
     Database& db, const std::string& projectId, const QString& folder, const std::vector<QString>& relativePaths)
 {
-    auto* server = dynamic_cast<PgDatabase*>(&db);
-    if (!server) {
-        for (const QString& relative : relativePaths) {
-            QFile file(folder + relative);
-            if (!file.exists())
-                continue;
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error("Cannot read file '" + file.fileName().toStdString() + "' ("
-                    + file.errorString().toStdString() + ")");
-            put(db, projectId, QDir::cleanPath(relative).toStdString(), file.readAll());
-        }
-        return;
-    }
     // A copy only adds rows: those of the same paths go first. The files are sent as they are
     // read, while the server stores the ones before.
     std::vector<std::string> names;
@@ -96,7 +79,8 @@ void upload(
     if (names.empty())
         return;
     db.run("DELETE FROM quor_media WHERE project_id = ? AND path = ANY(?::text[])", { projectId, arrayLiteral(names) });
-    PgDatabase::CopyIn copy(*server, "quor_media", { "project_id", "path", "size", "data" });
+    // The media table is the server's alone.
+    PgDatabase::CopyIn copy(dynamic_cast<PgDatabase&>(db), "quor_media", { "project_id", "path", "size", "data" });
     for (std::size_t i = 0; i < relativePaths.size(); ++i) {
         QFile file(folder + relativePaths[i]);
         if (!file.exists())
