@@ -20,10 +20,6 @@ fi
 quor=("$build_dir/quor" --data-dir "$data")
 echo "two surveys of $leaks leaks: $("${quor[@]}" list | cut -f1,3 | tr '\t\n' ': ')"
 
-now() { date +%s%N; }
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-ms() { awk -v ns="$1" 'BEGIN { printf "%.0f", ns / 1e6 }'; }
-
 time_show() {
   local start
   start=$(now)

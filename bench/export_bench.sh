@@ -22,10 +22,6 @@ db="$data/quor/quor.db"
 query="SELECT l.*, r.status, r.assignee, r.due_date, r.note, r.repair_cost FROM leak l
   LEFT JOIN leak_repair r ON r.id = l.id WHERE l.project_id = 'P00001'"
 
-now() { date +%s%N; }
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-ms() { awk -v ns="$1" 'BEGIN { printf "%.0f", ns / 1e6 }'; }
-
 timed() {
   local name=$1 start
   shift

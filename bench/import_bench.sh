@@ -22,9 +22,7 @@ shift || true
 fixtures=("$@")
 [ ${#fixtures[@]} -gt 0 ] || fixtures=(large small)
 
-now() { date +%s%N; }
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 for fixture in "${fixtures[@]}"; do
   export_dir=$scratch/export-$fixture

@@ -18,10 +18,6 @@ for leaks in 200 2000; do
   fi
 done
 
-now() { date +%s%N; }
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-ms() { awk -v ns="$1" 'BEGIN { printf "%.0f", ns / 1e6 }'; }
-
 time_labels() {
   local leaks=$1 start
   start=$(now)

@@ -21,10 +21,6 @@ if [ ! -f "$data/quor/quor.db" ]; then
 fi
 echo "database: $(du -h "$data/quor/quor.db" | cut -f1), $projects projects, $leaks leaks"
 
-now() { date +%s%N; }
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-ms() { awk -v ns="$1" 'BEGIN { printf "%.0f", ns / 1e6 }'; }
-
 time_dump() {
   local start
   start=$(now)
@@ -44,19 +40,12 @@ rm -f "$scratch/dump.ns"
 for run in $(seq "$runs"); do
   if [ $((run % 2)) -eq 1 ]; then time_dump; time_list; else time_list; time_dump; fi
 done
-# The program leaves as soon as the rows are painted, so its whole run, library loading included,
-# is the time from start to the list on screen.
-for run in $(seq "$runs"); do
-  start=$(now)
-  QT_QPA_PLATFORM=offscreen "$build_dir/bench/window_start" "$data" >/dev/null 2>&1
-  ms $(( $(now) - start )) >>"$scratch/window.ms"
-  echo >>"$scratch/window.ms"
-done
+time_window "$data"
 
 dump=$(median <"$scratch/dump.ns")
 list=$(median <"$scratch/list.ns")
 echo "median of $runs: sqlite3 .dump $(ms "$dump") ms, quor list $(ms "$list") ms," \
-  "ratio $(awk -v a="$list" -v b="$dump" 'BEGIN { printf "%.2f", a / b }')"
+  "ratio $(ratio "$list" "$dump")"
 echo "quor list peak RSS: $(median <"$scratch/list.kb" | awk '{ printf "%.0f", $1 / 1024 }') MB (median)," \
   "largest $(sort -n "$scratch/list.kb" | tail -1 | awk '{ printf "%.0f", $1 / 1024 }') MB"
 echo "window: project list painted $(median <"$scratch/window.ms") ms after start (median of $runs)"

@@ -25,11 +25,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh" quor generate_export generate_
 trap '"$root/scripts/test_server.sh" stop "$scratch/server"; rm -rf "${scratch:?}/data"*' EXIT
 admin=$(cat "$scratch/server/conninfo")
 
-now() { date +%s%N; }
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-ms() { awk -v ns="$1" 'BEGIN { printf "%.0f", ns / 1e6 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
 # ---- import ----
 export_dir=$scratch/export
 if [ ! -f "$export_dir/project_leaks.json" ]; then
@@ -114,12 +109,7 @@ for run in $(seq "$runs"); do
   if [ $((run % 2)) -eq 1 ]; then time_copy; time_list; else time_list; time_copy; fi
   time_file_list
 done
-for run in $(seq "$runs"); do
-  start=$(now)
-  QUOR_DATABASE="$list_db" QT_QPA_PLATFORM=offscreen "$build_dir/bench/window_start" "$data" >/dev/null 2>&1
-  ms $(( $(now) - start )) >>"$scratch/window.ms"
-  echo >>"$scratch/window.ms"
-done
+time_window "$data" QUOR_DATABASE="$list_db"
 copy=$(median <"$scratch/copy.ns")
 list=$(median <"$scratch/list.ns")
 echo "list of $list_leaks leaks, median of $runs: psql \\copy $(ms "$copy") ms, quor list $(ms "$list") ms," \
