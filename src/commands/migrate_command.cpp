@@ -13,14 +13,21 @@
 #include "data/pg_database.h"
 #include "data/schema.h"
 #include "data/storage_manager.h"
+#include "models/customer.h"
+#include "models/leak.h"
+#include "models/leak_repair.h"
+#include "models/project.h"
+#include "models/project_energy.h"
+#include "models/service_company.h"
+#include "models/unit_system.h"
 
 namespace {
 
 // The record tables, parents before children as a reader expects them.
 const std::vector<std::string>& tables()
 {
-    static const std::vector<std::string> list { "project", "customer", "service_company", "unit_system", "leak",
-        "leak_repair", "leak_repair_history", "project_energy" };
+    static const std::vector<std::string> list { Project::kName, Customer::kName, ServiceCompany::kName,
+        UnitSystem::kName, Leak::kName, LeakRepair::kName, RepairEvent::kName, ProjectEnergy::kName };
     return list;
 }
 
@@ -128,8 +135,8 @@ std::string migrateTo(const StorageManager& storage, const std::string& server)
             + " bytes on the server; nothing was stored");
     transaction.commit();
 
-    return "Moved to " + to->path() + ": " + std::to_string(copied["project"]) + " projects, "
-        + std::to_string(copied["leak"]) + " leaks, " + std::to_string(copied["customer"]) + " customers, "
-        + std::to_string(copied["leak_repair"]) + " repairs, " + std::to_string(files) + " media files ("
+    return "Moved to " + to->path() + ": " + std::to_string(copied[Project::kName]) + " projects, "
+        + std::to_string(copied[Leak::kName]) + " leaks, " + std::to_string(copied[Customer::kName]) + " customers, "
+        + std::to_string(copied[LeakRepair::kName]) + " repairs, " + std::to_string(files) + " media files ("
         + std::to_string(bytes) + " bytes). Start QUOR with --database or QUOR_DATABASE to work on it.";
 }

@@ -94,12 +94,12 @@ int ServerWatch::poll()
             Log::line(std::string("exception ") + e.what());
         }
     };
-    refresh("project", m_states.projectState, &ProjectState::loadProjects);
-    refresh("leak", m_states.leakState, &LeakState::loadLeaks);
-    refresh("customer", m_states.customerState, &CustomerState::loadCustomers);
-    refresh("service_company", m_states.serviceCompanyState, &ServiceCompanyState::loadServiceCompanies);
-    refresh("unit_system", m_states.unitSystemState, &UnitSystemState::loadUnitSystems);
-    refresh("leak_repair", m_states.repairState, &RepairState::loadRepairs);
-    refresh("project_energy", m_states.energyState, &EnergyState::loadEnergy);
+    refresh(Project::kName, m_states.projectState, &ProjectState::loadProjects);
+    refresh(Leak::kName, m_states.leakState, &LeakState::loadLeaks);
+    refresh(Customer::kName, m_states.customerState, &CustomerState::loadCustomers);
+    refresh(ServiceCompany::kName, m_states.serviceCompanyState, &ServiceCompanyState::loadServiceCompanies);
+    refresh(UnitSystem::kName, m_states.unitSystemState, &UnitSystemState::loadUnitSystems);
+    refresh(LeakRepair::kName, m_states.repairState, &RepairState::loadRepairs);
+    refresh(ProjectEnergy::kName, m_states.energyState, &EnergyState::loadEnergy);
     return static_cast<int>(payloads.size());
 }
