@@ -15,9 +15,7 @@
 
 int main(int argc, char** argv)
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    const QStringList args = decodeArguments(argc, argv);
     QStringList rest = args;
     GlobalOptions options;
     if (!takeGlobalOptions(rest, options))
@@ -35,7 +33,9 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(Assets::path("images/quor.svg")));
     Theme::registerFonts();
     Theme::apply(app);
-    AppData data(options.dataDir, options.database);
+    // A data folder named in bytes that are not UTF-8 and cannot be reached is taken by its text,
+    // as the command line would refuse it; the window then says what it cannot open.
+    AppData data(pathArgument(options.dataDir).value_or(options.dataDir), options.database);
     qint64 holder = 0;
     if (!data.claim(&holder)) {
         const AppLocalizations& t = lookupAppLocalizations(resolveLocale(std::nullopt, systemPreferredLocales()));

@@ -187,8 +187,8 @@ int runSave(const QString& folder, const std::string& projectId)
     QFile::remove(copy);
 
     ProjectDetailState& detail = const_cast<ProjectDetailState&>(page->detailState());
-    chooseFlowUnit(detail, "cfm");
     SettingsForm form = page->settingsPanel()->shownForm();
+    chooseFlowUnit(detail, *page->data().project, "cfm", form[static_cast<std::size_t>(SettingsField::Cost)]);
     form[static_cast<std::size_t>(SettingsField::Cost)] = "0.7";
     QElapsedTimer clock;
     clock.start();

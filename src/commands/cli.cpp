@@ -12,6 +12,10 @@
 #include <vector>
 
 #include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "commands/console_dialogs.h"
 #include "commands/delete_project.h"
@@ -21,10 +25,12 @@
 #include "commands/labels_command.h"
 #include "commands/list_command.h"
 #include "commands/migrate_command.h"
+#include "commands/output_file.h"
 #include "commands/project_detail.h"
 #include "commands/project_settings.h"
 #include "commands/repair_commands.h"
 #include "commands/report_command.h"
+#include "commands/resurvey_commands.h"
 #include "commands/service_company_commands.h"
 #include "commands/survey_comparison.h"
 #include "commands/work_order_command.h"
@@ -36,6 +42,25 @@
 #include "utils/number_format.h"
 
 namespace {
+
+// The arguments that were not valid UTF-8, by the text they were decoded to, with their bytes.
+std::map<QString, QByteArray>& undecodedArguments()
+{
+    static std::map<QString, QByteArray> arguments;
+    return arguments;
+}
+
+// The folders opened for paths given in bytes that are not UTF-8, by descriptor, with those bytes.
+std::map<int, QByteArray>& openedFolders()
+{
+    static std::map<int, QByteArray> folders;
+    return folders;
+}
+
+bool undecoded(const QString& argument)
+{
+    return undecodedArguments().count(argument) > 0;
+}
 
 // Bad usage: what is wrong when it is known ("unknown option '--foo'"), then the usage, on
 // standard error.
@@ -92,6 +117,24 @@ const AppLocalizations& localizationsFor(const QString& language)
     if (!language.isEmpty())
         return lookupAppLocalizations(AppLocale { language, QString() });
     return lookupAppLocalizations(resolveLocale(std::nullopt, systemPreferredLocales()));
+}
+
+// Whether an option's text would go into its field in the window as it is: no longer than the
+// field lets one type, digits only where the field takes only digits. The window never cuts what
+// the user gave, and neither does the command line: when it does not fit, "<field>: <message>".
+template <typename Field, typename Record>
+bool fitsField(
+    const FieldInfo<Field, Record>& info, const QString& text, const QString& label, const AppLocalizations& t)
+{
+    QString message;
+    if (text.size() > info.maxLength)
+        message = t.tooLong().arg(info.maxLength);
+    else if (info.digitsOnly && text.contains(QRegularExpression("[^0-9]")))
+        message = t.digitsOnly().trimmed();
+    if (message.isEmpty())
+        return true;
+    std::cerr << label.toStdString() << ": " << message.toStdString() << std::endl;
+    return false;
 }
 
 int runList(AppStates& states, const VerbArguments&)
@@ -225,6 +268,7 @@ int runSetProject(AppStates& states, const VerbArguments& args)
     const AppLocalizations& t = localizationsFor(args.value("--lang"));
     ProjectDetailState detail = openProjectDetail(states, project->id);
     const bool metric = states.unitSystemState.isMetricSystem();
+    SettingsForm form = settingsFormOf(*project);
     // A unit is taken only where the settings panel's menu offers it.
     for (const bool flow : { true, false }) {
         const QString option = flow ? "--flow-unit" : "--pressure-unit";
@@ -242,29 +286,27 @@ int runSetProject(AppStates& states, const VerbArguments& args)
                       << std::endl;
             return 2;
         }
+        // The price follows a new volume unit, unless --cost gives the new price.
+        constexpr std::size_t cost = fieldIndex(SettingsField::Cost);
         if (flow)
-            chooseFlowUnit(detail, unit.toStdString());
+            form[cost] = chooseFlowUnit(detail, *project, unit.toStdString(), form[cost]);
         else
             choosePressureUnit(detail, unit.toStdString());
     }
-    SettingsForm form = settingsFormOf(*project);
     const std::pair<const char*, SettingsField> options[] = { { "--name", SettingsField::Name },
         { "--note", SettingsField::Note }, { "--currency", SettingsField::Currency }, { "--cost", SettingsField::Cost },
         { "--hours", SettingsField::Hours } };
+    const std::string volume = shownVolumeUnit(detail, *project);
     for (const auto& [option, field] : options) {
-        if (args.values.count(option)) {
-            // What the field would let through: its maximum length and, for the hours, digits only.
-            const SettingsFieldInfo& info = settingsField(field);
-            QString text = args.value(option);
-            if (info.digitsOnly && text.contains(QRegularExpression("[^0-9]")))
-                text = QString(text).remove(QRegularExpression("[^0-9]"));
-            form[fieldIndex(field)] = text.left(info.maxLength);
-        }
+        if (!args.values.count(option))
+            continue;
+        if (!fitsField(settingsField(field), args.value(option), settingsFieldLabel(field, t, volume), t))
+            return 1;
+        form[fieldIndex(field)] = args.value(option);
     }
     ConsoleDialogs dialogs;
     const auto leaks = states.leakState.leaksOfProject(project->id);
     const SaveSettingsResult result = saveProjectSettings(states, dialogs, t, detail, project, leaks, form);
-    const std::string volume = shownVolumeUnit(detail, *project);
     for (const SettingsFieldInfo& info : settingsFields()) {
         const QString& message = result.checkMessages[fieldIndex(info.field)];
         if (!message.isEmpty())
@@ -293,8 +335,11 @@ int runRepair(AppStates& states, const VerbArguments& args)
         = { { "--status", RepairField::Status }, { "--assignee", RepairField::Assignee },
               { "--due", RepairField::DueDate }, { "--note", RepairField::Note }, { "--cost", RepairField::Cost } };
     for (const auto& [option, field] : options) {
-        if (args.values.count(option))
-            form[static_cast<std::size_t>(field)] = args.value(option);
+        if (!args.values.count(option))
+            continue;
+        if (!fitsField(repairFields()[fieldIndex(field)], args.value(option), repairFieldLabel(field, t), t))
+            return 1;
+        form[fieldIndex(field)] = args.value(option);
     }
     ConsoleDialogs dialogs;
     const SaveRepairResult result = saveRepair(states, dialogs, t, *leak, form, true);
@@ -319,8 +364,12 @@ int runSetEnergy(AppStates& states, const VerbArguments& args)
     const std::pair<const char*, EnergyField> options[] = { { "--specific-power", EnergyField::SpecificPower },
         { "--emission-factor", EnergyField::EmissionFactor }, { "--energy-price", EnergyField::Price } };
     for (const auto& [option, field] : options) {
-        if (args.values.count(option))
-            form[fieldIndex(field)] = args.value(option);
+        if (!args.values.count(option))
+            continue;
+        const EnergyFieldInfo& info = energyFields()[fieldIndex(field)];
+        if (!fitsField(info, args.value(option), (t.*info.label)(), t))
+            return 1;
+        form[fieldIndex(field)] = args.value(option);
     }
     ConsoleDialogs dialogs;
     const SaveEnergyResult result = saveEnergy(states, dialogs, t, project->id, form, metric, true);
@@ -332,6 +381,19 @@ int runSetEnergy(AppStates& states, const VerbArguments& args)
     return exitCodeOf(result.outcome);
 }
 
+// A path as the user gave it: a folder reached through its descriptor is named by its own bytes.
+std::string shownPath(const QString& path)
+{
+    static const QRegularExpression opened("^/proc/self/fd/(\\d+)(/.*)?$");
+    const QRegularExpressionMatch match = opened.match(path);
+    if (match.hasMatch()) {
+        const auto folder = openedFolders().find(match.captured(1).toInt());
+        if (folder != openedFolders().end())
+            return folder->second.toStdString() + match.captured(2).toStdString();
+    }
+    return path.toStdString();
+}
+
 // A command that writes a file, run with the console's dialogs: the file's path goes to standard
 // output once it is written.
 int runWritingCommand(const std::function<Outcome(Dialogs& dialogs, QString* written)>& command)
@@ -339,8 +401,9 @@ int runWritingCommand(const std::function<Outcome(Dialogs& dialogs, QString* wri
     ConsoleDialogs dialogs;
     QString written;
     const Outcome outcome = command(dialogs, &written);
-    if (outcome == Outcome::Done)
-        std::cout << written.toStdString() << std::endl;
+    // A document sent to standard output is the output: its path would end up inside it.
+    if (outcome == Outcome::Done && !isStandardOutput(written))
+        std::cout << shownPath(written) << std::endl;
     return exitCodeOf(outcome);
 }
 
@@ -402,6 +465,11 @@ int runCompare(AppStates& states, const VerbArguments& args)
     if (!later)
         return 1;
     const AppLocalizations& t = localizationsFor(args.value("--lang"));
+    // Read the wrong way round, the later survey's new leaks would count as fixed.
+    if (const QString problem = comparisonOrderProblem(*earlier, *later, t); !problem.isEmpty()) {
+        std::cerr << "quor: " << problem.toStdString() << std::endl;
+        return 1;
+    }
     const SurveyComparison comparison = compareSurveys(
         earlier, states.leakState.leaksOfProject(earlier->id), later, states.leakState.leaksOfProject(later->id));
 
@@ -437,12 +505,7 @@ int runCompare(AppStates& states, const VerbArguments& args)
     if (!args.flags.count("--mark-verified"))
         return 0;
     // Leaks verified already keep their history as it is: running the comparison again adds nothing.
-    std::vector<std::shared_ptr<Leak>> fixed;
-    for (const ComparedLeak& leak : comparison.leaks) {
-        if (leak.matchClass == MatchClass::Fixed
-            && states.repairState.statusOf(leak.earlier->id) != RepairStatus::Verified)
-            fixed.push_back(leak.earlier);
-    }
+    const std::vector<std::shared_ptr<Leak>> fixed = fixedLeaksToVerify(states, comparison);
     if (const auto failure = markVerified(states, fixed, *later)) {
         std::cerr << t.markVerifiedError().toStdString() << ": " << *failure << std::endl;
         return 1;
@@ -732,9 +795,41 @@ int runVerb(const QStringList& arguments)
         return usage("unknown verb '" + name.toStdString() + "'");
 
     std::string problem;
-    const auto parsed = parseVerbArguments(args, verb->valueOptions, verb->flagOptions, problem);
+    auto parsed = parseVerbArguments(args, verb->valueOptions, verb->flagOptions, problem);
     if (!parsed || (verb->operands >= 0 && !operandsGiven(*parsed, verb->operands)))
         return usage(problem);
+    // A path is taken as the bytes given (a folder on a stick written in a legacy encoding);
+    // any other text is refused rather than stored with its characters replaced.
+    const auto refuse = [](const std::string& what) {
+        std::cerr << "quor: " << what << std::endl;
+        return 2;
+    };
+    for (const auto& [option, value] : parsed->values) {
+        if (option != "--out" && undecoded(value))
+            return refuse(option.toStdString() + ": the text is not valid UTF-8");
+    }
+    const bool folderOperand = std::string(verb->name) == "import";
+    for (QString& operand : parsed->operands) {
+        if (!folderOperand && undecoded(operand))
+            return refuse("\"" + operand.toStdString() + "\" is not valid UTF-8");
+        // A folder that cannot be reached is named as near as text can: the import says it is missing.
+        if (folderOperand)
+            operand = pathArgument(operand).value_or(operand);
+    }
+    if (undecoded(options.database))
+        return refuse("--database: the text is not valid UTF-8");
+    // A file or folder to write is made with exactly the name given, or not at all.
+    const std::pair<const char*, QString*> written[]
+        = { { "--data-dir", &options.dataDir }, { "--out", &parsed->values["--out"] } };
+    for (const auto& [option, path] : written) {
+        const std::optional<QString> reached = pathArgument(*path);
+        if (!reached)
+            return refuse(std::string(option) + ": \"" + path->toStdString()
+                + "\" is not valid UTF-8, and only the names of folders that exist may be in another encoding");
+        *path = *reached;
+    }
+    if (parsed->values["--out"].isEmpty())
+        parsed->values.erase("--out");
     AppData data(options.dataDir, options.database);
     AppStates states(data);
     const bool changes = verb->changes == Changes::Always
@@ -768,6 +863,46 @@ int checkOutputWritten(int code)
 }
 
 } // namespace
+
+QStringList decodeArguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        if (utf8.hasError())
+            undecodedArguments()[text] = bytes;
+        args << text;
+    }
+    return args;
+}
+
+std::optional<QString> pathArgument(const QString& argument)
+{
+    const auto found = undecodedArguments().find(argument);
+    if (found == undecodedArguments().end())
+        return argument;
+    QByteArray bytes = found->second;
+    while (bytes.size() > 1 && bytes.endsWith('/'))
+        bytes.chop(1);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : bytes.left(slash);
+    const QByteArray leaf = slash < 0 ? bytes : bytes.mid(slash + 1);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString leafText = utf8.decode(leaf);
+    if (utf8.hasError()) {
+        // The last name is not UTF-8 either: only a folder that exists can be reached.
+        folder = bytes;
+        leafText.clear();
+    }
+    const int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    openedFolders()[fd] = folder;
+    const QString reached = "/proc/self/fd/" + QString::number(fd);
+    return leafText.isEmpty() ? reached : reached + "/" + leafText;
+}
 
 int runCommandLine(const QStringList& arguments)
 {

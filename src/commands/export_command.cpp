@@ -12,11 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QUuid>
 
 #include "commands/background.h"
 #include "commands/dialogs.h"
+#include "commands/output_file.h"
 #include "commands/pdf_output.h"
 #include "commands/progress_scope.h"
 #include "data/storage_manager.h"
@@ -146,42 +145,6 @@ Outcome exportFailed(Dialogs& dialogs, const AppLocalizations& l10n, const std::
     return Outcome::Failed;
 }
 
-// A workbook is written by the library to a path of its own choosing: it goes to a hidden name
-// beside the file and replaces the file only when complete.
-class PartFile {
-public:
-    explicit PartFile(const QString& path)
-        : m_path(QFileInfo(path).absolutePath() + "/." + QFileInfo(path).fileName() + "."
-            + QUuid::createUuid().toString(QUuid::Id128).left(8) + ".part")
-    {
-        // Made now, so a folder that cannot be written is told before the rows are.
-        QFile file(m_path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error(
-                "Cannot write '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
-    }
-    ~PartFile()
-    {
-        if (!m_committed)
-            QFile::remove(m_path);
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-    const QString& path() const { return m_path; }
-
-    void commit(const QString& target)
-    {
-        if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) != 0)
-            throw std::runtime_error("Cannot write '" + target.toStdString() + "' (" + std::strerror(errno) + ")");
-        m_committed = true;
-    }
-
-private:
-    QString m_path;
-    bool m_committed = false;
-};
-
 } // namespace
 
 Outcome exportLeaks(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
@@ -218,44 +181,35 @@ Outcome exportLeaks(const StorageManager& storage, Dialogs& dialogs, const AppLo
         observer.rows = [&done](int rows, int) { done = rows; };
         observer.cancelled = [&stop] { return stop.load(); };
 
-        // Written beside the old file and put in its place only when complete and not cancelled: a
-        // failure, a cancel or a kill never leaves a half-written file where a good one was.
-        QSaveFile file(path);
-        std::optional<PartFile> part;
-        const auto failed = [&] {
-            return std::runtime_error(
-                "Cannot write '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
-        };
+        // A file is written beside the old one and put in its place only when complete and not
+        // cancelled; a device, a FIFO or standard output is written straight. A workbook is written
+        // by the library to a path of its own, then put in place or copied.
+        std::optional<OutputFile> file;
+        QString part;
         runInBackground(
             [&] {
                 if (makeFolder)
                     QDir().mkpath(QFileInfo(path).absolutePath());
+                file.emplace(path);
                 if (request.format == SheetFormat::Xlsx) {
-                    part.emplace(path);
-                    LeakSheet::writeXlsx(
-                        inputs, QFile::encodeName(part->path()).toStdString(), path.toStdString(), observer);
+                    part = file->partPath();
+                    LeakSheet::writeXlsx(inputs, QFile::encodeName(part).toStdString(), path.toStdString(), observer);
                     return;
                 }
-                if (!file.open(QIODevice::WriteOnly))
-                    throw failed();
+                file->open();
                 LeakSheet::writeCsv(
                     inputs, request.delimiter,
-                    [&](const std::string& chunk) {
-                        if (file.write(chunk.data(), static_cast<qint64>(chunk.size()))
-                            != static_cast<qint64>(chunk.size()))
-                            throw failed();
-                    },
-                    observer);
+                    [&](const std::string& chunk) { file->write(chunk.data(), chunk.size()); }, observer);
             },
             showProgress);
         // A cancel that came after the last row is a cancel all the same: the file is dropped.
         if (stop)
             return Outcome::Cancelled;
         runInBackground([&] {
-            if (part)
-                part->commit(path);
-            else if (!file.commit())
-                throw failed();
+            if (!part.isEmpty())
+                file->commitFrom(part);
+            else
+                file->commit();
         });
     } catch (const SheetCancelled&) {
         return Outcome::Cancelled;

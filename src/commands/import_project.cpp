@@ -31,6 +31,7 @@
 #include "state/app_states.h"
 #include "utils/dates.h"
 #include "utils/log.h"
+#include "utils/units.h"
 
 namespace {
 
@@ -60,6 +61,26 @@ std::int64_t seconds(const std::string& stamp, const std::string& owner)
     }
 }
 
+// The quantities a leak may state a unit of its own for: the unit field and the value it
+// qualifies, with the conversion between the units.
+constexpr struct {
+    const char* key;
+    std::optional<std::string> Leak::*unit;
+    std::string Project::*projectUnit;
+    double Leak::*value;
+    double (*convert)(double, const std::string&, const std::string&);
+} kStatedUnits[] = {
+    { "distance_unit", &Leak::distance_unit, &Project::distance_unit, &Leak::distance, &Utils::convertDistance },
+    { "pressure_unit", &Leak::pressure_unit, &Project::pressure_unit, &Leak::pressure, &Utils::convertPressure },
+    { "flow_unit", &Leak::flow_unit, &Project::flow_unit, &Leak::calculate_loss, &Utils::convertFlow },
+};
+
+// A unit the leak states that differs from its project's: its value was measured in it.
+const std::string* ownUnit(const std::optional<std::string>& unit, const std::string& projectUnit)
+{
+    return unit && !unit->empty() && *unit != projectUnit ? &*unit : nullptr;
+}
+
 // Reads, decodes and checks the whole file before anything is stored, so a file that is not
 // fit for import leaves no trace.
 ProjectLeakResponse readImportFile(const QString& path, const AppLocalizations& l10n)
@@ -85,6 +106,16 @@ ProjectLeakResponse readImportFile(const QString& path, const AppLocalizations& 
     for (std::size_t i = 0; i < response.leaks.size(); ++i) {
         for (const auto& media : kMedia)
             MediaFiles::checkMediaUrl("leaks[" + std::to_string(i) + "]." + media.key, response.leaks[i].*media.url);
+        // A value in a unit that cannot be converted into the project's would be stored as a
+        // wrong figure: the file is refused, naming the leak and the unit.
+        for (const auto& stated : kStatedUnits) {
+            const Leak& leak = response.leaks[i];
+            const std::string& projectUnit = response.project.*stated.projectUnit;
+            if (const std::string* own = ownUnit(leak.*stated.unit, projectUnit);
+                own && stated.convert(1.0, *own, projectUnit) == 0)
+                throw std::runtime_error("leaks[" + std::to_string(i) + "]." + stated.key + " of leak \"" + leak.id
+                    + "\": \"" + *own + "\" cannot be converted into the project's \"" + projectUnit + "\"");
+        }
     }
     return response;
 }
@@ -195,7 +226,13 @@ Plan planLeaks(
     for (std::size_t i = 0; i < response.leaks.size(); ++i) {
         auto leak = std::make_shared<Leak>(std::move(response.leaks[i]));
 
-        // The project's settings hold for all its leaks; values are stored as measured.
+        // A leak that states a unit of its own was measured in it: the value is converted into
+        // the project's unit. One that states none is in the project's units.
+        for (const auto& stated : kStatedUnits) {
+            if (const std::string* own = ownUnit((*leak).*stated.unit, project.*stated.projectUnit))
+                (*leak).*stated.value = stated.convert((*leak).*stated.value, *own, project.*stated.projectUnit);
+        }
+        // The project's settings hold for all its leaks.
         leak->distance_unit = project.distance_unit;
         leak->currency_unit = project.currency_unit;
         leak->flow_unit = project.flow_unit;

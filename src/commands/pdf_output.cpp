@@ -1,15 +1,16 @@
 #include "commands/pdf_output.h"
 
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "commands/background.h"
 #include "commands/dialogs.h"
+#include "commands/output_file.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
 #include "utils/log.h"
@@ -62,39 +63,28 @@ Outcome writePdfFile(Dialogs& dialogs, const AppLocalizations& l10n, const QStri
         if (dialogs.progressCancelled())
             return Outcome::Cancelled;
 
-        // Written beside the old file and put in its place only when complete and not cancelled:
-        // a failure, a cancel or a kill never leaves a half-written file where a good one was.
-        QSaveFile file(path);
+        // A file is written beside the old one and put in its place only when complete and not
+        // cancelled; a device, a FIFO or standard output is written straight.
+        std::optional<OutputFile> file;
         runInBackground(
             [&] {
                 if (makeFolder)
                     QDir().mkpath(QFileInfo(path).absolutePath());
-                if (!file.open(QIODevice::WriteOnly))
-                    throw std::runtime_error(
-                        "Cannot write '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
+                file.emplace(path);
+                file->open();
                 pdf::WriteObserver observer;
                 observer.pages = [&](int done, int total) {
                     pageCount = total;
                     pagesWritten = done;
                 };
                 observer.cancelled = [&stop] { return stop.load(); };
-                generate(
-                    [&file](const char* data, std::size_t size) {
-                        if (file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
-                            throw std::runtime_error("Cannot write '" + file.fileName().toStdString() + "' ("
-                                + file.errorString().toStdString() + ")");
-                    },
-                    observer);
+                generate([&file](const char* data, std::size_t size) { file->write(data, size); }, observer);
             },
             showProgress);
         // A cancel that came after the last page is a cancel all the same: the file is dropped.
         if (stop)
             return Outcome::Cancelled;
-        runInBackground([&] {
-            if (!file.commit())
-                throw std::runtime_error(
-                    "Cannot write '" + path.toStdString() + "' (" + file.errorString().toStdString() + ")");
-        });
+        runInBackground([&] { file->commit(); });
     } catch (const pdf::Cancelled&) {
         return Outcome::Cancelled;
     } catch (const std::exception& e) {

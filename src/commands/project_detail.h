@@ -39,6 +39,15 @@ struct ProjectDetailState {
     std::optional<std::string> selectedFlowUnit;
     std::optional<std::string> selectedPressureUnit;
     std::optional<std::string> selectedVolumeUnit;
+    // A price that followed a change of the volume unit: the text the cost field was given, and
+    // the price and volume unit it was converted from. While the field still shows that text, the
+    // save takes the exact conversion, not the rounded text.
+    struct ConvertedCost {
+        QString text;
+        double from = 0;
+        std::string fromUnit;
+    };
+    std::optional<ConvertedCost> convertedCost;
 
     // What the user typed into a leak's Location, Group and Note and has not lost: by leak id, only
     // for the fields edited. It lives here, not in the leak's panel, because panels are made only

@@ -76,10 +76,63 @@ QStringList pressureUnitChoices(bool metric, const std::string& shown)
         metric, shown, unitText(PressureUnit::PSI), { unitText(PressureUnit::MPA), unitText(PressureUnit::BAR) });
 }
 
-void chooseFlowUnit(ProjectDetailState& detail, const std::string& unit)
+namespace {
+
+// A price as the cost field can hold it: as many decimals as fit its length, without trailing
+// zeros ("0.70791787", "882.86675", "25").
+QString costFieldText(double value)
 {
+    const int maxLength = settingsField(SettingsField::Cost).maxLength;
+    for (int decimals = 8; decimals >= 0; --decimals) {
+        QString text = QString::fromStdString(Utils::toFixed(value, decimals));
+        if (text.contains('.')) {
+            while (text.endsWith('0'))
+                text.chop(1);
+            if (text.endsWith('.'))
+                text.chop(1);
+        }
+        if (text.size() <= maxLength)
+            return text;
+    }
+    return QString::fromStdString(Utils::realToString(value));
+}
+
+} // namespace
+
+QString chooseFlowUnit(
+    ProjectDetailState& detail, const Project& project, const std::string& unit, const QString& costText)
+{
+    const std::string oldVolume = shownVolumeUnit(detail, project);
+    const std::optional<double> price = costOfField(detail, costText);
+    // The price the field stands for and its unit: the one a conversion started from while the
+    // field still shows that conversion, so that going back gives the price exactly as it was.
+    std::optional<std::pair<double, std::string>> origin;
+    if (detail.convertedCost && costText == detail.convertedCost->text)
+        origin = std::make_pair(detail.convertedCost->from, detail.convertedCost->fromUnit);
+    else if (price)
+        origin = std::make_pair(*price, oldVolume);
+
     detail.selectedFlowUnit = unit;
     detail.selectedVolumeUnit = unit == unitText(FlowUnit::CFM) ? "1000cf" : "1000m3";
+    const std::string& newVolume = *detail.selectedVolumeUnit;
+    if (newVolume == oldVolume || !origin)
+        return costText;
+    const double converted = origin->second == newVolume
+        ? origin->first
+        : Utils::convertCostPerUnit(origin->first, origin->second, newVolume);
+    const QString text = costFieldText(converted);
+    detail.convertedCost = ProjectDetailState::ConvertedCost { text, origin->first, origin->second };
+    return text;
+}
+
+std::optional<double> costOfField(const ProjectDetailState& detail, const QString& text)
+{
+    if (detail.convertedCost && text == detail.convertedCost->text) {
+        const auto& c = *detail.convertedCost;
+        const std::string volume = detail.selectedVolumeUnit.value_or(c.fromUnit);
+        return volume == c.fromUnit ? c.from : Utils::convertCostPerUnit(c.from, c.fromUnit, volume);
+    }
+    return readCost(text);
 }
 
 void choosePressureUnit(ProjectDetailState& detail, const std::string& unit)
@@ -230,7 +283,7 @@ SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, cons
     std::optional<ScopedTransaction> transaction;
     try {
         const QString costText = form[fieldIndex(SettingsField::Cost)];
-        const std::optional<double> cost = readCost(costText);
+        const std::optional<double> cost = costOfField(detail, costText);
         if (!cost)
             throw std::invalid_argument("the cost \"" + costText.toStdString() + "\" is not a number");
         auto updated = std::make_shared<Project>();
@@ -278,6 +331,8 @@ SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, cons
             l10n.updateProjectError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
         return result;
     }
+    // The project holds the converted price now; the field shows it from the project.
+    detail.convertedCost.reset();
     states.leakState.notify();
     states.projectState.notify();
     result.outcome = Outcome::Done;

@@ -45,7 +45,12 @@ std::string shownVolumeUnit(const ProjectDetailState& detail, const Project& pro
 QStringList flowUnitChoices(bool metric, const std::string& shown);
 QStringList pressureUnitChoices(bool metric, const std::string& shown);
 // Choosing a flow unit also chooses its volume unit: 1000m3 for l/min and m3/h, 1000cf for cfm.
-void chooseFlowUnit(ProjectDetailState& detail, const std::string& unit);
+// The price is per volume unit, so when that changes the price follows: `costText`, the cost as
+// the field shows it (in the volume unit shown until now), is converted into the new one. Gives
+// the text the cost field shows from now on: `costText` itself when the volume unit stays or the
+// text is no number.
+QString chooseFlowUnit(
+    ProjectDetailState& detail, const Project& project, const std::string& unit, const QString& costText);
 void choosePressureUnit(ProjectDetailState& detail, const std::string& unit);
 
 // "Project Name *", "Cost/1000m3 *", "Currency *", "Operating hours/year *", "Note/Additional
@@ -58,6 +63,10 @@ QString checkSettingsField(
 // The texts the fields start with: the project's values; the cost as the shortest decimal text
 // ("0.12", "120.0").
 SettingsForm settingsFormOf(const Project& project);
+
+// The price a save takes from the cost field's text: the exact conversion while the field shows
+// what a change of the volume unit put there, else the text read by readCost().
+std::optional<double> costOfField(const ProjectDetailState& detail, const QString& text);
 
 // A cost as typed read as a number: a plain decimal number (a sign, digits, one ".", an exponent),
 // blanks around it allowed. A decimal comma does not read.

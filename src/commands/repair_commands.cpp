@@ -2,7 +2,13 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QUuid>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "commands/dialogs.h"
 #include "commands/project_settings.h"
@@ -22,14 +28,14 @@ std::string eventId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
-RepairEvent eventOf(const LeakRepair& repair, const std::string& note)
+RepairEvent eventOf(const AppStates& states, const LeakRepair& repair, const std::string& note)
 {
     RepairEvent event;
     event.id = eventId();
     event.leak_id = repair.id;
     event.project_id = repair.project_id;
     event.status = repair.status;
-    event.changed_by = currentUserName().toStdString();
+    event.changed_by = historyAuthor(states).toStdString();
     event.changed_at = repair.update_at;
     event.note = note;
     return event;
@@ -132,7 +138,27 @@ QString currentUserName()
         if (!name.isEmpty())
             return name;
     }
-    return QString();
+    // A desktop started by a display manager, a service or a job runner may set none of these;
+    // the account database still knows who runs the program.
+    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(geteuid());
+}
+
+QString historyAuthor(const AppStates& states)
+{
+    const QString user = currentUserName();
+    // On a team's server several workstations write: the history says which one.
+    if (states.data.db().database().engine() == Database::Engine::PostgreSQL) {
+        const QString host = QSysInfo::machineHostName();
+        if (!host.isEmpty())
+            return user + "@" + host;
+    }
+    return user;
 }
 
 SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const Leak& leak,
@@ -155,7 +181,7 @@ SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocali
     try {
         // The repair and its history row are stored together or not at all.
         transaction.emplace(states.data.db().database());
-        states.repairState.saveRepairNoNotify(repair, eventOf(*repair, repair->note));
+        states.repairState.saveRepairNoNotify(repair, eventOf(states, *repair, repair->note));
         transaction->commit();
     } catch (const std::exception& e) {
         undo(states, transaction);
@@ -185,7 +211,7 @@ std::optional<std::string> markVerified(
             repair->project_id = leak->project_id;
             repair->status = repairStatusText(RepairStatus::Verified);
             repair->update_at = stamp;
-            states.repairState.saveRepairNoNotify(repair, eventOf(*repair, note));
+            states.repairState.saveRepairNoNotify(repair, eventOf(states, *repair, note));
         }
         transaction->commit();
     } catch (const std::exception& e) {

@@ -39,6 +39,9 @@ QString checkRepairField(RepairField field, const QString& text, const AppLocali
 
 // Who changes a repair: the name the user is logged in with on this machine.
 QString currentUserName();
+// The name a history row keeps: the login name, and on a team's server also the workstation's
+// host name ("jana@werkstatt-3").
+QString historyAuthor(const AppStates& states);
 
 using SaveRepairResult = FormResult<kRepairFieldCount>;
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <locale.h>
 #include <stdexcept>
+#include <string_view>
 
 #include <xlsxwriter.h>
 
@@ -157,16 +158,36 @@ void appendCsvField(std::string& out, const std::string& field, char delimiter)
     out += '"';
 }
 
-std::string csvText(const SheetCell& cell)
+// A number for a spreadsheet program set to a language with a decimal comma (the semicolon form
+// is for those): the shortest text that reads back as the same double, in plain decimal notation
+// (no exponent, no digit grouping), with a comma.
+std::string decimalCommaText(double value)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    std::string text(buffer, result.ptr);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+// Spreadsheet programs take a text starting with one of these as a formula (or, for tab and
+// carriage return, hide what follows); a leading apostrophe keeps such a note, tag or name text.
+bool readAsFormula(const std::string& text)
+{
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+std::string csvText(const SheetCell& cell, bool decimalComma)
 {
     switch (cell.kind) {
     case SheetCell::Kind::Empty:
         return {};
     case SheetCell::Kind::Number:
-        return numberText(cell.number);
+        return decimalComma ? decimalCommaText(cell.number) : numberText(cell.number);
     case SheetCell::Kind::DateTime:
         return localDateTime(cell.text);
     case SheetCell::Kind::Text:
+        return readAsFormula(cell.text) ? "'" + cell.text : cell.text;
     case SheetCell::Kind::Date:
         return cell.text;
     }
@@ -195,6 +216,7 @@ void writeCsv(const LeakSheetInputs& in, char delimiter, const std::function<voi
         appendCsvField(out, in.columns[c].header, delimiter);
     }
     endLine();
+    const bool decimalComma = delimiter == ';';
     const std::size_t total = in.leaks.size();
     for (std::size_t i = 0; i < total; ++i) {
         if (i % kRowsPerStep == 0)
@@ -203,7 +225,7 @@ void writeCsv(const LeakSheetInputs& in, char delimiter, const std::function<voi
         for (std::size_t c = 0; c < cells.size(); ++c) {
             if (c)
                 out += delimiter;
-            appendCsvField(out, csvText(cells[c]), delimiter);
+            appendCsvField(out, csvText(cells[c], decimalComma), delimiter);
         }
         endLine();
     }

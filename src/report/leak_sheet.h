@@ -88,8 +88,12 @@ std::vector<SheetCell> row(const LeakSheetInputs& inputs, std::size_t index);
 
 // RFC 4180: a UTF-8 byte order mark, the header line, then a line per leak, lines ended by CR LF;
 // a field holding the delimiter, a quote or a line break is quoted, its quotes doubled. Numbers
-// with a point whatever the locale, in the shortest form that reads back as the same value;
-// moments as "YYYY-MM-DD HH:MM:SS" in local time.
+// in the shortest form that reads back as the same value, whatever the locale: with a point, or
+// with the semicolon as delimiter (the form for spreadsheet programs set to German and other
+// languages that write a decimal comma) with a comma, in plain decimal notation; no digit
+// grouping. A text starting with "=", "+", "-", "@", a tab or a carriage return gets a leading
+// "'", so that no spreadsheet program takes it as a formula. Moments as "YYYY-MM-DD HH:MM:SS" in
+// local time.
 void writeCsv(const LeakSheetInputs& inputs, char delimiter, const std::function<void(const std::string&)>& sink,
     const SheetObserver& observer = {});
 

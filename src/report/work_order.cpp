@@ -151,17 +151,20 @@ std::vector<WorkOrderRow> rows(const std::vector<WorkOrderLeak>& leaks)
 {
     std::vector<WorkOrderRow> list;
     list.reserve(leaks.size());
+    // The share cumulates the quantity the list is sorted by, as the chart's line does: a leak
+    // with a negative cost (a bad import) adds nothing to either.
+    const auto costOf = [](const WorkOrderRow& row) { return std::max(row.item->leak->calculate_costs, 0.0); };
     double total = 0;
     for (const WorkOrderLeak& item : leaks) {
         list.push_back({ 0, &item, 0 });
-        total += item.leak->calculate_loss;
+        total += costOf(list.back());
     }
     std::stable_sort(list.begin(), list.end(), [](const WorkOrderRow& a, const WorkOrderRow& b) {
         return a.item->leak->calculate_costs > b.item->leak->calculate_costs;
     });
     double running = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        running += list[i].item->leak->calculate_loss;
+        running += costOf(list[i]);
         list[i].rank = static_cast<int>(i + 1);
         list[i].cumulativeShare = total > 0 ? 100 * running / total : -1;
     }

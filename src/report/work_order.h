@@ -70,8 +70,8 @@ struct WorkOrderInputs {
 struct WorkOrderRow {
     int rank = 0; // from 1
     const WorkOrderLeak* item = nullptr;
-    // The losses of this leak and of those above it, in percent of the listed leaks' losses;
-    // negative when they lose nothing at all.
+    // The yearly costs of this leak and of those above it, in percent of the listed leaks' costs;
+    // negative when they cost nothing at all.
     double cumulativeShare = 0;
 };
 

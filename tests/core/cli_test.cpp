@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include "commands/service_company_commands.h"
 #include "fixtures.h"
@@ -14,6 +18,7 @@
 #include "state/project_state.h"
 #include "state/service_company_state.h"
 #include "temp_data_dir.h"
+#include "test_files.h"
 
 TEST(CommandLine, ListOnFreshFolderCreatesDatabaseAndPrintsNothing)
 {
@@ -146,4 +151,75 @@ TEST(CommandLine, OutputThatCannotBeWrittenExitsWithOne)
             << r.err.toStdString();
     }
     EXPECT_EQ(quor({ "--data-dir", dir.documents(), "list" }, "/dev/null").code, 0);
+}
+
+// A document goes where --out says without replacing what is not a file: a FIFO is written into
+// and stays a FIFO for its reader, standard output gets the document and no path after it, and a
+// folder is refused, named.
+TEST(CommandLine, OutputsThatAreNoFilesAreWrittenStraight)
+{
+    TempDataDir dir;
+    {
+        ProjectState projects(dir.db());
+        LeakState leaks(dir.db());
+        projects.createProject(makeProject("P1", "Plant"));
+        leaks.createLeakNoNotify(makeLeak("L1", "P1"));
+    }
+    dir.db().close();
+    const QStringList export_ { "--data-dir", dir.documents(), "export", "P1" };
+
+    // A FIFO whose reader is waiting.
+    const QString fifo = dir.documents() + "/leaks.csv";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess reader;
+    reader.start("cat", { fifo });
+    QProcess writer;
+    writer.setProcessEnvironment(quorEnvironment(export_));
+    writer.start(QUOR_BINARY, export_ + QStringList { "--format", "csv", "--out", fifo });
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    if (!reader.waitForFinished(10000))
+        reader.kill(); // the writer never opened it
+    const QByteArray received = reader.readAllStandardOutput();
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    EXPECT_TRUE(received.startsWith("\xEF\xBB\xBFID,")) << received.left(40).toStdString();
+    EXPECT_TRUE(received.contains("\r\nL1,")) << received.toStdString();
+    struct stat st { };
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still the FIFO, not a file put in its place";
+    EXPECT_EQ(QString::fromUtf8(writer.readAllStandardOutput()), fifo + "\n");
+
+    // Standard output: the document is the output.
+    struct Case {
+        QStringList args;
+        QByteArray start;
+    } cases[] = {
+        { { "--format", "csv" }, "\xEF\xBB\xBFID," },
+        { { "--format", "xlsx" }, "PK" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess p;
+        p.setProcessEnvironment(quorEnvironment(export_));
+        p.start(QUOR_BINARY, export_ + c.args + QStringList { "--out", "/dev/stdout" });
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QByteArray out = p.readAllStandardOutput();
+        EXPECT_TRUE(out.startsWith(c.start)) << out.left(40).toStdString();
+        EXPECT_FALSE(out.endsWith("/dev/stdout\n")) << "no path inside the document";
+    }
+    // Sent to a file by the shell, standard output is that file.
+    const QString redirected = dir.documents() + "/out.csv";
+    const QuorRun toFile = quor(export_ + QStringList { "--format", "csv", "--out", "/dev/stdout" }, redirected);
+    EXPECT_EQ(toFile.code, 0) << toFile.err.toStdString();
+    EXPECT_TRUE(readFile(redirected).startsWith("\xEF\xBB\xBFID,"));
+    EXPECT_FALSE(readFile(redirected).contains("/dev/stdout"));
+
+    // A folder is refused and left as it is.
+    const QString folder = dir.documents() + "/reports.csv";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QuorRun refused = quor(export_ + QStringList { "--format", "csv", "--out", folder });
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("Cannot write '" + folder + "' (it is a folder)")) << refused.err.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(refused.out, "");
 }

@@ -9,6 +9,11 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <tuple>
+
 #include <unistd.h>
 
 #include "export_folder.h"
@@ -340,4 +345,99 @@ TEST(CommandLineVerbs, DatabaseThatIsNoneOrDamagedIsNamedAndLeftAlone)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), bytes) << "the file is left as it was";
     }
+}
+
+// The command line takes what the window's fields take and refuses the rest, named, instead of
+// cutting it: nothing is stored by a refused option.
+TEST(CommandLineVerbs, OptionsAreCheckedAgainstTheirFieldsNotCut)
+{
+    QTemporaryDir data;
+    ExportFolder folder;
+    folder.addLeak("L1");
+    folder.write();
+    const QStringList dataDir { "--data-dir", data.path() };
+    ASSERT_EQ(quor(dataDir + QStringList { "import", folder.path() }).code, 0);
+
+    const QString name28(28, QChar(u'ä'));
+    struct Case {
+        QStringList args;
+        int code;
+        QString err;
+    } cases[] = {
+        { { "set-project", "P1", "--name", name28 + "x" }, 1, "Project Name *: is longer than 28 characters\n" },
+        { { "set-project", "P1", "--note", QString(501, 'n') }, 1,
+            "Note/Additional survey info: is longer than 500 characters\n" },
+        { { "set-project", "P1", "--currency", "EURO" }, 1, "Currency *: is longer than 3 characters\n" },
+        { { "set-project", "P1", "--hours", "12a" }, 1, "Operating hours/year *: Input needs to be digits only\n" },
+        { { "set-project", "P1", "--cost", "0.123456789" }, 1, "Cost/1000m3 *: is longer than 10 characters\n" },
+        { { "repair", "L1_P1", "--status", "assigned", "--assignee", QString(41, 'a') }, 1,
+            "is longer than 40 characters\n" },
+        { { "set-energy", "P1", "--energy-price", "0.123456789" }, 1, "is longer than 10 characters\n" },
+        { { "set-project", "P1", "--name", name28, "--lang", "de" }, 0, "Projekt speichern: Fertig !" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').left(60).toStdString());
+        const QuorRun r
+            = quor(dataDir + c.args + (c.args.contains("--lang") ? QStringList {} : QStringList { "--lang", "en" }));
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+    }
+    const QuorRun show = quor(dataDir + QStringList { "show", "P1", "--lang", "en" });
+    EXPECT_TRUE(show.out.contains("Project Name: " + name28 + "\n")) << "only the fitting name was stored";
+    EXPECT_TRUE(show.out.contains("Currency: EUR\n"));
+    EXPECT_TRUE(show.out.contains("\topen\n")) << "no repair stored";
+}
+
+// A path is taken as the bytes given: an export folder on a stick named in a legacy encoding
+// imports, and a file goes into such a folder, printed as given. Other text that is not UTF-8
+// is refused, naming the option, instead of being stored with its characters replaced.
+TEST(CommandLineVerbs, PathsInALegacyEncodingAreTakenAsGiven)
+{
+    QTemporaryDir data;
+    QTemporaryDir stick;
+    ExportFolder folder;
+    folder.addLeak("L1");
+    folder.write();
+    // "Prüfung" in Latin-1: the ü is the single byte 0xFC.
+    const QByteArray legacy = QFile::encodeName(stick.path())
+        + "/Pr\xFC"
+          "fung";
+    ASSERT_EQ(::rename(QFile::encodeName(folder.path()).constData(), legacy.constData()), 0);
+    const auto run = [&](const QString& script) {
+        QProcess p;
+        QProcessEnvironment env = quorEnvironment({ "--data-dir", data.path() });
+        env.insert("QUOR", QUOR_BINARY);
+        env.insert("DATA", data.path());
+        env.insert("STICK", stick.path());
+        p.setProcessEnvironment(env);
+        p.start("/bin/sh", { "-c", script });
+        p.waitForFinished(60000);
+        return std::make_tuple(p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError()));
+    };
+    const QString legacyPath = "\"$STICK/$(printf 'Pr\\374fung')\"";
+    auto [code, out, err] = run("exec \"$QUOR\" --data-dir \"$DATA\" import " + legacyPath + " --lang en");
+    EXPECT_EQ(code, 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("Import Project: Done !")) << err.toStdString();
+    EXPECT_EQ(quor({ "--data-dir", data.path(), "list" }).out.count('\n'), 1);
+    EXPECT_EQ(contentOf(data.path() + "/quor/storage/P1/images/L1_1.jpg"), "images/L1_1.jpg");
+    std::tie(code, out, err) = run(
+        "exec \"$QUOR\" --data-dir \"$DATA\" export P1 --format csv --out " + legacyPath.chopped(1) + "/leaks.csv\"");
+    EXPECT_EQ(code, 0) << err.toStdString();
+    EXPECT_EQ(out, legacy + "/leaks.csv\n") << "printed as given";
+    struct stat st { };
+    EXPECT_EQ(::stat((legacy + "/leaks.csv").constData(), &st), 0);
+
+    std::tie(code, out, err)
+        = run("exec \"$QUOR\" --data-dir \"$DATA\" set-project P1 --name \"$(printf 'M\\374ller')\"");
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(err.contains("quor: --name: the text is not valid UTF-8")) << err.toStdString();
+    EXPECT_TRUE(quor({ "--data-dir", data.path(), "list" }).out.contains("\tPlant\t")) << "the name is as it was";
+    // A new file's own name in another encoding could only be written with its characters
+    // replaced: refused, and nothing is written.
+    std::tie(code, out, err) = run("exec \"$QUOR\" --data-dir \"$DATA\" export P1 --format csv --out "
+                                   "\"$STICK/$(printf 'M\\374ller.csv')\"");
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(err.contains("quor: --out: ")) << err.toStdString();
+    EXPECT_EQ(QDir(stick.path()).entryList(QDir::Files).size(), 0);
+    run("rm -rf \"$STICK\"/*"); // a name Qt cannot spell is not removed with the temporary folder
 }

@@ -19,6 +19,7 @@ struct SurveyFixture {
     std::string currency = "EUR";
     double loss = 10;
     double cost = 100;
+    std::string start = "1652345678";
 };
 
 void store(AppStates& states, const SurveyFixture& survey)
@@ -26,6 +27,7 @@ void store(AppStates& states, const SurveyFixture& survey)
     auto project = makeProject(survey.id, "Survey " + survey.id);
     project->flow_unit = survey.flowUnit;
     project->currency_unit = survey.currency;
+    project->create_at = survey.start;
     states.projectState.createProject(project);
     for (std::size_t i = 0; i < survey.tags.size(); ++i) {
         auto leak = makeLeak(survey.id + "-" + std::to_string(i + 1), survey.id);
@@ -183,4 +185,39 @@ TEST(CompareCommand, MarkVerifiedWritesHistoryNamingTheLaterSurvey)
     EXPECT_TRUE(r.err.contains("the disk is full")) << r.err.toStdString();
     EXPECT_TRUE(failing.dir.stored<LeakRepair>().empty());
     EXPECT_TRUE(failing.dir.stored<RepairEvent>().empty());
+}
+
+// Read the wrong way round, the later survey's new leaks would count as fixed: a later survey
+// named first, or one survey twice, is refused with both named and dated, before anything is
+// compared or marked.
+TEST(CompareCommand, RefusesTheWrongOrder)
+{
+    SurveyFixture earlier { "E", { "A1", "B2" } };
+    earlier.start = "1650000000"; // 2022-04-15
+    SurveyFixture later { "L", { "B2", "N3" } };
+    later.start = "1710000000"; // 2024-03-09
+    CompareSession s(earlier, later);
+    struct Case {
+        QStringList args;
+        QString err;
+    } cases[] = {
+        { { "L", "E", "--mark-verified", "--lang", "en" },
+            "quor: \"Survey L\" (started 2024-03-09) is not earlier than \"Survey E\" (started 2022-04-15): name the "
+            "earlier survey first.\n" },
+        { { "L", "E", "--lang", "de" },
+            "quor: \"Survey L\" (Beginn 2024-03-09) ist nicht früher als \"Survey E\" (Beginn 2022-04-15)" },
+        { { "E", "E", "--mark-verified", "--lang", "en" },
+            "quor: \"Survey E\" (started 2022-04-15) cannot be compared with itself.\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QuorRun r = s.compare(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(s.dir.stored<LeakRepair>().empty()) << "nothing marked";
+    }
+    const QuorRun r = s.compare({ "E", "L", "--mark-verified", "--lang", "en" });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Mark verified: 1 fixed leaks of Survey E marked verified")) << r.err.toStdString();
 }

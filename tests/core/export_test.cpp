@@ -2,8 +2,11 @@
 
 #include "run_quor.h"
 
+#include <map>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <nlohmann/json.hpp>
@@ -146,12 +149,15 @@ std::vector<std::vector<Expected>> expectedRows(const AppLocalizations& t)
 }
 
 // Whether a cell read back from a CSV file says what is expected: texts exactly, numbers as the
-// same double.
-::testing::AssertionResult csvCellIs(const std::string& cell, const Expected& expected)
+// same double, written with a decimal comma in the semicolon form and a point in the other.
+::testing::AssertionResult csvCellIs(const std::string& cell, const Expected& expected, bool decimalComma = false)
 {
     if (expected.kind == Expected::Number) {
+        const char other = decimalComma ? '.' : ',';
+        if (cell.find(other) != std::string::npos || cell.find('e') != std::string::npos)
+            return ::testing::AssertionFailure() << "\"" << cell << "\" is not written as its form writes numbers";
         bool ok = false;
-        const double value = QString::fromStdString(cell).toDouble(&ok);
+        const double value = QString::fromStdString(cell).replace(',', '.').toDouble(&ok);
         if (ok && value == expected.number)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "\"" << cell << "\" is not " << expected.number;
@@ -242,7 +248,7 @@ TEST(LeakExport, EveryValueReadsBackAsStored)
             for (std::size_t col = 0; col < expected[r].size(); ++col) {
                 SCOPED_TRACE("row " + std::to_string(r + 1) + ", column " + header(col));
                 if (c.format == SheetFormat::Csv)
-                    EXPECT_TRUE(csvCellIs(rows[r + 1][col], expected[r][col]));
+                    EXPECT_TRUE(csvCellIs(rows[r + 1][col], expected[r][col], c.delimiter == ';'));
                 else
                     EXPECT_TRUE(xlsxCellIs(rows[r + 1][col], expected[r][col]));
             }
@@ -397,7 +403,9 @@ TEST(LeakExportCommand, SaveDialogChoosesFormatAndDelimiter)
         ASSERT_EQ(chooseExportFile(s.dir.storage(), s.dialogs, catalogue("en"), request), c.chosen);
         EXPECT_EQ(s.dialogs.events,
             QStringList { "save|Export leaks to|leaks_Werk Nord_" + QDate::currentDate().toString(Qt::ISODate)
-                + ".xlsx|Excel workbook (*.xlsx);;CSV, comma-separated (*.csv);;CSV, semicolon-separated (*.csv)|0" });
+                + ".xlsx|Excel workbook (*.xlsx);;CSV, comma-separated (*.csv);;CSV for German/European spreadsheets "
+                  "(;) "
+                  "(*.csv)|0" });
         if (!c.chosen)
             continue;
         EXPECT_EQ(request.outputPath, c.path);
@@ -439,4 +447,100 @@ TEST(ExportCli, ArgumentsAndOutput)
     EXPECT_EQ(read["rows"][0][1], "Tag");
     EXPECT_EQ(read["rows"][1][15], kNote);
     EXPECT_EQ(read["rows"][1][12], "Repariert");
+}
+
+namespace {
+
+// `csv` opened by LibreOffice Calc whose profile is set to `locale` (as a user's in Germany or in
+// the United States), with the file's delimiter, and saved as a workbook: what a user of that
+// spreadsheet program sees, cell by cell.
+nlohmann::json readWithCalc(const QString& csv, char delimiter, const QString& locale)
+{
+    const QString folder = QFileInfo(csv).absolutePath() + "/calc-" + locale;
+    QDir().mkpath(folder + "/profile/user");
+    QFile settings(folder + "/profile/user/registrymodifications.xcu");
+    EXPECT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                           "<item oor:path=\"/org.openoffice.Setup/L10N\"><prop oor:name=\"ooSetupSystemLocale\" "
+                           "oor:op=\"fuse\"><value>%1</value></prop></item></oor:items>\n")
+                       .arg(locale)
+                       .toUtf8());
+    settings.close();
+    QProcess calc;
+    calc.start("/usr/bin/soffice",
+        { "-env:UserInstallation=file://" + folder + "/profile", "--headless", "--norestore",
+            QString("--infilter=CSV:%1,34,76,1").arg(int(delimiter)), "--convert-to", "xlsx", "--outdir", folder,
+            csv });
+    EXPECT_TRUE(calc.waitForFinished(180000));
+    EXPECT_EQ(calc.exitCode(), 0) << calc.readAllStandardError().toStdString();
+    return readSheet(folder + "/" + QFileInfo(csv).completeBaseName() + ".xlsx");
+}
+
+} // namespace
+
+// Read by a spreadsheet program as its users have it set: the semicolon form in a German Calc
+// and the comma form in an English one give every figure as a number of the same value, and a
+// text that starts like a formula stays text.
+TEST(LeakExport, SpreadsheetProgramsReadTheNumbersAndRunNoFormulas)
+{
+    ExportSession s;
+    if (s.dir.onServer())
+        GTEST_SKIP() << "about the file, not the data";
+    ASSERT_TRUE(QFileInfo::exists("/usr/bin/soffice")) << "scripts/dev.sh installs libreoffice-calc";
+    const char* formulas[]
+        = { "=HYPERLINK(\"http://example.invalid\";\"open\")", "=1+1", "+49 30 1234", "-12", "@SUM(A1)", "\tTab" };
+    auto leak = std::make_shared<Leak>(*s.states.leakState.findLeakByID("L2"));
+    leak->note = formulas[0];
+    leak->tag = formulas[1];
+    leak->location = formulas[2];
+    leak->grp = formulas[3];
+    leak->pressure = 6.125;
+    leak->calculate_loss = 1234.5;
+    s.states.leakState.updateLeakNoNotify(leak);
+    s.repair("L2", "assigned", formulas[4], "", formulas[5], std::nullopt);
+
+    struct Case {
+        const char* name;
+        char delimiter;
+        const char* locale;
+    } cases[] = { { "semicolons in German", ';', "de-DE" }, { "commas in English", ',', "en-US" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(exportLeaks(s.dir.storage(), s.dialogs, catalogue("en"), s.request(SheetFormat::Csv, c.delimiter)),
+            Outcome::Done);
+        const QString csv = s.dir.documents() + "/" + QString(c.delimiter == ';' ? "semicolons" : "commas") + ".csv";
+        QFile::remove(csv);
+        ASSERT_TRUE(QFile::rename(s.path(SheetFormat::Csv), csv));
+        const nlohmann::json read = readWithCalc(csv, c.delimiter, c.locale);
+        const nlohmann::json rows = read["sheets"][0]["rows"];
+        ASSERT_EQ(rows.size(), 4u) << read.dump();
+        std::map<std::string, const nlohmann::json*> byId;
+        for (const nlohmann::json& row : rows)
+            byId[row[0]["value"].is_string() ? row[0]["value"].get<std::string>() : ""] = &row;
+        ASSERT_TRUE(byId.count("L2"));
+        const nlohmann::json& l2 = *byId["L2"];
+        const std::pair<std::size_t, double> numbers[]
+            = { { 4, 2 }, { 5, 3 }, { 6, 6.125 }, { 7, 42 }, { 8, 1234.5 }, { 9, 131.4 } };
+        for (const auto& [column, value] : numbers) {
+            SCOPED_TRACE("column " + std::to_string(column));
+            EXPECT_EQ(l2[column]["type"], "number") << l2[column].dump();
+            EXPECT_EQ(l2[column]["value"], value) << l2[column].dump();
+        }
+        const std::pair<std::size_t, std::string> texts[] = { { 15, formulas[0] }, { 1, formulas[1] },
+            { 2, formulas[2] }, { 3, formulas[3] }, { 13, formulas[4] }, { 21, formulas[5] } };
+        for (const auto& [column, text] : texts) {
+            SCOPED_TRACE("column " + std::to_string(column));
+            EXPECT_EQ(l2[column]["type"], "text") << l2[column].dump();
+            EXPECT_EQ(l2[column]["value"], "'" + text) << "kept whole behind the apostrophe";
+        }
+        // Every figure of every leak is a number: none was read as a date or a text.
+        for (const auto& [id, row] : byId) {
+            if (id == "ID" || id == "编号" || id.empty())
+                continue;
+            for (std::size_t column : { 4, 5, 6, 7, 8, 9, 10, 11 })
+                EXPECT_EQ((*row)[column]["type"], "number") << id << " column " << column;
+        }
+    }
 }

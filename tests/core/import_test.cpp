@@ -102,7 +102,7 @@ TEST_F(Import, StoresProjectAndLeaksWithTheProjectsUnitsAndCopiesTheirMedia)
 
     const auto stored = states.leakState.findLeakByID("L1_P1");
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->distance, 12.5) << "values are stored as measured, never converted";
+    EXPECT_EQ(stored->distance, 12.5) << "a leak that states no unit is in the project's";
     EXPECT_EQ(stored->distance_unit, "cm");
     EXPECT_EQ(stored->pressure_unit, "bar");
     EXPECT_EQ(stored->flow_unit, "l/min");
@@ -116,6 +116,63 @@ TEST_F(Import, StoresProjectAndLeaksWithTheProjectsUnitsAndCopiesTheirMedia)
              "images/F1_1.jpg", "voices/ABCDEFGHIJK_2.wav" })
         EXPECT_EQ(contentOf(media(url)), url);
     EXPECT_EQ(contentOf(media("images/ABCDEFGHIJ_1.jpg")), "images//ABCDEFGHIJ_1.jpg");
+}
+
+// A leak that states a unit of its own was measured in it: the value is converted into the
+// project's unit by the settings' own factors; a unit that cannot be converted refuses the file
+// before anything is stored.
+TEST_F(Import, LeakInAUnitOfItsOwnIsConvertedIntoTheProjects)
+{
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* unit;
+        const char* valueKey;
+        double value;
+        double stored;
+    } cases[] = {
+        { "distance in feet", "distance_unit", "ft", "distance", 3, 3 * 30.48 },
+        { "pressure in psi", "pressure_unit", "psi", "pressure", 100, Utils::convertPressure(100, "psi", "bar") },
+        { "pressure in MPa", "pressure_unit", "MPa", "pressure", 0.7, 7 },
+        { "loss in cfm", "flow_unit", "cfm", "calculate_loss", 2, 2 * 28.32 },
+        { "loss in m3/h", "flow_unit", "m3/h", "calculate_loss", 6, 6 * 16.67 },
+        { "the project's own unit", "distance_unit", "cm", "distance", 3, 3 },
+        { "an empty unit states none", "distance_unit", "", "distance", 3, 3 },
+    };
+    ExportFolder folder;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Json& leak = folder.addLeak("U" + std::to_string(i));
+        leak[cases[i].key] = cases[i].unit;
+        leak[cases[i].valueKey] = cases[i].value;
+    }
+    folder.addLeak("N"); // states no unit: stored as it is
+    folder.write();
+    ASSERT_TRUE(import(folder.path()).done);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto leak = states.leakState.findLeakByID("U" + std::to_string(i) + "_P1");
+        ASSERT_TRUE(leak);
+        const Json stored = leak->toJson();
+        EXPECT_DOUBLE_EQ(stored[cases[i].valueKey].get<double>(), cases[i].stored);
+        EXPECT_EQ(stored[cases[i].key], Json(folder.project()[cases[i].key]).get<std::string>());
+    }
+    const auto plain = states.leakState.findLeakByID("N_P1");
+    EXPECT_EQ(plain->distance, 3);
+    EXPECT_EQ(plain->calculate_loss, 10);
+    EXPECT_EQ(plain->calculate_costs, 131.4) << "the detector's cost is kept";
+
+    ImportSession other;
+    ExportFolder odd("P2");
+    odd.addLeak("L1");
+    odd.addLeak("L2")["distance_unit"] = "mm";
+    odd.write();
+    const auto run = other.import(odd.path());
+    EXPECT_FALSE(run.done);
+    EXPECT_EQ(run.events,
+        framed(failure("leaks[1].distance_unit of leak \"L2\": \"mm\" cannot be converted into the "
+                       "project's \"cm\"")));
+    EXPECT_TRUE(other.dir.stored<Leak>().empty());
+    EXPECT_TRUE(other.dir.stored<Project>().empty());
 }
 
 TEST_F(Import, EmptyLeakListStoresTheProjectAndMakesItsMediaFolder)

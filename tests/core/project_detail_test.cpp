@@ -16,6 +16,7 @@
 #include "state/app_states.h"
 #include "temp_data_dir.h"
 #include "utils/dates.h"
+#include "utils/units.h"
 
 namespace {
 
@@ -251,10 +252,10 @@ TEST(ProjectSettings, UnitMenusFollowTheApplicationsSystem)
     ProjectDetailState detail;
     const auto project = makeProject("P");
     EXPECT_EQ(shownVolumeUnit(detail, *project), "1000m3");
-    chooseFlowUnit(detail, "cfm");
+    chooseFlowUnit(detail, *project, "cfm", "25");
     EXPECT_EQ(shownFlowUnit(detail, *project), "cfm");
     EXPECT_EQ(shownVolumeUnit(detail, *project), "1000cf") << "the cost label follows at once";
-    chooseFlowUnit(detail, "m3/h");
+    chooseFlowUnit(detail, *project, "m3/h", "25");
     EXPECT_EQ(shownVolumeUnit(detail, *project), "1000m3");
     choosePressureUnit(detail, "MPa");
     EXPECT_EQ(shownPressureUnit(detail, *project), "MPa");
@@ -264,7 +265,7 @@ TEST(ProjectSettings, UnitMenusFollowTheApplicationsSystem)
 TEST(ProjectSettings, SaveWithAUnitChangeConvertsEveryLeakInMemoryAndOnDisk)
 {
     DetailSession s;
-    chooseFlowUnit(s.detail, "cfm");
+    chooseFlowUnit(s.detail, *s.project(), "cfm", "25");
     const auto oldProject = s.project();
     const std::string before = Utils::nowSeconds();
     const auto result = s.save(with(settingsFormOf(*oldProject), SettingsField::Cost, "0.7"));
@@ -300,6 +301,74 @@ TEST(ProjectSettings, SaveWithAUnitChangeConvertsEveryLeakInMemoryAndOnDisk)
     EXPECT_EQ(s.save(settingsFormOf(*saved)).outcome, Outcome::Done);
     EXPECT_DOUBLE_EQ(s.dir.stored<Leak>()[0]->calculate_loss, converted[0]->calculate_loss);
     EXPECT_EQ(s.dir.stored<Leak>()[0]->update_at, converted[0]->update_at);
+}
+
+// The price is per volume unit: a flow unit of another volume unit brings the price along, shown
+// in the field at once and saved exactly, so every yearly cost stays what it was. A price typed
+// before choosing is in the old unit and follows too; one typed after is taken as typed; going
+// back gives the price exactly as it was. A currency alone converts nothing.
+TEST(ProjectSettings, PriceFollowsANewVolumeUnit)
+{
+    const double perCf = Utils::convertCostPerUnit(25, "1000m3", "1000cf");
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps; // "unit:<flow unit>" or "type:<cost text>"
+        QString shown;                  // in the cost field before saving
+        double savedCost;
+        std::string savedVolume;
+        bool costsKept; // every leak's yearly cost as before
+    } cases[] = {
+        { "cfm, the price untouched", { "unit:cfm" }, "0.7079211", perCf, "1000cf", true },
+        { "cfm and back", { "unit:cfm", "unit:l/min" }, "25", 25, "1000m3", true },
+        { "m3/h has the same volume unit", { "unit:m3/h" }, "25.0", 25, "1000m3", true },
+        { "typed before choosing", { "type:30", "unit:cfm" }, "0.84950532",
+            Utils::convertCostPerUnit(30, "1000m3", "1000cf"), "1000cf", false },
+        { "typed after choosing", { "unit:cfm", "type:0.7" }, "0.7", 0.7, "1000cf", false },
+        { "typed, chosen and chosen back", { "type:30", "unit:cfm", "unit:l/min" }, "30", 30, "1000m3", false },
+        { "no number converts nothing", { "type:0,5", "unit:cfm" }, "0,5", 0, "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DetailSession s;
+        const auto project = s.project();
+        const double totalBefore = summarize(project, s.leaks()).total_leak_cost;
+        std::vector<double> costsBefore;
+        for (const auto& leak : s.leaks())
+            costsBefore.push_back(leak->calculate_costs);
+        SettingsForm form = settingsFormOf(*project);
+        QString& cost = form[fieldIndex(SettingsField::Cost)];
+        for (const std::string& step : c.steps) {
+            const std::string value = step.substr(step.find(':') + 1);
+            if (step.rfind("unit:", 0) == 0)
+                cost = chooseFlowUnit(s.detail, *project, value, cost);
+            else
+                cost = QString::fromStdString(value);
+        }
+        EXPECT_EQ(cost, c.shown);
+        const auto result = s.save(form);
+        if (c.savedVolume.empty()) {
+            EXPECT_EQ(result.outcome, Outcome::Failed) << "a cost that is no number is refused as before";
+            continue;
+        }
+        ASSERT_EQ(result.outcome, Outcome::Done);
+        EXPECT_EQ(s.project()->cost_per_unit, c.savedCost) << "exactly, not the text's rounding";
+        EXPECT_EQ(s.project()->volume_unit, c.savedVolume);
+        if (c.costsKept) {
+            const auto leaks = s.leaks();
+            for (std::size_t i = 0; i < leaks.size(); ++i)
+                EXPECT_EQ(leaks[i]->calculate_costs, costsBefore[i]) << leaks[i]->id;
+            EXPECT_DOUBLE_EQ(summarize(s.project(), leaks).total_leak_cost, totalBefore);
+        }
+        EXPECT_FALSE(s.detail.convertedCost) << "the saved project holds the price now";
+    }
+
+    // The price converted with the leaks': a leak whose price is the project's stays on it.
+    DetailSession s;
+    QString cost = settingsFormOf(*s.project())[fieldIndex(SettingsField::Cost)];
+    cost = chooseFlowUnit(s.detail, *s.project(), "cfm", cost);
+    ASSERT_EQ(s.save(with(settingsFormOf(*s.project()), SettingsField::Cost, cost)).outcome, Outcome::Done);
+    for (const auto& leak : s.leaks())
+        EXPECT_EQ(leak->cost_per_unit, s.project()->cost_per_unit) << leak->id;
 }
 
 TEST(ProjectSettings, NameAloneConvertsNoLeak)
@@ -348,7 +417,7 @@ TEST(ProjectSettings, FailedSaveLeavesDiskAndMemoryAsBefore)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DetailSession s;
-        chooseFlowUnit(s.detail, "cfm");
+        chooseFlowUnit(s.detail, *s.project(), "cfm", "25");
         if (c.refusedTable)
             refuseWrites(s.dir, c.refusedTable);
         const auto project = s.project();

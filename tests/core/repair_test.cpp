@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QSysInfo>
+
 #include "run_quor.h"
 
 #include <QCryptographicHash>
@@ -197,7 +202,19 @@ TEST(Repair, ChecksNameTheValueAndAPassingSaveWritesItsHistory)
     EXPECT_EQ(history[0].status, "assigned");
     EXPECT_EQ(history[1].status, "repaired");
     EXPECT_EQ(history[1].note, "new seal");
-    EXPECT_EQ(history[1].changed_by, "jana");
+    // On a team's server the history also says which workstation.
+    const std::string workstation = s.dir.onServer() ? "@" + QSysInfo::machineHostName().toStdString() : "";
+    EXPECT_EQ(history[1].changed_by, "jana" + workstation);
+
+    // Started where none of the login variables is set (a display manager, a service, a job
+    // runner): the account's own name.
+    for (const char* variable : { "USER", "USERNAME", "LOGNAME" })
+        qunsetenv(variable);
+    saveRepair(s.states, s.dialogs, en, *s.leak("L1"), form("verified"));
+    const passwd* account = getpwuid(geteuid());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(s.states.repairState.historyOf("L1").back().changed_by, account->pw_name + workstation);
+    qputenv("USER", "jana");
 }
 
 // A write that fails stores neither the repair nor its history row and says why; memory shows

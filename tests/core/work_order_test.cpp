@@ -177,6 +177,33 @@ TEST(WorkOrderDocument, OrderSharesTotalsAndStatusFilter)
 
 // A long list: the table goes on over pages under its header row, every page numbered; the chart
 // shows the 20 costliest and says so; the PDF is tagged with a table and the chart as a figure.
+// The table's share and the chart's line cumulate the quantity the list is sorted by, the yearly
+// cost: a leak that loses much but costs little (another price, fewer hours) does not make the
+// first rows look like most of the losses. A negative cost counts as none, as in the chart.
+TEST(WorkOrderDocument, CumulativeShareIsOfTheCosts)
+{
+    struct Fixture {
+        const char* tag;
+        double loss;
+        double cost;
+    } fixtures[] = { { "cheap-big", 90, 10 }, { "dear-small", 10, 80 }, { "bad", 5, -30 }, { "middle", 20, 10 } };
+    std::vector<WorkOrderLeak> items;
+    for (const Fixture& f : fixtures) {
+        auto leak = makeLeak(f.tag, "P1");
+        leak->tag = f.tag;
+        leak->calculate_loss = f.loss;
+        leak->calculate_costs = f.cost;
+        items.push_back({ leak, LeakRepair() });
+    }
+    const std::vector<WorkOrderRow> rows = WorkOrder::rows(items);
+    std::vector<std::pair<std::string, double>> shares;
+    for (const WorkOrderRow& row : rows)
+        shares.emplace_back(row.item->leak->tag, row.cumulativeShare);
+    EXPECT_EQ(shares,
+        (std::vector<std::pair<std::string, double>> {
+            { "dear-small", 80.0 }, { "cheap-big", 90.0 }, { "middle", 100.0 }, { "bad", 100.0 } }));
+}
+
 TEST(WorkOrderDocument, PagesChartAndStructure)
 {
     WorkOrderSession s(60);
@@ -194,7 +221,7 @@ TEST(WorkOrderDocument, PagesChartAndStructure)
     EXPECT_TRUE(pages[0].contains("Cumulative share of the")) << pages[0].toStdString();
     const QString all = pages.join(' ');
     EXPECT_TRUE(all.contains("60 WO-01 ")) << "the cheapest last";
-    EXPECT_TRUE(all.contains("1.00 10 100.0")) << "its share completes the losses";
+    EXPECT_TRUE(all.contains("1.00 10 100.0")) << "its share completes the costs";
 
     const PdfStructure structure(s.path());
     EXPECT_TRUE(structure.checked) << structure.checkOutput.toStdString();

@@ -27,7 +27,8 @@ public:
     Json& project() { return file["project"]; }
     Json& leak(std::size_t i) { return file["leaks"][i]; }
 
-    // A leak with both photos and both memos, and units other than the project's.
+    // A leak with both photos and both memos that states no units of its own: its values are in
+    // the project's units.
     Json& addLeak(const std::string& id)
     {
         Json leak = makeLeak(id, file["project"]["id"].get<std::string>())->toJson();
@@ -35,9 +36,9 @@ public:
         leak["image2_url"] = "images/" + id + "_2.jpg";
         leak["voice1_url"] = "voices/" + id + "_1.wav";
         leak["voice2_url"] = "voices/" + id + "_2.wav";
-        leak["distance_unit"] = "ft";
-        leak["pressure_unit"] = "psi";
-        leak["flow_unit"] = "cfm";
+        leak["distance_unit"] = nullptr;
+        leak["pressure_unit"] = nullptr;
+        leak["flow_unit"] = nullptr;
         leak["volume_unit"] = nullptr;
         leak["cost_per_unit"] = 1.5;
         file["leaks"].push_back(std::move(leak));

@@ -5,7 +5,7 @@
         {"rows": [[text, ...], ...]}  (the byte order mark taken off)
     read_sheet.py <file.xlsx>
         {"title": ..., "sheets": [{"name", "freeze", "filter", "widths": {"A": ...},
-          "rows": [[{"type": "number"|"date"|"text"|"empty", "value", "format"}, ...]]}]}
+          "rows": [[{"type": "number"|"date"|"text"|"formula"|"empty", "value", "format"}, ...]]}]}
 
 The export tests compare what comes back with the stored records: the readers are the common
 ones (Python's csv module, openpyxl), not the program's own code.
@@ -25,6 +25,8 @@ def cell_of(cell):
     value = cell.value
     if value is None:
         kind = "empty"
+    elif cell.data_type == "f":
+        kind = "formula"
     elif isinstance(value, datetime.datetime):
         kind, value = "date", value.isoformat(sep=" ")
     elif isinstance(value, bool):

@@ -534,7 +534,8 @@ TEST(ExportButton, WritesEveryLeakWhereTheUserChose)
     const QString path = f.dir.documents() + "/team.csv";
     EXPECT_EQ(f.dialogs.events,
         (QStringList { "save|Export leaks to|leaks_North_" + QDate::currentDate().toString(Qt::ISODate)
-                + ".xlsx|Excel workbook (*.xlsx);;CSV, comma-separated (*.csv);;CSV, semicolon-separated (*.csv)|0",
+                + ".xlsx|Excel workbook (*.xlsx);;CSV, comma-separated (*.csv);;CSV for German/European "
+                  "spreadsheets (;) (*.csv)|0",
             "progress|Export leaks …|Cancel", "message|Export leaks of project: North|Output: " + path + "|Ok,Open",
             "progress end" }));
     const QByteArray bytes = readFile(path);

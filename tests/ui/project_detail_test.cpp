@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -133,7 +134,24 @@ TEST(ProjectDetail, UnitChoiceFollowsAtOnceAndSaveConvertsTheLeaks)
     EXPECT_EQ(menu->menu()->actions()[0]->text(), "cfm");
     menu->menu()->actions()[0]->trigger();
     EXPECT_EQ(s.label(settings, "label:cost_per_unit"), "Cost/1000cf *");
-    EXPECT_EQ(s.text(settings, "cost_per_unit"), "25.0") << "the figure stays as typed";
+    EXPECT_EQ(s.text(settings, "cost_per_unit"), "0.7079211") << "the price follows its volume unit at once";
+    f.states->leakState.notify();
+    EXPECT_EQ(s.text(settings, "cost_per_unit"), "0.7079211") << "and stays through an update of the screen";
+
+    // A new currency is only a new name, and the panel says so before the save.
+    auto* hint = settings->findChild<QLabel*>("currencyHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->isVisibleTo(settings));
+    QWidget* currency = settings->findChild<QWidget*>("field:currency");
+    currency->setFocus();
+    QTest::keyClick(currency, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(currency, "USD");
+    EXPECT_TRUE(hint->isVisibleTo(settings));
+    EXPECT_EQ(hint->text(), "Only the name of the currency changes: no price is converted into it.");
+    EXPECT_EQ(currency->accessibleDescription(), hint->text());
+    QTest::keyClick(currency, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(currency, "EUR");
+    EXPECT_FALSE(hint->isVisibleTo(settings)) << "back to the stored currency";
 
     QWidget* cost = settings->findChild<QWidget*>("field:cost_per_unit");
     cost->setFocus();

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "commands/repair_commands.h"
 #include "detail_screen.h"
 #include "pages/choice_field.h"
 #include "pages/project_detail/compare_dialog.h"
@@ -143,8 +144,8 @@ TEST(CompareSurveys, FiguresByClassAgainstTheEarlierSurveyOfTheSameCustomer)
 // earlier survey's fixed leaks become verified by the re-survey, or, when the write fails, none.
 TEST(CompareSurveys, MarkFixedLeaksVerified)
 {
-    const QString ask = "message|Mark fixed leaks verified|Mark the 1 leaks of \"North 2022\" that \"North 2024\" no "
-                        "longer finds as verified?|Mark verified,Cancel";
+    const QString ask = "message|Mark fixed leaks verified|Mark the 1 leaks of \"North 2022\" (Acme, 2022-04-15 – "
+                        "2022-05-13) that \"North 2024\" no longer finds as verified?|Mark verified,Cancel";
     struct Case {
         const char* name;
         QStringList answers;
@@ -180,8 +181,69 @@ TEST(CompareSurveys, MarkFixedLeaksVerified)
             const auto history = plant.f.states->repairState.historyOf("B0");
             ASSERT_EQ(history.size(), 1u);
             EXPECT_EQ(history[0].note, "verified by the re-survey \"North 2024\" (P1)");
+            EXPECT_FALSE(dialog->findChild<QPushButton*>("markFixedVerified")->isEnabled())
+                << "nothing is left to verify";
         }
     }
+}
+
+// Leaks verified already are left as they are: the question counts only those it changes, and
+// marking again adds no second history row.
+TEST(CompareSurveys, MarkingSkipsLeaksVerifiedAlready)
+{
+    Plant plant;
+    auto c0 = makeLeak("C2", "P0");
+    c0->tag = "E";
+    plant.f.states->leakState.createLeakNoNotify(c0);
+    plant.f.states->leakState.notify();
+    ASSERT_FALSE(markVerified(*plant.f.states, { plant.f.states->leakState.findLeakByID("B0") },
+        *plant.f.states->projectState.findProjectByID("P1")));
+    CompareDialog* dialog = plant.open("P1");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(plant.cell(dialog, "fixed", "count"), "2") << "both are fixed";
+    plant.f.dialogs.buttonAnswers = { "Mark verified", "Ok" };
+    QTest::mouseClick(dialog->findChild<QPushButton*>("markFixedVerified"), Qt::LeftButton);
+    ASSERT_FALSE(plant.f.dialogs.messages().isEmpty());
+    EXPECT_TRUE(plant.f.dialogs.messages()[0].contains("Mark the 1 leaks of"))
+        << plant.f.dialogs.messages()[0].toStdString();
+    EXPECT_EQ(plant.f.states->repairState.historyOf("B0").size(), 1u) << "no second row";
+    EXPECT_EQ(plant.f.states->repairState.historyOf("C2").size(), 1u);
+    EXPECT_EQ(plant.f.states->repairState.statusOf("C2"), RepairStatus::Verified);
+}
+
+// Only the same customer's latest earlier survey is chosen for the user; another plant's survey
+// is offered but not chosen. A survey of the same start is offered too.
+TEST(CompareSurveys, PreselectsOnlyTheSameCustomersSurvey)
+{
+    const auto withSameStart = [](Plant& plant) {
+        auto same = makeProject("P6", "North 2025 B");
+        same->create_at = "1740000000";
+        same->update_at = "1740100000";
+        plant.f.states->projectState.createProject(same);
+    };
+    Plant plant;
+    withSameStart(plant);
+    CompareDialog* dialog = plant.open("P9");
+    ASSERT_NE(dialog, nullptr);
+    auto* choice = dialog->findChild<ChoiceBox*>("earlierSurvey");
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->count(), 1);
+    EXPECT_EQ(choice->currentIndex(), -1) << "another customer's survey is not chosen";
+    EXPECT_FALSE(dialog->comparison().earlier);
+    EXPECT_EQ(plant.cell(dialog, "fixed", "count"), "–");
+    EXPECT_FALSE(dialog->findChild<QPushButton*>("markFixedVerified")->isEnabled());
+    choice->setCurrentIndex(0);
+    EXPECT_EQ(dialog->comparison().earlier->id, "P0");
+
+    Plant later;
+    withSameStart(later);
+    dialog = later.open("P5");
+    ASSERT_NE(dialog, nullptr);
+    QStringList offered;
+    for (const auto& project : dialog->earlierSurveys())
+        offered << QString::fromStdString(project->id);
+    EXPECT_EQ(offered, (QStringList { "P1", "P0", "P6", "P9" })) << "the same customer first, the latest first";
+    EXPECT_EQ(dialog->comparison().earlier->id, "P1");
 }
 
 // The earliest survey has nothing to compare with: the dialog says so and offers no action.

@@ -219,10 +219,17 @@ CompareDialog::CompareDialog(AppContext& ctx, const std::shared_ptr<Project>& la
     buttons->addWidget(close);
     column->addLayout(buttons);
 
-    if (m_earlier.empty())
-        showComparison();
-    else
+    // Only a survey of the same customer is a likely guess; another plant's survey is chosen by
+    // the user or not at all.
+    if (!m_earlier.empty() && sameCustomer(ctx.states, *later, *m_earlier.front())) {
         chooseEarlier(0);
+    } else {
+        if (m_choice) {
+            m_choice->setPlaceholderText(t.chooseEarlierSurvey());
+            m_choice->setCurrentIndex(-1);
+        }
+        showComparison();
+    }
 }
 
 void CompareDialog::chooseEarlier(int index)
@@ -265,7 +272,7 @@ void CompareDialog::showComparison()
     m_savings->setText(earlier
             ? QString::fromStdString(LeakFormat::cost(m_comparison.savingsPerYear(), earlier->currency_unit))
             : kNone);
-    m_mark->setEnabled(earlier && m_comparison.of(MatchClass::Fixed).count > 0);
+    m_mark->setEnabled(earlier && !fixedLeaksToVerify(m_ctx.states, m_comparison).empty());
 }
 
 void CompareDialog::markFixedVerified()
@@ -273,4 +280,5 @@ void CompareDialog::markFixedVerified()
     if (!m_comparison.earlier)
         return;
     runMarkFixedVerified(m_ctx.states, m_ctx.dialogs, m_ctx.tr(), m_comparison);
+    showComparison();
 }

@@ -35,6 +35,19 @@ SettingsPanel::SettingsPanel(AppContext& ctx, ProjectDetailState& detail, QWidge
         } else {
             left->addWidget(m_fields[info.field]);
         }
+        if (info.field == SettingsField::Currency) {
+            // A new currency is only a new name: the user is told before saving that the price
+            // stays the number it is.
+            m_currencyHint = new QLabel;
+            m_currencyHint->setObjectName("currencyHint");
+            m_currencyHint->setWordWrap(true);
+            QPalette p = m_currencyHint->palette();
+            p.setColor(QPalette::WindowText, Theme::secondaryText);
+            m_currencyHint->setPalette(p);
+            m_currencyHint->hide();
+            left->addWidget(m_currencyHint);
+            connect(m_fields[info.field], &FormField::edited, this, &SettingsPanel::showCurrencyHint);
+        }
     }
     left->addStretch(1);
     right->addStretch(1);
@@ -83,9 +96,26 @@ void SettingsPanel::showData(const ProjectDetailData& data)
     m_project = data.project;
     m_leaks = data.leaks;
     m_metric = data.metric;
-    m_fields.showStored(settingsFormOf(*m_project));
+    SettingsForm stored = settingsFormOf(*m_project);
+    // A price converted into a newly chosen volume unit stays until saved, as typed text does.
+    if (m_detail.convertedCost)
+        stored[fieldIndex(SettingsField::Cost)] = m_detail.convertedCost->text;
+    m_fields.showStored(stored);
     showUnits();
     showLabels();
+}
+
+void SettingsPanel::showCurrencyHint()
+{
+    if (!m_project)
+        return;
+    FormField* currency = m_fields[SettingsField::Currency];
+    const QString typed = currency->text().trimmed();
+    const bool changed = !typed.isEmpty() && typed != QString::fromStdString(m_project->currency_unit).trimmed();
+    const QString hint = changed ? m_ctx.tr().currencyNotConverted() : QString();
+    m_currencyHint->setText(hint);
+    m_currencyHint->setVisible(changed);
+    currency->editor()->setAccessibleDescription(hint);
 }
 
 void SettingsPanel::retranslate()
@@ -105,6 +135,7 @@ void SettingsPanel::showLabels()
     m_fields.retranslate([&](SettingsField field) { return settingsFieldLabel(field, tr, volume); },
         [&](SettingsField field, const QString& text) { return checkSettingsField(field, text, tr, volume); });
     m_save->setText(tr.save());
+    showCurrencyHint();
 }
 
 void SettingsPanel::showUnits()
@@ -141,9 +172,12 @@ void SettingsPanel::showUnits()
             action->setChecked(choice.toStdString() == shown);
             const bool flow = row.flow;
             connect(action, &QAction::triggered, this, [this, flow, choice] {
-                if (flow)
-                    chooseFlowUnit(m_detail, choice.toStdString());
-                else
+                if (flow) {
+                    FormField* cost = m_fields[SettingsField::Cost];
+                    const QString price = chooseFlowUnit(m_detail, *m_project, choice.toStdString(), cost->text());
+                    if (price != cost->text())
+                        cost->setText(price);
+                } else
                     choosePressureUnit(m_detail, choice.toStdString());
                 showUnits();
                 showLabels();

@@ -38,6 +38,7 @@ private:
     QWidget* unitRow(bool flow);
     void showUnits();
     void showLabels();
+    void showCurrencyHint();
 
     AppContext& m_ctx;
     ProjectDetailState& m_detail;
@@ -51,5 +52,6 @@ private:
     QLabel* m_pressureLabel = nullptr;
     QLabel* m_pressureUnit = nullptr;
     QToolButton* m_pressureMenu = nullptr;
+    QLabel* m_currencyHint = nullptr;
     QPushButton* m_save = nullptr;
 };
