@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -456,4 +457,50 @@ static RegisterShots energy("energy", [](const QString& out) {
     QWidget* panel = page->findChild<QWidget*>("energyPanel");
     scrollTo(page, panel->y() - 60);
     saveShot(f.app.get(), out + "/energy_imperial_panel.png");
+});
+
+// The settings panel after choosing a flow unit of another volume unit (the price converted in its
+// field) and typing another currency (the note that no price is converted into it).
+static RegisterShots settingsUnits("settings_units", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        for (const QSize size : { QSize(1280, 800), QSize(700, 800) }) {
+            AppFixture f(size);
+            f.pickLanguage(lang);
+            seedProject(f, 3, false);
+            f.states->unitSystemState.saveUnitSystem("Imperial");
+            ProjectDetailPage* page = openDetail(f);
+            SettingsPanel* settings = page->settingsPanel();
+            auto* menu = settings->findChild<QToolButton*>("flowUnitMenu");
+            for (QAction* action : menu->menu()->actions()) {
+                if (action->objectName() == "unit:cfm")
+                    action->trigger();
+            }
+            auto* currency = settings->findChild<QLineEdit*>("field:currency");
+            currency->setFocus();
+            QTest::keyClick(currency, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(currency, "USD");
+            scrollTo(page, settings->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y() - 20);
+            saveShot(f.app.get(), QString("%1/settings_units_%2_%3.png").arg(out, lang).arg(size.width()));
+        }
+    }
+});
+
+// The comparison of a survey whose earlier surveys are all of other customers: offered, none chosen.
+static RegisterShots compareUnchosen("compare_unchosen", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        AppFixture f(QSize(1280, 800));
+        f.pickLanguage(lang);
+        seedProject(f, 6, false);
+        seedResurvey(*f.states);
+        auto other = std::make_shared<Customer>(*f.states->customerState.findCustomerByID("P1"));
+        other->name = "Stahlwerk Süd AG";
+        f.states->customerState.updateCustomer(other);
+        qobject_cast<MyProjectPage*>(f.top())->openProjectAt(1);
+        QTest::qWait(50);
+        auto* page = qobject_cast<ProjectDetailPage*>(f.top());
+        page->openComparison();
+        QTest::qWait(300);
+        if (auto* dialog = page->findChild<QDialog*>("compareDialog"))
+            dialog->grab().save(QString("%1/compare_unchosen_%2.png").arg(out, lang));
+    }
 });
