@@ -78,19 +78,6 @@ double storedSpecificPower(double shown, bool metric)
 
 namespace {
 
-// Up to `decimals` decimals, without trailing zeros: 16.00 -> "16", 5.650 -> "5.65".
-QString shortNumber(double value, int decimals)
-{
-    QString text = QString::fromStdString(Utils::toFixed(value, decimals));
-    if (text.contains('.')) {
-        while (text.endsWith('0'))
-            text.chop(1);
-        if (text.endsWith('.'))
-            text.chop(1);
-    }
-    return text;
-}
-
 const QString kCo2PerKWh = QStringLiteral("kg CO2/kWh");
 
 } // namespace
@@ -110,7 +97,8 @@ const std::array<EnergyFieldInfo, kEnergyFieldCount>& energyFields()
 EnergyForm energyFormOf(const ProjectEnergy& energy, bool metric)
 {
     EnergyForm form;
-    form[fieldIndex(EnergyField::SpecificPower)] = shortNumber(shownSpecificPower(energy.specific_power, metric), 2);
+    form[fieldIndex(EnergyField::SpecificPower)]
+        = QString::fromStdString(Utils::toShortFixed(shownSpecificPower(energy.specific_power, metric), 2));
     form[fieldIndex(EnergyField::EmissionFactor)] = QString::fromStdString(Utils::realToString(energy.emission_factor));
     if (energy.energy_price)
         form[fieldIndex(EnergyField::Price)] = QString::fromStdString(Utils::realToString(*energy.energy_price));

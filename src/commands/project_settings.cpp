@@ -84,13 +84,7 @@ QString costFieldText(double value)
 {
     const int maxLength = settingsField(SettingsField::Cost).maxLength;
     for (int decimals = 8; decimals >= 0; --decimals) {
-        QString text = QString::fromStdString(Utils::toFixed(value, decimals));
-        if (text.contains('.')) {
-            while (text.endsWith('0'))
-                text.chop(1);
-            if (text.endsWith('.'))
-                text.chop(1);
-        }
+        const QString text = QString::fromStdString(Utils::toShortFixed(value, decimals));
         if (text.size() <= maxLength)
             return text;
     }

@@ -103,4 +103,16 @@ std::string realToString(double value)
     return negative ? "-" + out : out;
 }
 
+std::string toShortFixed(double value, int decimals)
+{
+    std::string text = toFixed(value, decimals);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
+
 } // namespace Utils

@@ -128,6 +128,12 @@ TEST(CommandLineVerbs, ShowSetProjectAndUnitSystem)
     EXPECT_EQ(quor(dataDir + QStringList { "unit-system" }).out, "imperial\n");
     EXPECT_EQ(quor(dataDir + QStringList { "unit-system", "nautical" }).code, 2);
 
+    // The price follows the new volume unit, so the yearly costs stay; --cost gives a new one.
+    r = quor(dataDir + QStringList { "set-project", "P1", "--flow-unit", "cfm", "--lang", "en" });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    r = quor(dataDir + QStringList { "show", "P1", "--lang", "en" });
+    EXPECT_TRUE(r.out.contains("Cost/1000cf: 0.7079210990786549\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Total estimate costs/year: 131 EUR\n")) << r.out.toStdString();
     r = quor(dataDir + QStringList { "set-project", "P1", "--flow-unit", "cfm", "--cost", "0.7", "--lang", "en" });
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("Save Project: Done !"));

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -299,6 +301,24 @@ void seedResurvey(AppStates& states)
     states.leakState.notify();
 }
 
+// The comparison dialog of the re-survey of seedResurvey(), after `change`, grabbed into `file`.
+void grabComparison(const QString& lang, const std::function<void(AppStates&)>& change, const QString& file)
+{
+    AppFixture f(QSize(1280, 800));
+    f.pickLanguage(lang);
+    seedProject(f, 6, false);
+    seedResurvey(*f.states);
+    if (change)
+        change(*f.states);
+    qobject_cast<MyProjectPage*>(f.top())->openProjectAt(1);
+    QTest::qWait(50);
+    auto* page = qobject_cast<ProjectDetailPage*>(f.top());
+    page->openComparison();
+    QTest::qWait(300);
+    if (auto* dialog = page->findChild<QDialog*>("compareDialog"))
+        dialog->grab().save(file);
+}
+
 } // namespace
 
 // The repair row of a leak's panel (and with check messages), the leak list filtered and sorted,
@@ -358,17 +378,7 @@ static RegisterShots repairs("repair", [](const QString& out) {
                 saveShot(f.app.get(), out + "/repair_focus_search.png");
             }
         }
-        AppFixture f(QSize(1280, 800));
-        f.pickLanguage(lang);
-        seedProject(f, 6, false);
-        seedResurvey(*f.states);
-        qobject_cast<MyProjectPage*>(f.top())->openProjectAt(1);
-        QTest::qWait(50);
-        auto* page = qobject_cast<ProjectDetailPage*>(f.top());
-        page->openComparison();
-        QTest::qWait(300);
-        if (auto* dialog = page->findChild<QDialog*>("compareDialog"))
-            dialog->grab().save(QString("%1/compare_%2_grab.png").arg(out, lang));
+        grabComparison(lang, {}, QString("%1/compare_%2_grab.png").arg(out, lang));
     }
 });
 
@@ -488,19 +498,13 @@ static RegisterShots settingsUnits("settings_units", [](const QString& out) {
 // The comparison of a survey whose earlier surveys are all of other customers: offered, none chosen.
 static RegisterShots compareUnchosen("compare_unchosen", [](const QString& out) {
     for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
-        AppFixture f(QSize(1280, 800));
-        f.pickLanguage(lang);
-        seedProject(f, 6, false);
-        seedResurvey(*f.states);
-        auto other = std::make_shared<Customer>(*f.states->customerState.findCustomerByID("P1"));
-        other->name = "Stahlwerk Süd AG";
-        f.states->customerState.updateCustomer(other);
-        qobject_cast<MyProjectPage*>(f.top())->openProjectAt(1);
-        QTest::qWait(50);
-        auto* page = qobject_cast<ProjectDetailPage*>(f.top());
-        page->openComparison();
-        QTest::qWait(300);
-        if (auto* dialog = page->findChild<QDialog*>("compareDialog"))
-            dialog->grab().save(QString("%1/compare_unchosen_%2.png").arg(out, lang));
+        grabComparison(
+            lang,
+            [](AppStates& states) {
+                auto other = std::make_shared<Customer>(*states.customerState.findCustomerByID("P1"));
+                other->name = "Stahlwerk Süd AG";
+                states.customerState.updateCustomer(other);
+            },
+            QString("%1/compare_unchosen_%2.png").arg(out, lang));
     }
 });
