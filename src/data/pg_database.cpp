@@ -1,5 +1,7 @@
 #include "data/pg_database.h"
 
+#include <QRegularExpression>
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -31,6 +33,61 @@ std::string firstLine(const char* message)
     if (const std::size_t end = text.find('\n'); end != std::string::npos)
         text.erase(end);
     return text;
+}
+
+// The passwords a connection setting may hold, as they are written in it (and percent-decoded in
+// a URL): what no message may repeat. Found by the setting's form, not by libpq, which cannot read
+// a setting that is malformed.
+std::vector<std::string> passwordsIn(const std::string& conninfo)
+{
+    std::vector<std::string> found;
+    const QString text = QString::fromStdString(conninfo);
+    static const QRegularExpression url(R"(^\s*postgres(?:ql)?://([^/?#]*)@)");
+    if (const QRegularExpressionMatch m = url.match(text); m.hasMatch()) {
+        const QString userInfo = m.captured(1);
+        if (const qsizetype colon = userInfo.indexOf(':'); colon >= 0) {
+            const QString password = userInfo.mid(colon + 1);
+            found.push_back(password.toStdString());
+            found.push_back(QByteArray::fromPercentEncoding(password.toUtf8()).toStdString());
+        }
+    }
+    static const QRegularExpression parameter(R"([?&]password=([^&#]*))");
+    for (auto it = parameter.globalMatch(text); it.hasNext();) {
+        const QString password = it.next().captured(1);
+        found.push_back(password.toStdString());
+        found.push_back(QByteArray::fromPercentEncoding(password.toUtf8()).toStdString());
+    }
+    static const QRegularExpression keyword(R"((?:^|\s)password\s*=\s*('(?:[^'\\]|\\.)*'?|\S*))");
+    for (auto it = keyword.globalMatch(text); it.hasNext();) {
+        QString password = it.next().captured(1);
+        found.push_back(password.toStdString());
+        if (password.startsWith('\''))
+            password = password.mid(1);
+        if (password.endsWith('\''))
+            password.chop(1);
+        found.push_back(password.toStdString());
+    }
+    found.erase(std::remove(found.begin(), found.end(), std::string()), found.end());
+    return found;
+}
+
+// libpq's complaint about a setting without the setting: libpq quotes the whole text after the
+// fault (`invalid percent-encoded token: "postgresql://…"`), so where the setting holds a
+// password only the fault is kept, and no password survives in what is left.
+std::string withoutSetting(std::string message, const std::string& conninfo)
+{
+    const std::vector<std::string> passwords = passwordsIn(conninfo);
+    if (passwords.empty())
+        return message;
+    if (const std::size_t quoted = message.find(": \""); quoted != std::string::npos)
+        message.erase(quoted);
+    if (const std::size_t at = message.find(conninfo); !conninfo.empty() && at != std::string::npos)
+        message.erase(at);
+    for (const std::string& password : passwords) {
+        for (std::size_t at = message.find(password); at != std::string::npos; at = message.find(password, at))
+            message.replace(at, password.size(), "***");
+    }
+    return message + " (the setting is not shown: it holds a password)";
 }
 
 // The server's message with its detail, and the connection named when it was lost.
@@ -449,7 +506,7 @@ std::string PgDatabase::settingProblem(const std::string& conninfo)
         PQfreemem(error);
         while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
             text.pop_back();
-        return text;
+        return withoutSetting(text, conninfo);
     }
     bool password = false;
     for (PQconninfoOption* o = options; o->keyword; ++o)
@@ -478,8 +535,11 @@ std::unique_ptr<PgDatabase> PgDatabase::connect(const std::string& conninfo)
         throw DatabaseError("out of memory connecting to the database server", -1);
     if (PQstatus(conn) != CONNECTION_OK) {
         // libpq's message names host and port but never the password.
-        const std::string message
-            = "cannot connect to the database server " + describe(conn) + ": " + firstLine(PQerrorMessage(conn));
+        // A setting libpq could not read leaves the connection without a host or database to name.
+        const bool read = (PQhost(conn) && *PQhost(conn)) || (PQdb(conn) && *PQdb(conn));
+        const std::string message = "cannot connect to the database server "
+            + (read ? describe(conn) : describeSetting(conninfo)) + ": "
+            + withoutSetting(firstLine(PQerrorMessage(conn)), conninfo);
         PQfinish(conn);
         throw DatabaseError(message, -1);
     }

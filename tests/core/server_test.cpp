@@ -177,6 +177,33 @@ TEST(ServerData, ErrorsNameTheServerNeverThePassword)
         << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("s3cret")) << r.err.toStdString();
 
+    // A setting libpq cannot read is quoted whole in its complaint: where it holds a password,
+    // only the fault is said, on standard error and in the database dialog alike.
+    struct Case {
+        const char* setting;
+        const char* fault;
+    } cases[] = {
+        { "postgresql://quor:s3cr%zzet@127.0.0.1:1/surveys", "invalid percent-encoded token" },
+        { "postgresql://quor:s3cret@[::1:1/surveys", "end of string reached when looking for matching \"]\"" },
+        { "postgresql://quor@127.0.0.1:1/surveys?password=s3cret&bogus=1", "invalid URI query parameter" },
+        { "host=127.0.0.1 port=1 password=s3cret dbname='surveys", "unterminated quoted string" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const QuorRun bad = quor({ "--data-dir", folder.path(), "--database", c.setting, "list" });
+        EXPECT_EQ(bad.code, 1);
+        EXPECT_TRUE(bad.err.contains(c.fault)) << bad.err.toStdString();
+        EXPECT_FALSE(bad.err.contains("s3cr")) << bad.err.toStdString();
+        const std::string problem = PgDatabase::settingProblem(c.setting);
+        EXPECT_NE(problem.find(c.fault), std::string::npos) << problem;
+        EXPECT_EQ(problem.find("s3cr"), std::string::npos) << problem;
+        AppData data(folder.path(), QString());
+        ScriptedDialogs dialogs;
+        EXPECT_EQ(chooseDatabase(data, dialogs, en, c.setting), Outcome::Failed);
+        EXPECT_FALSE(dialogs.messages().join('\n').contains("s3cr")) << dialogs.messages().join('\n').toStdString();
+        EXPECT_FALSE(testConnection(c.setting, en).text.contains("s3cr"));
+    }
+
     TempDataDir dir;
     dir.database().exec("UPDATE quor_schema SET version = 99");
     dir.db().close();
