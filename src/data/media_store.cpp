@@ -11,6 +11,7 @@
 
 #include "data/database.h"
 #include "data/pg_database.h"
+#include "utils/log.h"
 
 namespace MediaStore {
 
@@ -184,9 +185,13 @@ int fetchMissing(Database& db, const std::string& projectId, const QString& fold
         stmt.bind(1, std::string_view(projectId));
         while (stmt.step()) {
             const std::string path(stmt.columnText(0));
-            if (!staysInside(path))
-                throw std::runtime_error("the database server holds a medium of project \"" + projectId
-                    + "\" whose path leaves its folder: \"" + path + "\"");
+            // One row that would write outside the folder is not fetched; the project's other
+            // media still are (a report without any photo would be the worse harm).
+            if (!staysInside(path)) {
+                Log::line("the database server holds a medium of project \"" + projectId
+                    + "\" whose path leaves its folder, not fetched: \"" + path + "\"");
+                continue;
+            }
             const QFileInfo local(folder + QString::fromStdString(path));
             if (!local.isFile() || local.size() != stmt.columnInt64(1))
                 wanted.push_back(path);

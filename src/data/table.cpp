@@ -23,6 +23,12 @@ StoredType typeAt(const Statement& stmt, int col)
 
 void read(const Statement& stmt, int col, const char* key, std::string& out)
 {
+    // A NULL where a text belongs (written by another program or by hand on a shared server) has
+    // nothing to lose: it reads as the empty text instead of failing every read of its table.
+    if (col >= 0 && typeAt(stmt, col) == StoredType::Null) {
+        out.clear();
+        return;
+    }
     if (typeAt(stmt, col) != StoredType::Text)
         fail(stmt, col, key, "a text");
     out.assign(stmt.columnText(col));

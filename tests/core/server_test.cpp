@@ -216,7 +216,7 @@ TEST(ServerData, ErrorsNameTheServerNeverThePassword)
 }
 
 // An import on one workstation brings its media to every other: a report there fetches them; a
-// stored path that would leave the project's folder is refused.
+// stored path that would leave the project's folder is skipped and logged, the rest arrive.
 TEST(ServerData, MediaReachEveryWorkstation)
 {
     SERVER_ONLY();
@@ -243,9 +243,12 @@ TEST(ServerData, MediaReachEveryWorkstation)
 
     dir.database().run("INSERT INTO quor_media VALUES ('P1', '../../escape', 1, '\\x41')", {});
     QFile::remove(mirror + "voices/L1_2.wav");
+    testing::internal::CaptureStdout();
     mirrorProjectMedia(other.states, "P1");
+    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(QFile::exists(other.folder.path() + "/quor/escape"));
-    EXPECT_FALSE(QFile::exists(mirror + "voices/L1_2.wav")) << "the fetch stops at the refused path";
+    EXPECT_NE(log.find("whose path leaves its folder, not fetched: \"../../escape\""), std::string::npos) << log;
+    EXPECT_EQ(contentOf(mirror + "voices/L1_2.wav"), "voices/L1_2.wav") << "the project's other media still arrive";
 }
 
 // An upload replaces the rows of the same paths, whatever characters they hold, and a file that

@@ -263,3 +263,25 @@ TEST(StateHolders, CustomerCompanyAndUnitSystem)
     units.loadUnitSystems();
     EXPECT_TRUE(units.isMetricSystem());
 }
+
+// A NULL where a text belongs (another program, a hand on the shared server) reads as the empty
+// text: the table still loads, and a NULL where a number belongs is still refused.
+TEST(StateHolders, NullTextReadsAsEmpty)
+{
+    TempDataDir dir;
+    {
+        LeakState seed(dir.db());
+        seed.createLeakNoNotify(makeLeak("a1", "A"));
+    }
+    dir.database().exec("UPDATE leak SET tag = NULL, note = NULL");
+    LeakState leaks(dir.db());
+    leaks.loadLeaks();
+    ASSERT_EQ(leaks.leakList().size(), 1u);
+    EXPECT_EQ(leaks.leakList()[0]->tag, "");
+    EXPECT_EQ(leaks.leakList()[0]->note, "");
+    EXPECT_EQ(leaks.leakList()[0]->location, "Hall 1");
+
+    dir.database().exec("UPDATE leak SET distance = NULL");
+    LeakState refused(dir.db());
+    EXPECT_THROW(refused.loadLeaks(), std::exception);
+}
