@@ -1,6 +1,9 @@
 #include "commands/command_transaction.h"
 
 #include <functional>
+#include <set>
+#include <stdexcept>
+#include <vector>
 
 #include "state/app_states.h"
 #include "utils/log.h"
@@ -47,4 +50,29 @@ std::optional<std::string> CommandTransaction::finish()
         }
     }
     return error;
+}
+
+void holdProject(AppStates& states, const std::string& projectId, bool readProject)
+{
+    Database& db = states.data.db().database();
+    if (db.engine() != Database::Engine::PostgreSQL)
+        return;
+    db.lockProject(projectId, false);
+    std::set<std::string> leaks;
+    for (const Json& row : db.query("SELECT id FROM leak WHERE project_id = ?", { projectId }))
+        leaks.insert(row["id"].get<std::string>());
+    for (const auto& leak : states.leakState.leaksOfProject(projectId))
+        leaks.insert(leak->id);
+    // The command tells the lists' listeners once it is done, as without a server.
+    if (readProject)
+        states.projectState.refreshRows({ projectId }, false);
+    states.leakState.refreshRows(std::vector<std::string>(leaks.begin(), leaks.end()), false);
+}
+
+void holdLeak(AppStates& states, const std::string& leakId, const std::string& projectId)
+{
+    Database& db = states.data.db().database();
+    db.lockProject(projectId, true);
+    if (db.query("SELECT id FROM leak WHERE id = ?", { leakId }).empty())
+        throw std::runtime_error("the leak \"" + leakId + "\" is no longer stored: another workstation deleted it");
 }

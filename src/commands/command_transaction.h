@@ -28,3 +28,15 @@ private:
     Database& m_db;
     std::optional<ScopedTransaction> m_transaction;
 };
+
+// In the open transaction, on a team's server: holds the project against the commands of other
+// workstations on it until the transaction ends (an import, a deletion and a settings save each
+// alone), then reads the project and its leaks again, so that the command works on them as the
+// last of those commands committed them, not as this workstation read them before. On the local
+// file, which one program has to itself, nothing. `readProject` false leaves the project's own
+// record as it is (a deletion removes it by its id whatever it holds).
+void holdProject(AppStates& states, const std::string& projectId, bool readProject = true);
+
+// The same for a write beside one leak (its repair): shared with other such writes, and the leak
+// must still be stored; throws std::runtime_error naming it when another workstation deleted it.
+void holdLeak(AppStates& states, const std::string& leakId, const std::string& projectId);

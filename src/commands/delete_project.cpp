@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "commands/background.h"
 #include "commands/command_transaction.h"
@@ -50,6 +51,12 @@ Outcome deleteProject(
         // Named without the closing separator: a link in the folder's place is removed, not
         // followed.
         const QString folder = QDir::cleanPath(MediaFiles::projectMediaFolder(states.data.storage(), project->id));
+        // On a server the folder is only this workstation's copy of the media: one that never
+        // opened the project has none, and nothing to delete is no failure.
+        const Database* db = states.data.db().getDB();
+        const bool onServer = db && db->engine() == Database::Engine::PostgreSQL;
+        if (onServer && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink())
+            return;
         runInBackground([&] { MediaFiles::removeFolder(folder); });
     });
 
@@ -67,6 +74,9 @@ Outcome deleteProject(
         step(consoleLine, errorTitle, work);
     };
     recordStep("Delete leaks exception:", l10n.deleteLeaksError(), [&] {
+        // On a server an import or a settings save of the project on another workstation waits
+        // for the deletion, or it for them: the leaks they added go too.
+        holdProject(states, project->id, false);
         std::vector<std::shared_ptr<Leak>> leaks;
         for (const auto& leak : states.leakState.leakList()) {
             if (leak->project_id == project->id)
@@ -87,8 +97,11 @@ Outcome deleteProject(
         if (const auto customer = states.customerState.findCustomerByID(project->id))
             states.customerState.deleteCustomer(customer);
     });
-    recordStep(
-        "Delete project exception:", l10n.deleteProjectError(), [&] { states.projectState.deleteProject(project); });
+    recordStep("Delete project exception:", l10n.deleteProjectError(), [&] {
+        // The list's record, which the hold above may have read again.
+        if (const auto current = states.projectState.findProjectByID(project->id))
+            states.projectState.deleteProject(current);
+    });
     step("Delete project exception:", l10n.deleteProjectError(), [&] {
         if (!transaction)
             return;

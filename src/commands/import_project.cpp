@@ -464,6 +464,9 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
         // Reading and decoding a large file is slow enough to be felt: it runs off the UI thread.
         runInBackground([&] { response = readImportFile(importFile, l10n); });
         mediaFolder = MediaFiles::projectMediaFolder(states.data.storage(), response.project.id);
+        // Another workstation's deletion or settings save of this project waits for the import,
+        // or the import for it: the leaks go onto the project as it was last committed.
+        holdProject(states, response.project.id);
         recordsChanged = storeProject(states.projectState, response.project);
         if (const auto project = states.projectState.findProjectByID(response.project.id))
             recordsChanged = convertStoredLeaks(states.leakState, *project) || recordsChanged;

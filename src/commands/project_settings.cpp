@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "commands/command_transaction.h"
 #include "commands/dialogs.h"
 #include "commands/project_detail.h"
 #include "data/database.h"
@@ -295,9 +296,14 @@ SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, cons
         // The project and its leaks go to the database together or not at all; the lists are
         // told only once the transaction went through.
         transaction.emplace(states.data.db().database());
+        // On a server the leaks another workstation imported meanwhile are converted too.
+        holdProject(states, project->id);
+        const bool onServer = states.data.db().database().engine() == Database::Engine::PostgreSQL;
+        const std::vector<std::shared_ptr<Leak>> converted
+            = onServer ? states.leakState.leaksOfProject(project->id) : leaks;
         if (needUpdateLeak(*updated, *project)) {
-            before.reserve(leaks.size());
-            for (const auto& leak : leaks) {
+            before.reserve(converted.size());
+            for (const auto& leak : converted) {
                 before.emplace_back(leak, *leak);
                 convertLeak(*leak, *updated);
                 leak->update_at = updated->update_at;

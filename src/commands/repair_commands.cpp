@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "commands/command_transaction.h"
 #include "commands/dialogs.h"
 #include "commands/project_settings.h"
 #include "data/database.h"
@@ -181,6 +182,7 @@ SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocali
     try {
         // The repair and its history row are stored together or not at all.
         transaction.emplace(states.data.db().database());
+        holdLeak(states, leak.id, leak.project_id);
         states.repairState.saveRepairNoNotify(repair, eventOf(states, *repair, repair->note));
         transaction->commit();
     } catch (const std::exception& e) {
@@ -205,6 +207,7 @@ std::optional<std::string> markVerified(
     try {
         transaction.emplace(states.data.db().database());
         for (const auto& leak : leaks) {
+            holdLeak(states, leak->id, leak->project_id);
             const auto stored = states.repairState.findRepairByLeakID(leak->id);
             auto repair = stored ? std::make_shared<LeakRepair>(*stored) : std::make_shared<LeakRepair>();
             repair->id = leak->id;

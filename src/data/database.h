@@ -148,6 +148,15 @@ public:
     virtual void setSchemaVersion(int version) = 0;
     // Begins a transaction that no other connection can write in or migrate at the same time.
     virtual void beginExclusive() = 0;
+    // In the open transaction, until it ends: holds a project against other workstations' commands
+    // on it. A command that adds to, converts or deletes a project's records holds it alone
+    // (`shared` false); one that writes beside a single leak (a repair) shares it with its like.
+    // Nothing to do where one program has the data to itself (the local file).
+    virtual void lockProject(const std::string& projectId, bool shared)
+    {
+        (void)projectId;
+        (void)shared;
+    }
 
     // How a column is declared in CREATE TABLE: SQLite keeps the declared type (its tables are
     // the ones other programs read); the server needs the type of the values the field holds.

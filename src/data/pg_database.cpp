@@ -639,6 +639,13 @@ void PgDatabase::beginExclusive()
     exec("SELECT pg_advisory_xact_lock(7461003)");
 }
 
+void PgDatabase::lockProject(const std::string& projectId, bool shared)
+{
+    // The first key keeps these locks apart from the migration's and from other programs'.
+    run(std::string("SELECT pg_advisory_xact_lock") + (shared ? "_shared" : "") + "(7461004, hashtext(?))",
+        { projectId });
+}
+
 const char* PgDatabase::columnDeclaration(ColumnType, FieldKind held) const
 {
     switch (held) {

@@ -31,6 +31,7 @@ public:
     int schemaVersion() override;
     void setSchemaVersion(int version) override;
     void beginExclusive() override;
+    void lockProject(const std::string& projectId, bool shared) override;
     const char* columnDeclaration(ColumnType declared, FieldKind held) const override;
     std::string rowidDeclaration() const override { return ", rowid BIGSERIAL"; }
 

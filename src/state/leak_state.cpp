@@ -38,14 +38,16 @@ void LeakState::reloadLeak(const std::string& id, const Json& current)
     notifyListeners();
 }
 
-void LeakState::refreshRows(const std::vector<std::string>& ids)
+void LeakState::refreshRows(const std::vector<std::string>& ids, bool notify)
 {
     Table<Leak> table(dbManager());
     for (const std::string& id : ids) {
         const Ptr row = table.getById(id);
-        reloadCounted(id, row ? row->toJson() : Json(nullptr));
+        if (isChange(id, row))
+            reloadCounted(id, row ? row->toJson() : Json(nullptr));
     }
-    notifyListeners();
+    if (notify)
+        notifyListeners();
 }
 
 void LeakState::reloadCounted(const std::string& id, const Json& current)

@@ -37,7 +37,7 @@ public:
     // notifies.
     void reloadLeak(const std::string& id, const Json& current);
     // Reads these leaks again after another workstation wrote them, then notifies.
-    void refreshRows(const std::vector<std::string>& ids);
+    void refreshRows(const std::vector<std::string>& ids, bool notify = true);
 
 private:
     void reloadCounted(const std::string& id, const Json& current);

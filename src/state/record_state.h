@@ -29,14 +29,18 @@ public:
     // The records themselves, shared with the screens; change them only through the operations.
     const List& list() const { return m_list; }
 
-    // Reads these rows again after another workstation wrote them, then notifies.
-    void refreshRows(const std::vector<std::string>& ids)
+    // Reads these rows again after another workstation wrote them, then notifies unless a batch
+    // that notifies at its end asks not to.
+    void refreshRows(const std::vector<std::string>& ids, bool notify = true)
     {
         for (const std::string& id : ids) {
             const Ptr row = m_table.getById(id);
+            if (!isChange(id, row))
+                continue;
             reloadRecord(id, row ? row->toJson() : Json(nullptr));
         }
-        notifyListeners();
+        if (notify)
+            notifyListeners();
     }
 
 protected:
@@ -85,6 +89,16 @@ protected:
         if (!findById(record->id))
             throw std::out_of_range("no record with id \"" + record->id + "\" in the list");
         replace(std::move(record));
+    }
+
+    // Whether `row`, as read now, differs from the list's record with its id: a record that is
+    // the same stays the same object, as the screens that hold it expect.
+    bool isChange(const std::string& id, const Ptr& row)
+    {
+        const Ptr held = findById(id);
+        if (!row || !held)
+            return row || held;
+        return Table<Record>::fingerprint(*row) != Table<Record>::fingerprint(*held);
     }
 
     // Whether writes are checked against other workstations' changes.

@@ -35,6 +35,8 @@ void RepairState::deleteRepairsOfProjectNoNotify(const std::string& projectId)
     }();
     for (const Ptr& repair : doomed)
         deleteRecord(repair);
+    // Also the repairs this program has not read: another workstation's, saved meanwhile.
+    db.run("DELETE FROM leak_repair WHERE project_id = ?", { projectId });
 }
 
 std::vector<RepairEvent> RepairState::historyOf(const std::string& leakId)

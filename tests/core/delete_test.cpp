@@ -125,6 +125,13 @@ TEST(DeleteProject, MissingMediaFolderIsReportedAndTheRestStillDeleted)
 {
     DeleteSession s("P1", /*withMedia=*/false);
     const auto run = s.remove("P1");
+    if (s.dir.onServer()) {
+        // The folder is only a workstation's copy of the server's media: none is nothing to delete.
+        EXPECT_EQ(run.result, Outcome::Done);
+        EXPECT_EQ(run.events, ran());
+        expectOnlyP2Left(s);
+        return;
+    }
     const std::string error = "Deletion failed, path = '" + s.dir.appFolder().toStdString()
         + "/storage/P1' (OS Error: No such file or directory, errno = 2)";
     EXPECT_EQ(run.result, Outcome::Failed) << "a failed step is reported, the rest still done";

@@ -262,8 +262,9 @@ TEST_F(Import, StoredProjectWithATimeStampThatIsNoNumberStopsBeforeAnyWrite)
     ExportFolder folder;
     folder.addLeak("L1");
     folder.write();
-    states.projectState.createProject(makeProject("P1", "Edited"));
-    states.projectState.findProjectByID("P1")->update_at = "yesterday";
+    auto edited = makeProject("P1", "Edited");
+    edited->update_at = "yesterday";
+    states.projectState.createProject(edited);
 
     const auto run = import(folder.path());
 

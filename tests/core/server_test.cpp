@@ -9,9 +9,11 @@
 
 #include "commands/customer_commands.h"
 #include "commands/database_choice.h"
+#include "commands/delete_project.h"
 #include "commands/import_project.h"
 #include "commands/leak_commands.h"
 #include "commands/project_detail.h"
+#include "commands/repair_commands.h"
 #include "commands/service_company_commands.h"
 #include "data/media_store.h"
 #include "data/pg_database.h"
@@ -22,6 +24,7 @@
 #include "state/app_states.h"
 #include "state/server_watch.h"
 #include "temp_data_dir.h"
+#include "utils/units.h"
 
 // What only a server does: its types and transactions, its errors, the media it keeps for every
 // workstation, and two workstations (two connections, or two processes) on one database. The rest
@@ -699,4 +702,146 @@ TEST(ServerProcesses, ConnectionLostMidImportStoresNothingAndARerunCompletes)
     const QuorRun again = quor({ "--data-dir", dir.documents(), "import", source.path() });
     EXPECT_EQ(again.code, 0) << again.err.toStdString();
     EXPECT_EQ(dir.stored<Leak>().size(), 400u);
+}
+
+namespace {
+
+// Waits until another connection waits for a project held here (at most 30 s).
+bool anotherWaits(Database& db)
+{
+    for (int i = 0; i < 1500; ++i) {
+        if (db.query("SELECT count(*) AS n FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")[0]["n"] != 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A command of `quor` on the test server's data, started and left running.
+std::unique_ptr<QProcess> startQuor(TempDataDir& dir, const QStringList& args)
+{
+    auto p = std::make_unique<QProcess>();
+    const QStringList all = QStringList { "--data-dir", dir.documents() } + args;
+    p->setProcessEnvironment(quorEnvironment(all));
+    p->start(QUOR_BINARY, all);
+    p->waitForStarted();
+    return p;
+}
+
+// P1 with the leaks L1 to L3, imported.
+void importThreeLeaks(TempDataDir& dir)
+{
+    AppStates states(dir.data());
+    states.loadAll();
+    ExportFolder source;
+    for (const char* id : { "L1", "L2", "L3" })
+        source.addLeak(id);
+    source.write();
+    ASSERT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
+}
+
+} // namespace
+
+// Another workstation's import of a project is still running (here: this test's transaction
+// holds the project and has added two leaks and a repair): a deletion of the project waits for
+// it and then takes everything with it, the leaks it never read included; a settings save waits
+// and converts those leaks too; an import waits for a settings save and brings its leaks onto
+// the saved settings.
+TEST(ServerProcesses, CommandsOnOneProjectWaitForEachOther)
+{
+    SERVER_ONLY();
+    struct Case {
+        const char* name;
+        QStringList command;
+    } cases[] = {
+        { "delete", { "delete", "P1", "--yes" } },
+        { "set-project", { "set-project", "P1", "--cost", "50" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDir dir;
+        importThreeLeaks(dir);
+        Database& db = dir.database();
+        db.exec("BEGIN");
+        db.lockProject("P1", false);
+        for (const char* id : { "L4_P1", "L5_P1" })
+            Table<Leak>(dir.db()).create(*makeLeak(id, "P1"));
+        LeakRepair repair;
+        repair.id = "L4_P1";
+        repair.project_id = "P1";
+        repair.status = "assigned";
+        repair.update_at = "1752432078";
+        Table<LeakRepair>(dir.db()).create(repair);
+        const auto command = startQuor(dir, c.command);
+        ASSERT_TRUE(anotherWaits(db)) << "the command did not wait for the project";
+        db.exec("COMMIT");
+        ASSERT_TRUE(command->waitForFinished(60000));
+        EXPECT_EQ(command->exitCode(), 0) << command->readAllStandardError().toStdString();
+        const auto leaks = dir.stored<Leak>();
+        if (QString(c.name) == "delete") {
+            EXPECT_TRUE(leaks.empty()) << leaks.size() << " leaks left without their project";
+            EXPECT_TRUE(dir.stored<LeakRepair>().empty()) << "the repair went with its leak";
+            EXPECT_TRUE(dir.stored<Project>().empty());
+        } else {
+            ASSERT_EQ(leaks.size(), 5u);
+            for (const auto& leak : leaks) {
+                EXPECT_EQ(leak->cost_per_unit, 50.0) << leak->id;
+                EXPECT_DOUBLE_EQ(leak->calculate_costs, Utils::calculateCost("l/min", 10, 8760, 50)) << leak->id;
+            }
+        }
+    }
+
+    // The other way round: the settings are saved (held here) while an import waits.
+    TempDataDir dir;
+    importThreeLeaks(dir);
+    Database& db = dir.database();
+    db.exec("BEGIN");
+    db.lockProject("P1", false);
+    auto project = Table<Project>(dir.db()).getById("P1");
+    project->cost_per_unit = 60;
+    project->update_at = "1900000000";
+    Table<Project>(dir.db()).update(*project);
+    ExportFolder later;
+    later.addLeak("L7");
+    later.write();
+    const auto import = startQuor(dir, { "import", later.path() });
+    ASSERT_TRUE(anotherWaits(db)) << "the import did not wait for the project";
+    db.exec("COMMIT");
+    ASSERT_TRUE(import->waitForFinished(60000));
+    EXPECT_EQ(import->exitCode(), 0) << import->readAllStandardError().toStdString();
+    const auto added = Table<Leak>(dir.db()).getById("L7_P1");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->cost_per_unit, 60.0) << "on the project's settings as saved";
+    EXPECT_DOUBLE_EQ(added->calculate_costs, Utils::calculateCost("l/min", 10, 8760, 60));
+}
+
+// A repair of a leak that another workstation deleted is refused with its message; nothing of it
+// is stored.
+TEST(ServerData, RepairOfALeakDeletedElsewhereIsRefused)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    importThreeLeaks(dir);
+    AppStates states(dir.data());
+    states.loadAll();
+    const auto leak = states.leakState.findLeakByID("L1_P1");
+    ASSERT_TRUE(leak);
+
+    Workstation other(dir.server());
+    ScriptedDialogs yes;
+    yes.buttonAnswers = { "yes" };
+    ASSERT_EQ(deleteProject(other.states, yes, en, other.states.projectState.findProjectByID("P1")), Outcome::Done);
+
+    ScriptedDialogs dialogs;
+    RepairForm form = repairFormOf(nullptr);
+    form[fieldIndex(RepairField::Status)] = "assigned";
+    testing::internal::CaptureStdout();
+    const SaveRepairResult result = saveRepair(states, dialogs, en, *leak, form);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result.outcome, Outcome::Failed);
+    EXPECT_EQ(dialogs.messages(),
+        QStringList { "message|Save repair error|exception: the leak \"L1_P1\" is no longer "
+                      "stored: another workstation deleted it|Ok" });
+    EXPECT_TRUE(dir.stored<LeakRepair>().empty());
+    EXPECT_TRUE(dir.stored<RepairEvent>().empty());
 }
