@@ -617,6 +617,8 @@ TEST(ServerData, WorkstationsNeedNoMoreThanRowRights)
                 "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role })
             dir.database().exec(grant);
 
+        dir.database().exec("REVOKE INSERT, UPDATE, DELETE ON quor_schema FROM " + role);
+
         Workstation user(dir.server() + " user=" + QString::fromStdString(role));
         ExportFolder source;
         source.addLeak("L1");
@@ -627,6 +629,8 @@ TEST(ServerData, WorkstationsNeedNoMoreThanRowRights)
             saveLeak(user.states.leakState, dialogs, en, user.states.leakState.findLeakByID("L1_P1"), "Hall", "G", "N"),
             Outcome::Done);
         EXPECT_THROW(user.data.db().database().exec("CREATE TABLE intruder(id TEXT)"), DatabaseError);
+        EXPECT_THROW(user.data.db().database().exec("UPDATE quor_schema SET version = 99"), DatabaseError)
+            << "the schema's version is the owner's";
         EXPECT_EQ(dir.stored<Leak>().size(), 1u);
     }
     TestServer::admin("DROP ROLE " + role);
