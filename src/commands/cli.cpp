@@ -151,9 +151,19 @@ int runList(AppStates& states, const VerbArguments&)
     return 0;
 }
 
+// Loads every table; false (said once) when a server cannot be reached at all, so that the
+// command does not wait for its time-out again. A table that cannot be read is said and the
+// command goes on, as in the window; so does a local file that cannot be opened, which the
+// command reports in its own words.
+bool loadForCommand(AppStates& states)
+{
+    return states.loadAll() || states.data.db().isOpen() || !states.data.db().onServer();
+}
+
 int runImport(AppStates& states, const VerbArguments& args)
 {
-    states.loadAll();
+    if (!loadForCommand(states))
+        return 1;
     ConsoleDialogs dialogs;
     dialogs.folder = args.operands.first();
     return exitCodeOf(runImportProject(states, dialogs, localizationsFor(args.value("--lang"))));
@@ -177,7 +187,8 @@ std::shared_ptr<Project> loadedProject(AppStates& states, const VerbArguments& a
 
 int runDelete(AppStates& states, const VerbArguments& args)
 {
-    states.loadAll();
+    if (!loadForCommand(states))
+        return 1;
     const auto project = findProject(states, args.operands.first());
     if (!project)
         return 1;

@@ -28,6 +28,8 @@ public:
     // cannot reach the database fails just like a read.
     Database& database();
 
+    // Whether a connection is open now (without trying to open one).
+    bool isOpen() const { return m_db != nullptr; }
     // Closes the connection; the next call opens it again.
     void close();
     // Closes the connection and uses this server (empty: the local file) from the next call on.

@@ -25,6 +25,10 @@ bool AppStates::loadAll()
             if (all)
                 m_loadError = e.what();
             all = false;
+            // Without a connection every other table would only try it again: a server that
+            // does not answer would hold the command for its time-out once per table.
+            if (!data.db().isOpen())
+                break;
         }
     }
     return all;

@@ -2,6 +2,13 @@
 
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -848,4 +855,42 @@ TEST(ServerData, RepairOfALeakDeletedElsewhereIsRefused)
                       "stored: another workstation deleted it|Ok" });
     EXPECT_TRUE(dir.stored<LeakRepair>().empty());
     EXPECT_TRUE(dir.stored<RepairEvent>().empty());
+}
+
+// A server that takes the connection but never answers: a command tries it once, says so once
+// and ends after one time-out, not after one per table.
+TEST(ServerProcesses, SilentServerIsTriedOncePerCommand)
+{
+    SERVER_ONLY();
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const QString server = QString("host=127.0.0.1 port=%1 dbname=quor").arg(ntohs(address.sin_port));
+    QTemporaryDir folder;
+    ExportFolder source;
+    source.addLeak("L1");
+    source.write();
+    for (const QStringList& command : { QStringList { "import", source.path() },
+             QStringList { "delete", "P1", "--yes" }, QStringList { "show", "P1" } }) {
+        SCOPED_TRACE(command.first().toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PGCONNECT_TIMEOUT", "2");
+        p.setProcessEnvironment(env);
+        QElapsedTimer clock;
+        clock.start();
+        p.start(QUOR_BINARY, QStringList { "--data-dir", folder.path(), "--database", server } + command);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_LT(clock.elapsed(), 7000) << "one time-out of 2 s, not one per table";
+        EXPECT_TRUE(err.contains("timeout expired")) << err.toStdString();
+    }
+    ::close(listener);
 }
