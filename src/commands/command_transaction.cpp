@@ -13,6 +13,7 @@ CommandTransaction::CommandTransaction(AppStates& states)
     , m_db(states.data.db().database())
 {
     m_transaction.emplace(m_db);
+    m_changesAtStart = m_db.totalChanges();
 }
 
 CommandTransaction::~CommandTransaction()
@@ -35,21 +36,41 @@ std::optional<std::string> CommandTransaction::finish()
             error = e.what();
     }
     m_transaction.reset();
-    if (error) {
-        const std::function<void()> reloads[] = {
-            [this] { m_states.projectState.loadProjects(); },
-            [this] { m_states.leakState.loadLeaks(); },
-            [this] { m_states.customerState.loadCustomers(); },
-        };
-        for (const auto& reload : reloads) {
-            try {
-                reload();
-            } catch (const std::exception& e) {
-                Log::line(std::string("exception ") + e.what());
-            }
+    if (error)
+        reloadLists();
+    return error;
+}
+
+void CommandTransaction::abandon()
+{
+    if (!m_transaction)
+        return;
+    const bool wrote = m_db.totalChanges() != m_changesAtStart;
+    try {
+        m_transaction->rollback();
+    } catch (const DatabaseError& e) {
+        Log::line(std::string("exception ") + e.what());
+    }
+    m_transaction.reset();
+    // The lists changed only with the writes.
+    if (wrote)
+        reloadLists();
+}
+
+void CommandTransaction::reloadLists()
+{
+    const std::function<void()> reloads[] = {
+        [this] { m_states.projectState.loadProjects(); },
+        [this] { m_states.leakState.loadLeaks(); },
+        [this] { m_states.customerState.loadCustomers(); },
+    };
+    for (const auto& reload : reloads) {
+        try {
+            reload();
+        } catch (const std::exception& e) {
+            Log::line(std::string("exception ") + e.what());
         }
     }
-    return error;
 }
 
 void holdProject(AppStates& states, const std::string& projectId, bool readProject)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,11 +23,20 @@ public:
     // Commits now. Gives the reason when the batch did not reach the database (the lists have
     // then been reloaded), nothing when it did. Later calls do nothing.
     std::optional<std::string> finish();
+    // Undoes every write of the batch and reads the lists again: on a team's server a command that
+    // failed leaves nothing of itself for the other workstations. Later calls do nothing.
+    void abandon();
+    // Whether the batch goes to a team's server (asked of the transaction's own connection: the
+    // data manager replaces one that broke).
+    bool onServer() const { return m_db.engine() == Database::Engine::PostgreSQL; }
 
 private:
+    void reloadLists();
+
     AppStates& m_states;
     Database& m_db;
     std::optional<ScopedTransaction> m_transaction;
+    std::int64_t m_changesAtStart = 0;
 };
 
 // In the open transaction, on a team's server: holds the project against the commands of other

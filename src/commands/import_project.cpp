@@ -444,9 +444,17 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
     }
 
     std::optional<CommandTransaction> transaction;
+    // A photo or memo missing from the export is the survey's own gap, which no re-run fills: the
+    // leaks up to it stay stored everywhere, so that the next run goes past it.
+    bool exportLacksFile = false;
     const auto failureEnding = [&](const char* consoleLine, const std::string& error) {
         if (transaction) {
-            if (const auto lost = transaction->finish(); lost && *lost != error)
+            // On a server the import is otherwise all or nothing for the other workstations: a
+            // re-run starts from what they see. The local file keeps what went through, and a
+            // re-run completes it.
+            if (!exportLacksFile && transaction->onServer())
+                transaction->abandon();
+            else if (const auto lost = transaction->finish(); lost && *lost != error)
                 Log::line("exception " + *lost);
         }
         Log::line(consoleLine + error);
@@ -519,8 +527,11 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
             const PgDatabase::Lend lent(dynamic_cast<PgDatabase&>(db));
             runInBackground([&] { MediaStore::uploadChanged(db, projectId, mediaFolder, stored); });
         }
-        if (copyFailure)
+        if (copyFailure) {
+            exportLacksFile = std::any_of(plan.copies.begin(), plan.copies.end(),
+                [&](const Copy& copy) { return copy.leak == failedLeak && !QFileInfo::exists(copy.source); });
             std::rethrow_exception(copyFailure->second);
+        }
         if (plan.stop)
             throw std::runtime_error(plan.stop->second);
         recordsChanged = recordsChanged || plan.recordsChanged;

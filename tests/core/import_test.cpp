@@ -462,15 +462,19 @@ TEST(ImportStops, AtTheLeakWhoseCopyFails)
         const char* name;
         std::function<void(ExportFolder&)> prepare;
         QString failingUrl;
+        // A server keeps nothing of a failed import, but for a file missing from the export,
+        // which no re-run could fill.
+        bool keptOnServer;
     };
     const Case cases[] = {
-        { "photo missing in the export", [](ExportFolder& f) { f.removeMedia("images/L2_2.jpg"); }, "images/L2_2.jpg" },
+        { "photo missing in the export", [](ExportFolder& f) { f.removeMedia("images/L2_2.jpg"); }, "images/L2_2.jpg",
+            true },
         { "photo in another sub-folder",
             [](ExportFolder& f) {
                 f.leak(1)["image1_url"] = "pics/a.jpg";
                 f.writeMedia("pics/a.jpg", "photo");
             },
-            "pics/a.jpg" },
+            "pics/a.jpg", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -489,14 +493,18 @@ TEST(ImportStops, AtTheLeakWhoseCopyFails)
         EXPECT_FALSE(run.done);
         EXPECT_EQ(run.events, framed(failure(error)));
         EXPECT_EQ(run.out, "import exception " + error.toStdString() + "\n");
-        EXPECT_EQ(session.leakNotifications, 0);
+        const bool kept = !session.dir.onServer() || c.keptOnServer;
+        // Lists read again after the server dropped the import are told once.
+        EXPECT_EQ(session.leakNotifications, kept ? 0 : 1);
         EXPECT_EQ(contentOf(session.media("voices/L1_2.wav")), "voices/L1_2.wav");
         EXPECT_FALSE(QFile::exists(session.media("images/L3_1.jpg")));
-        EXPECT_EQ(session.states.leakState.leakList().size(), 2u);
+        EXPECT_EQ(session.states.leakState.leakList().size(), kept ? 2u : 0u);
 
         // What went through is in the file, not only in memory.
         session.dir.db().close();
-        EXPECT_EQ(storedLeakIds(session.dir), (std::vector<std::string> { "L1_P1", "L2_P1" }));
+        const std::vector<std::string> storedIds
+            = kept ? std::vector<std::string> { "L1_P1", "L2_P1" } : std::vector<std::string> {};
+        EXPECT_EQ(storedLeakIds(session.dir), storedIds);
     }
 }
 

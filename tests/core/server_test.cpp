@@ -19,6 +19,7 @@
 #include "commands/delete_project.h"
 #include "commands/import_project.h"
 #include "commands/leak_commands.h"
+#include "commands/media_files.h"
 #include "commands/project_detail.h"
 #include "commands/repair_commands.h"
 #include "commands/service_company_commands.h"
@@ -169,6 +170,38 @@ TEST(ServerData, FailedImportStoresNothingAndARerunCompletes)
     EXPECT_FALSE(dir.database().inTransaction());
 
     dir.allowWrites("refuse_l3", "leak");
+    EXPECT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
+    EXPECT_EQ(dir.stored<Leak>().size(), 3u);
+    EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 12);
+}
+
+// The workstation's own media folder failing part way (full, read-only) leaves the server as it
+// was: no other workstation sees a project whose leaks stop at the failure, one of them without
+// its media. The local file keeps what went through instead (the import tests).
+TEST(ServerData, ImportFailingOnTheMediaFolderStoresNothing)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    AppStates states(dir.data());
+    states.loadAll();
+    ExportFolder source;
+    for (const char* id : { "L1", "L2", "L3" })
+        source.addLeak(id);
+    source.write();
+    // Something the copy cannot replace where the second leak's memo goes.
+    const QString media = MediaFiles::projectMediaFolder(dir.data().storage(), "P1");
+    ASSERT_TRUE(QDir().mkpath(media + "voices/L2_1.wav/in_the_way"));
+
+    const auto failed = importFolder(states, source.path());
+    EXPECT_EQ(failed.outcome, Outcome::Failed);
+    EXPECT_TRUE(failed.events.join("\n").contains("L2_1.wav")) << failed.events.join("\n").toStdString();
+    EXPECT_TRUE(dir.stored<Project>().empty());
+    EXPECT_TRUE(dir.stored<Leak>().empty());
+    EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 0);
+    EXPECT_TRUE(states.projectState.projectList().empty()) << "memory as the server";
+    EXPECT_TRUE(states.leakState.leakList().empty());
+
+    ASSERT_TRUE(QDir(media + "voices/L2_1.wav").removeRecursively());
     EXPECT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
     EXPECT_EQ(dir.stored<Leak>().size(), 3u);
     EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 12);
