@@ -203,6 +203,8 @@ struct Plan {
     // A leak the import cannot get past (a time stamp that is not a number): the leaks before it
     // are imported, nothing of it or after it is.
     std::optional<std::pair<std::size_t, std::string>> stop;
+    // Per copy: whether it was made (each written by the one thread that made it).
+    std::vector<char> made;
 };
 
 Plan planLeaks(
@@ -330,10 +332,10 @@ bool needsCopy(const QString& source, const QString& target)
 // core nearly halves the import of an export of many small files. Gives the index of the first
 // leak (in file order) whose folder or copy failed, with the failure; every copy before the
 // failing one has been made, and none after it is started once the failure is known.
-std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(
-    const Plan& plan, std::atomic<std::size_t>& leaksDone)
+std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(Plan& plan, std::atomic<std::size_t>& leaksDone)
 {
     const std::vector<Copy>& copies = plan.copies;
+    plan.made.assign(copies.size(), 0);
     // Copies at this index and after are not made: the import never gets that far.
     std::size_t end = copies.size();
     std::optional<std::pair<std::size_t, std::exception_ptr>> folderFailure;
@@ -378,8 +380,10 @@ std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(
             return false;
         const Copy& copy = copies[i];
         try {
-            if (!copy.onlyIfNotWhole || needsCopy(copy.source, copy.target))
+            if (!copy.onlyIfNotWhole || needsCopy(copy.source, copy.target)) {
                 MediaFiles::copyFileReplacing(copy.source, copy.target);
+                plan.made[i] = 1;
+            }
         } catch (...) {
             failures[i] = std::current_exception();
             std::size_t seen = stop.load();
@@ -517,15 +521,21 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
         // workstations: a failure stores neither.
         Database& db = states.data.db().database();
         if (db.engine() == Database::Engine::PostgreSQL) {
-            std::vector<QString> stored;
-            for (const Copy& copy : plan.copies) {
+            // A file this run copied from the export goes up where the server holds other bytes;
+            // one it left as it was (its leak is not newer, the copy here is whole) only where
+            // the server lacks it: the server's copy came from the export too.
+            std::vector<QString> copied;
+            std::vector<QString> kept;
+            for (std::size_t i = 0; i < plan.copies.size(); ++i) {
+                const Copy& copy = plan.copies[i];
                 if (copy.leak <= failedLeak)
-                    stored.push_back(copy.target.mid(mediaFolder.size()));
+                    (i < plan.made.size() && plan.made[i] ? copied : kept)
+                        .push_back(copy.target.mid(mediaFolder.size()));
             }
             const std::string projectId = response.project.id;
             // The calling thread waits for the upload and does not use the connection meanwhile.
             const PgDatabase::Lend lent(dynamic_cast<PgDatabase&>(db));
-            runInBackground([&] { MediaStore::uploadChanged(db, projectId, mediaFolder, stored); });
+            runInBackground([&] { MediaStore::uploadChanged(db, projectId, mediaFolder, copied, kept); });
         }
         if (copyFailure) {
             exportLacksFile = std::any_of(plan.copies.begin(), plan.copies.end(),

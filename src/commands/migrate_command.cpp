@@ -101,6 +101,9 @@ std::string migrateTo(const StorageManager& storage, const std::string& server)
         QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
+            // A former server mirror's list of hashes is no medium.
+            if (it.fileName() == MediaStore::kLocalHashesFile)
+                continue;
             relative.push_back(path.mid(folder.size()));
             ++files;
             bytes += QFileInfo(path).size();

@@ -4,10 +4,14 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 #include "data/database.h"
 #include "data/pg_database.h"
@@ -22,20 +26,136 @@ void createTable(Database& db)
     // Photos and memos are compressed already: the server's attempt to compress them again costs
     // a fifth of an import and saves nothing.
     db.exec("ALTER TABLE quor_media ALTER COLUMN data SET STORAGE EXTERNAL");
+    addContentHashes(db);
+}
+
+void addContentHashes(Database& db)
+{
+    db.exec("ALTER TABLE quor_media ADD COLUMN IF NOT EXISTS sha256 BYTEA");
+    db.exec("UPDATE quor_media SET sha256 = sha256(data) WHERE sha256 IS NULL");
 }
 
 namespace {
 
+QByteArray sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// A row's hash; empty for a row written without one.
+QByteArray storedHash(const Statement& stmt, int column)
+{
+    const Json value = stmt.columnValue(column);
+    if (!value.is_binary())
+        return {};
+    const auto& bytes = value.get_binary();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string_view view(const QByteArray& bytes)
+{
+    return { bytes.constData(), static_cast<std::size_t>(bytes.size()) };
+}
+
 void put(Database& db, const std::string& projectId, const std::string& path, const QByteArray& bytes)
 {
-    Statement stmt = db.prepare("INSERT INTO quor_media(project_id, path, size, data) VALUES (?, ?, ?, ?) ON "
-                                "CONFLICT (project_id, path) DO UPDATE SET size = excluded.size, data = excluded.data");
+    Statement stmt = db.prepare(
+        "INSERT INTO quor_media(project_id, path, size, data, sha256) VALUES (?, ?, ?, ?, ?) ON CONFLICT (project_id, "
+        "path) DO UPDATE SET size = excluded.size, data = excluded.data, sha256 = excluded.sha256");
     stmt.bind(1, std::string_view(projectId));
     stmt.bind(2, std::string_view(path));
     stmt.bind(3, std::int64_t { bytes.size() });
-    stmt.bindBlob(4, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    stmt.bindBlob(4, view(bytes));
+    stmt.bindBlob(5, view(sha256(bytes)));
     stmt.run();
 }
+
+// The content hashes of a mirror folder's files, kept beside them so that a folder of a
+// thousand photos is not read whole each time it is compared with the server: a file whose
+// size, modification time and inode are those it had when hashed keeps its hash. A file changed
+// in the second it was hashed is hashed again next time (its time may not have moved).
+class LocalHashes {
+public:
+    explicit LocalHashes(const QString& folder)
+        : m_folder(folder)
+    {
+        QFile file(folder + kLocalHashesFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        while (!file.atEnd()) {
+            // "<hash hex> <size> <mtime ns> <inode> <path>"
+            const QList<QByteArray> parts = file.readLine().chopped(1).split(' ');
+            if (parts.size() < 5)
+                continue;
+            Entry entry { QByteArray::fromHex(parts[0]), parts[1].toLongLong(), parts[2].toLongLong(),
+                parts[3].toULongLong() };
+            const QByteArray path = parts.mid(4).join(' ');
+            if (entry.hash.size() == 32)
+                m_entries.emplace(path.toStdString(), std::move(entry));
+        }
+    }
+
+    // The file's hash, empty when it cannot be read.
+    QByteArray of(const std::string& path)
+    {
+        const QString file = m_folder + QString::fromStdString(path);
+        struct stat st { };
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return {};
+        const std::int64_t mtime = std::int64_t { st.st_mtim.tv_sec } * 1000000000 + st.st_mtim.tv_nsec;
+        const auto it = m_entries.find(path);
+        if (it != m_entries.end() && it->second.size == st.st_size && it->second.mtime == mtime
+            && it->second.inode == st.st_ino)
+            return it->second.hash;
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return {};
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!hash.addData(&in))
+            return {};
+        const QByteArray result = hash.result();
+        // Kept only once its time is a second behind: one written again within the same tick of
+        // the clock would otherwise keep the old hash.
+        const bool settled = st.st_mtim.tv_sec + 1 < QDateTime::currentSecsSinceEpoch();
+        if (settled && path.find('\n') == std::string::npos) {
+            m_entries[path] = Entry { result, st.st_size, mtime, st.st_ino };
+            m_changed = true;
+        } else if (it != m_entries.end()) {
+            m_entries.erase(it);
+            m_changed = true;
+        }
+        return result;
+    }
+
+    // Writes the list when it changed; a list that cannot be written only costs a re-read.
+    void save()
+    {
+        if (!m_changed || !QFileInfo(m_folder).isDir())
+            return;
+        QSaveFile out(m_folder + kLocalHashesFile);
+        if (!out.open(QIODevice::WriteOnly))
+            return;
+        for (const auto& [path, entry] : m_entries) {
+            if (!QFileInfo::exists(m_folder + QString::fromStdString(path)))
+                continue;
+            out.write(entry.hash.toHex() + ' ' + QByteArray::number(entry.size) + ' ' + QByteArray::number(entry.mtime)
+                + ' ' + QByteArray::number(entry.inode) + ' ' + QByteArray::fromStdString(path) + '\n');
+        }
+        if (!out.commit())
+            Log::line("cannot write " + out.fileName().toStdString() + ": " + out.errorString().toStdString());
+    }
+
+private:
+    struct Entry {
+        QByteArray hash;
+        std::int64_t size = 0;
+        std::int64_t mtime = 0;
+        std::uint64_t inode = 0;
+    };
+    QString m_folder;
+    std::unordered_map<std::string, Entry> m_entries;
+    bool m_changed = false;
+};
 
 void writeWhole(const QString& target, const std::vector<std::uint8_t>& data)
 {
@@ -81,7 +201,8 @@ void upload(
         return;
     db.run("DELETE FROM quor_media WHERE project_id = ? AND path = ANY(?::text[])", { projectId, arrayLiteral(names) });
     // The media table is the server's alone.
-    PgDatabase::CopyIn copy(dynamic_cast<PgDatabase&>(db), "quor_media", { "project_id", "path", "size", "data" });
+    PgDatabase::CopyIn copy(
+        dynamic_cast<PgDatabase&>(db), "quor_media", { "project_id", "path", "size", "data", "sha256" });
     for (std::size_t i = 0; i < relativePaths.size(); ++i) {
         QFile file(folder + relativePaths[i]);
         if (!file.exists())
@@ -90,11 +211,12 @@ void upload(
             throw std::runtime_error(
                 "Cannot read file '" + file.fileName().toStdString() + "' (" + file.errorString().toStdString() + ")");
         const QByteArray bytes = file.readAll();
-        copy.row(4);
+        copy.row(5);
         copy.text(projectId);
         copy.text(names[i]);
         copy.int64(bytes.size());
-        copy.bytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        copy.bytes(view(bytes));
+        copy.bytes(view(sha256(bytes)));
     }
     copy.finish();
 }
@@ -137,22 +259,31 @@ bool mirrorLogo(Database& db, const QString& file)
     return true;
 }
 
-void uploadChanged(
-    Database& db, const std::string& projectId, const QString& folder, const std::vector<QString>& relativePaths)
+void uploadChanged(Database& db, const std::string& projectId, const QString& folder,
+    const std::vector<QString>& comparedPaths, const std::vector<QString>& keptPaths)
 {
-    std::unordered_map<std::string, std::int64_t> held;
+    std::unordered_map<std::string, QByteArray> held;
     {
-        Statement stmt = db.prepare("SELECT path, size FROM quor_media WHERE project_id = ?");
+        Statement stmt = db.prepare("SELECT path, sha256 FROM quor_media WHERE project_id = ?");
         stmt.bind(1, std::string_view(projectId));
-        while (stmt.step())
-            held.emplace(std::string(stmt.columnText(0)), stmt.columnInt64(1));
+        while (stmt.step()) {
+            held.emplace(std::string(stmt.columnText(0)), storedHash(stmt, 1));
+        }
     }
+    // Compared by content: a memo recorded again at the same length is another memo.
+    LocalHashes local(folder);
     std::vector<QString> changed;
-    for (const QString& relative : relativePaths) {
-        const auto it = held.find(QDir::cleanPath(relative).toStdString());
-        if (it == held.end() || QFileInfo(folder + relative).size() != it->second)
+    for (const QString& relative : comparedPaths) {
+        const std::string path = QDir::cleanPath(relative).toStdString();
+        const auto it = held.find(path);
+        if (it == held.end() || it->second.isEmpty() || local.of(path) != it->second)
             changed.push_back(relative);
     }
+    for (const QString& relative : keptPaths) {
+        if (!held.contains(QDir::cleanPath(relative).toStdString()))
+            changed.push_back(relative);
+    }
+    local.save();
     upload(db, projectId, folder, changed);
 }
 
@@ -179,9 +310,10 @@ bool staysInside(const std::string& path)
 
 int fetchMissing(Database& db, const std::string& projectId, const QString& folder)
 {
+    LocalHashes local(folder);
     std::vector<std::string> wanted;
     {
-        Statement stmt = db.prepare("SELECT path, size FROM quor_media WHERE project_id = ? ORDER BY path");
+        Statement stmt = db.prepare("SELECT path, size, sha256 FROM quor_media WHERE project_id = ? ORDER BY path");
         stmt.bind(1, std::string_view(projectId));
         while (stmt.step()) {
             const std::string path(stmt.columnText(0));
@@ -192,8 +324,15 @@ int fetchMissing(Database& db, const std::string& projectId, const QString& fold
                     + "\" whose path leaves its folder, not fetched: \"" + path + "\"");
                 continue;
             }
-            const QFileInfo local(folder + QString::fromStdString(path));
-            if (!local.isFile() || local.size() != stmt.columnInt64(1))
+            const QFileInfo file(folder + QString::fromStdString(path));
+            if (!file.isFile() || file.size() != stmt.columnInt64(1)) {
+                wanted.push_back(path);
+                continue;
+            }
+            // Of the same size: the content decides (a row written by hand without its hash is
+            // taken as it is).
+            const QByteArray hash = storedHash(stmt, 2);
+            if (!hash.isEmpty() && local.of(path) != hash)
                 wanted.push_back(path);
         }
     }
@@ -206,6 +345,7 @@ int fetchMissing(Database& db, const std::string& projectId, const QString& fold
         const Json bytes = stmt.columnValue(0);
         writeWhole(folder + QString::fromStdString(path), bytes.get_binary());
     }
+    local.save();
     return static_cast<int>(wanted.size());
 }
 

@@ -10,14 +10,19 @@ class Database;
 
 // Photos, voice memos and the logo kept in the server's database, so that every workstation has
 // them: each is a row of `quor_media` (project id, path below the project's media folder, size,
-// bytes); the logo is the row of project "" and path "logo". Screens and reports read the local
-// mirror, "<application folder>/storage/<project id>/", which is filled from here where a file is
-// missing or of another size. Used only when the data is on a server: the local file's media are
-// the folder itself.
+// bytes and their SHA-256); the logo is the row of project "" and path "logo". Screens and
+// reports read the local mirror, "<application folder>/storage/<project id>/", which is filled
+// from here where a file is missing or holds other bytes. Used only when the data is on a server: the local file's
+// media are the folder itself.
 namespace MediaStore {
 
 // The table, made where it is missing.
 void createTable(Database& db);
+// Gives every row its content hash, for a table made before rows had one.
+void addContentHashes(Database& db);
+
+// The file in a mirror folder that keeps its files' content hashes; not a medium.
+inline constexpr const char* kLocalHashesFile = ".quor-hashes";
 
 // Stores the files `folder` + each of `relativePaths` as the project's media, replacing rows of
 // the same path, in the caller's transaction. A file that is missing is skipped (the import tells
@@ -25,16 +30,16 @@ void createTable(Database& db);
 void upload(
     Database& db, const std::string& projectId, const QString& folder, const std::vector<QString>& relativePaths);
 
-// Writes every stored medium of the project that `folder` lacks, or has with another size, into
-// `folder`; gives how many were written. A stored path that could leave the folder is refused and
+// Writes every stored medium of the project that `folder` lacks, or has with another content,
+// into `folder`; gives how many were written. A stored path that could leave the folder is refused and
 // reported in the exception: the rows come from other workstations. Each file is written whole
 // or not at all.
 int fetchMissing(Database& db, const std::string& projectId, const QString& folder);
 
-// The same for the files among `relativePaths` that the server lacks or holds with another size: a
-// re-import of an unchanged survey sends nothing.
-void uploadChanged(
-    Database& db, const std::string& projectId, const QString& folder, const std::vector<QString>& relativePaths);
+// The same for the files among `comparedPaths` that the server lacks or holds with other bytes,
+// and those among `keptPaths` that it lacks: a re-import of an unchanged survey sends nothing.
+void uploadChanged(Database& db, const std::string& projectId, const QString& folder,
+    const std::vector<QString>& comparedPaths, const std::vector<QString>& keptPaths = {});
 
 // The logo's row.
 inline constexpr const char* kLogoProject = "";

@@ -62,6 +62,12 @@ const std::vector<std::function<void(Database&)>>& migrations()
         },
         // 2: the energy figures of each project (specific power, emission factor, price).
         [](Database& db) { db.exec(Table<ProjectEnergy>::createStatementFor(db)); },
+        // 3: on a server, each medium's content hash, to compare a file by what it holds (a memo
+        // recorded again at the same length). The local file's media are its folder.
+        [](Database& db) {
+            if (db.engine() == Database::Engine::PostgreSQL)
+                MediaStore::addContentHashes(db);
+        },
     };
     return list;
 }

@@ -15,7 +15,7 @@ class Database;
 namespace Schema {
 
 // The version this program writes: the number of migrations it knows.
-inline constexpr int kVersion = 2;
+inline constexpr int kVersion = 3;
 
 // The statements that create the five survey tables, in creation order, as the local file has them.
 const std::vector<std::string>& createTableStatements();

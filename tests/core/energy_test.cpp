@@ -223,7 +223,7 @@ TEST(Schema, VersionOneFileGainsTheEnergyTable)
     sqlite3_close(raw);
 
     Database& db = dir.database();
-    EXPECT_EQ(Schema::version(db), 2);
+    EXPECT_EQ(Schema::version(db), Schema::kVersion);
     EXPECT_EQ(db.query("SELECT sql FROM sqlite_master WHERE name = 'project_energy'").at(0)["sql"],
         "CREATE TABLE project_energy(id TEXT PRIMARY KEY, specific_power REAL, emission_factor REAL, energy_price "
         "REAL, update_at TEXT)");

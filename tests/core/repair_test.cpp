@@ -129,8 +129,9 @@ TEST(Schema, NewerFileIsRefusedAndLeftAsItIs)
     } catch (const DatabaseError& e) {
         const std::string message = e.what();
         EXPECT_NE(message.find(dir.dbFile().toStdString()), std::string::npos) << message;
-        EXPECT_NE(
-            message.find("newer version of QUOR (database version 7; this version reads up to 2)"), std::string::npos)
+        EXPECT_NE(message.find("newer version of QUOR (database version 7; this version reads up to "
+                      + std::to_string(Schema::kVersion) + ")"),
+            std::string::npos)
             << message;
     }
     AppStates states(dir.data());

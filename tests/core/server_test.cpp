@@ -3,8 +3,10 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -25,6 +27,7 @@
 #include "commands/service_company_commands.h"
 #include "data/media_store.h"
 #include "data/pg_database.h"
+#include "data/schema.h"
 #include "export_folder.h"
 #include "l10n/app_localizations.h"
 #include "run_quor.h"
@@ -292,6 +295,81 @@ TEST(ServerData, MediaReachEveryWorkstation)
     EXPECT_FALSE(QFile::exists(other.folder.path() + "/quor/escape"));
     EXPECT_NE(log.find("whose path leaves its folder, not fetched: \"../../escape\""), std::string::npos) << log;
     EXPECT_EQ(contentOf(mirror + "voices/L1_2.wav"), "voices/L1_2.wav") << "the project's other media still arrive";
+}
+
+// A photo or memo replaced by another of the same size (a memo recorded again at the same length)
+// reaches the server and every workstation: files are compared by content. A mirror's file whose
+// size, time and inode are those it was hashed with is not read again; a server table made before
+// the hashes gains them.
+TEST(ServerData, MediaAreComparedByContent)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    AppStates states(dir.data());
+    states.loadAll();
+    ExportFolder source;
+    source.addLeak("L1");
+    source.write();
+    ASSERT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
+    Workstation other(dir.server());
+    const QString mirror = other.folder.path() + "/quor/storage/P1/";
+    mirrorProjectMedia(other.states, "P1");
+    ASSERT_EQ(contentOf(mirror + "voices/L1_1.wav"), "voices/L1_1.wav");
+
+    // Recorded again: a newer leak, a memo of the same length.
+    source.leak(0)["update_at"] = "1900000000";
+    source.writeJson();
+    source.writeMedia("voices/L1_1.wav", "VOICES/L1_1.WAV");
+    ASSERT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
+    const auto held = [&](const char* path) {
+        const auto rows = dir.database().query(
+            "SELECT convert_from(data, 'UTF8') AS text, encode(sha256, 'hex') AS h, encode(sha256(data), 'hex') AS d "
+            "FROM quor_media WHERE project_id = 'P1' AND path = ?",
+            { Json(path) });
+        if (rows.size() != 1)
+            return std::string("<no row>");
+        if (rows[0]["h"] != rows[0]["d"])
+            return rows[0].dump();
+        return rows[0]["text"].get<std::string>();
+    };
+    EXPECT_EQ(held("voices/L1_1.wav"), "VOICES/L1_1.WAV");
+    mirrorProjectMedia(other.states, "P1");
+    EXPECT_EQ(contentOf(mirror + "voices/L1_1.wav"), "VOICES/L1_1.WAV");
+
+    // A mirror's file changed at the same size is fetched again.
+    writeContent(mirror + "images/L1_2.jpg", "IMAGES/L1_2.JPG");
+    mirrorProjectMedia(other.states, "P1");
+    EXPECT_EQ(contentOf(mirror + "images/L1_2.jpg"), "images/L1_2.jpg");
+
+    // Hashed once its time is settled; later comparisons trust that while the file's size, time and
+    // inode stay: bytes changed behind them are not seen, which shows the file was not read again.
+    const QString photo = mirror + "images/L1_1.jpg";
+    const auto age = [](const QString& file) {
+        const timespec old[2] = { { 1700000000, 0 }, { 1700000000, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), old, 0), 0);
+    };
+    age(photo);
+    mirrorProjectMedia(other.states, "P1");
+    EXPECT_TRUE(QFile::exists(mirror + MediaStore::kLocalHashesFile));
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write("X");
+    }
+    age(photo);
+    mirrorProjectMedia(other.states, "P1");
+    EXPECT_EQ(contentOf(photo), "Xmages/L1_1.jpg");
+    writeContent(photo, "images/L1_1.jp_"); // a new time: read again
+    mirrorProjectMedia(other.states, "P1");
+    EXPECT_EQ(contentOf(photo), "images/L1_1.jpg");
+
+    // A table made before the hashes.
+    Database& db = dir.database();
+    db.exec("ALTER TABLE quor_media DROP COLUMN sha256");
+    db.setSchemaVersion(2);
+    Schema::prepare(db);
+    EXPECT_EQ(Schema::version(db), Schema::kVersion);
+    EXPECT_EQ(db.query("SELECT count(*) AS n FROM quor_media WHERE sha256 = sha256(data)")[0]["n"], 4);
 }
 
 // An upload replaces the rows of the same paths, whatever characters they hold, and a file that

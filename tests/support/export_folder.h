@@ -108,7 +108,8 @@ inline QStringList treeOf(const QString& root)
         root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString relative = QDir(root).relativeFilePath(it.next());
-        if (!relative.startsWith("quor/quor.db"))
+        // A server's mirror keeps its files' hashes beside them; they are no media.
+        if (!relative.startsWith("quor/quor.db") && !relative.endsWith("/.quor-hashes") && relative != ".quor-hashes")
             entries << relative;
     }
     entries.sort();
