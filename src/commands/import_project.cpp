@@ -429,29 +429,20 @@ std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(Plan& plan, 
     return folderFailure;
 }
 
-} // namespace
-
-Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n)
+// The import of a chosen folder; nothing when a second attempt is due.
+std::optional<Outcome> importFolder(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
+    const QString& folder, int& shown, bool lastAttempt)
 {
-    const std::optional<QString> chosen = dialogs.chooseFolder();
-    if (!chosen) {
-        Log::line("cancel select Dir");
-        dialogs.message(l10n.selectImportFolder(), l10n.cancel() + " !", { l10n.ok() });
-        return Outcome::Cancelled;
-    }
-    const QString& folder = *chosen;
     const QString importFile = folder + "/project_leaks.json";
-    if (!QFileInfo::exists(importFile)) {
-        Log::line("File " + folder.toStdString() + "/project_leaks.json not exists");
-        dialogs.message(l10n.importProject(), l10n.project() + " " + folder + " " + l10n.doesNotExist(), { l10n.ok() });
-        return Outcome::Failed;
-    }
-
     std::optional<CommandTransaction> transaction;
     // A photo or memo missing from the export is the survey's own gap, which no re-run fills: the
     // leaks up to it stay stored everywhere, so that the next run goes past it.
     bool exportLacksFile = false;
-    const auto failureEnding = [&](const char* consoleLine, const std::string& error) {
+    const auto failureEnding
+        = [&](const char* consoleLine, std::string error, const std::exception* cause) -> std::optional<Outcome> {
+        const auto* databaseError = dynamic_cast<const DatabaseError*>(cause);
+        const bool alikeIds = databaseError && databaseError->state() == "23505" && transaction
+            && transaction->onServer();
         if (transaction) {
             // On a server the import is otherwise all or nothing for the other workstations: a
             // re-run starts from what they see. The local file keeps what went through, and a
@@ -461,6 +452,14 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
             else if (const auto lost = transaction->finish(); lost && *lost != error)
                 Log::line("exception " + *lost);
         }
+        if (alikeIds && !lastAttempt) {
+            Log::line("import: another workstation stored leaks of the same ids meanwhile (" + error
+                + "); trying once more");
+            return std::nullopt;
+        }
+        if (alikeIds)
+            error += "; another workstation was importing leaks with the same ids at the same moment: running "
+                     "the import again completes it";
         Log::line(consoleLine + error);
         dialogs.message(
             l10n.importProjectError(), l10n.exception() + " :" + QString::fromStdString(error), { l10n.ok() });
@@ -483,7 +482,7 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
         if (const auto project = states.projectState.findProjectByID(response.project.id))
             recordsChanged = convertStoredLeaks(states.leakState, *project) || recordsChanged;
     } catch (const std::exception& e) {
-        return failureEnding("Import exception; ", e.what());
+        return failureEnding("Import exception; ", e.what(), &e);
     }
 
     try {
@@ -494,7 +493,6 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
 
         // "Leak i of n" for every leak in turn, as far as the copies have got.
         std::atomic<std::size_t> leaksDone { 0 };
-        int shown = 0;
         const int last = plan.stop ? static_cast<int>(plan.stop->first) + 1 : total;
         const auto showProgress = [&](int upTo) {
             for (; shown < std::min(upTo, last); ++shown)
@@ -546,15 +544,44 @@ Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalization
             throw std::runtime_error(plan.stop->second);
         recordsChanged = recordsChanged || plan.recordsChanged;
     } catch (const std::exception& e) {
-        return failureEnding("import exception ", e.what());
+        return failureEnding("import exception ", e.what(), &e);
     }
 
     if (const auto error = transaction->finish())
-        return failureEnding("import exception ", *error);
+        return failureEnding("import exception ", *error, nullptr);
     if (recordsChanged)
         states.leakState.notify();
     dialogs.message(l10n.importProject(), l10n.done() + " !", { l10n.ok() });
     return Outcome::Done;
+}
+
+} // namespace
+
+Outcome importProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n)
+{
+    const std::optional<QString> chosen = dialogs.chooseFolder();
+    if (!chosen) {
+        Log::line("cancel select Dir");
+        dialogs.message(l10n.selectImportFolder(), l10n.cancel() + " !", { l10n.ok() });
+        return Outcome::Cancelled;
+    }
+    const QString& folder = *chosen;
+    const QString importFile = folder + "/project_leaks.json";
+    if (!QFileInfo::exists(importFile)) {
+        Log::line("File " + folder.toStdString() + "/project_leaks.json not exists");
+        dialogs.message(l10n.importProject(), l10n.project() + " " + folder + " " + l10n.doesNotExist(), { l10n.ok() });
+        return Outcome::Failed;
+    }
+
+    // Leaks of alike ids that another workstation's import stored meanwhile (its transaction was
+    // not committed when this one planned) break the unique id: once they are committed, the
+    // lists read again show their owner, and a second attempt gives this survey's leaks ids of
+    // their own.
+    int shown = 0;
+    for (int attempt = 1;; ++attempt) {
+        if (const auto outcome = importFolder(states, dialogs, l10n, folder, shown, attempt == 2))
+            return *outcome;
+    }
 }
 
 Outcome runImportProject(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n)

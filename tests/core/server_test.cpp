@@ -937,6 +937,42 @@ TEST(ServerProcesses, CommandsOnOneProjectWaitForEachOther)
     EXPECT_DOUBLE_EQ(added->calculate_costs, Utils::calculateCost("l/min", 10, 8760, 60));
 }
 
+// Two workstations import surveys whose leaks have alike long ids at the same moment: the second
+// to write waits for the first's commit and then finds the ids taken. It tries once more on the
+// lists as committed, where its leaks get ids of their own; both surveys are whole.
+TEST(ServerProcesses, ImportsOfAlikeLeakIdsAtOnceBothComplete)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    importThreeLeaks(dir);
+    const std::string longId = "COMPRESSOR-HALL-7";
+    // The other workstation's import, not committed yet.
+    Database& db = dir.database();
+    db.exec("BEGIN");
+    Table<Project>(dir.db()).create(*makeProject("PA"));
+    Table<Leak>(dir.db()).create(*makeLeak(longId, "PA"));
+    ExportFolder source("PB");
+    source.addLeak(longId);
+    source.write();
+    const auto import = startQuor(dir, { "import", source.path() });
+    bool waits = false;
+    for (int i = 0; i < 1500 && !waits; ++i) {
+        waits = db.query("SELECT count(*) AS n FROM pg_locks WHERE locktype = 'transactionid' AND NOT granted")[0]["n"]
+            != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(waits) << "the import did not wait for the other's leak";
+    db.exec("COMMIT");
+    ASSERT_TRUE(import->waitForFinished(60000));
+    EXPECT_EQ(import->exitCode(), 0) << import->readAllStandardError().toStdString();
+    std::map<std::string, std::string> owners;
+    for (const auto& leak : dir.stored<Leak>())
+        owners[leak->id] = leak->project_id;
+    EXPECT_EQ(owners[longId], "PA");
+    EXPECT_EQ(owners[longId + "_PB"], "PB");
+    EXPECT_EQ(owners.size(), 5u);
+}
+
 // A repair of a leak that another workstation deleted is refused with its message; nothing of it
 // is stored.
 TEST(ServerData, RepairOfALeakDeletedElsewhereIsRefused)
