@@ -441,8 +441,8 @@ std::optional<Outcome> importFolder(AppStates& states, Dialogs& dialogs, const A
     const auto failureEnding
         = [&](const char* consoleLine, std::string error, const std::exception* cause) -> std::optional<Outcome> {
         const auto* databaseError = dynamic_cast<const DatabaseError*>(cause);
-        const bool alikeIds = databaseError && databaseError->state() == "23505" && transaction
-            && transaction->onServer();
+        const bool alikeIds
+            = databaseError && databaseError->state() == "23505" && transaction && transaction->onServer();
         if (transaction) {
             // On a server the import is otherwise all or nothing for the other workstations: a
             // re-run starts from what they see. The local file keeps what went through, and a
@@ -453,8 +453,8 @@ std::optional<Outcome> importFolder(AppStates& states, Dialogs& dialogs, const A
                 Log::line("exception " + *lost);
         }
         if (alikeIds && !lastAttempt) {
-            Log::line("import: another workstation stored leaks of the same ids meanwhile (" + error
-                + "); trying once more");
+            Log::line(
+                "import: another workstation stored leaks of the same ids meanwhile (" + error + "); trying once more");
             return std::nullopt;
         }
         if (alikeIds)

@@ -617,7 +617,11 @@ std::vector<std::string> PgDatabase::tableNames()
 // The version lives in a table of its own: the server has no field for it.
 int PgDatabase::schemaVersion()
 {
-    Statement exists = prepare("SELECT to_regclass('quor_schema') IS NOT NULL");
+    // Read from the catalog itself rather than by name lookup: a workstation that waited for
+    // another's first start must see the table that one made, and a name lookup may still answer
+    // from this connection's cache of the catalog.
+    Statement exists = prepare("SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+                               "c.relnamespace WHERE c.relname = 'quor_schema' AND n.nspname = current_schema()");
     if (!exists.step() || exists.columnInt64(0) == 0)
         return 0;
     Statement stmt = prepare("SELECT version FROM quor_schema");

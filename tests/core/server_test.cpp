@@ -937,6 +937,30 @@ TEST(ServerProcesses, CommandsOnOneProjectWaitForEachOther)
     EXPECT_DOUBLE_EQ(added->calculate_costs, Utils::calculateCost("l/min", 10, 8760, 60));
 }
 
+// Four workstations starting at once on an empty database make its tables once: none of them
+// fails on a table another made meanwhile.
+TEST(ServerData, WorkstationsStartingAtOnceMakeTheTablesOnce)
+{
+    SERVER_ONLY();
+    const TestServer::Database empty;
+    std::vector<std::string> errors(4);
+    std::vector<std::thread> starts;
+    for (std::size_t i = 0; i < errors.size(); ++i)
+        starts.emplace_back([&, i] {
+            try {
+                const auto db = PgDatabase::connect(empty.conninfo());
+                Schema::prepare(*db);
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        });
+    for (std::thread& t : starts)
+        t.join();
+    EXPECT_EQ(errors, std::vector<std::string>(4));
+    const auto db = PgDatabase::connect(empty.conninfo());
+    EXPECT_EQ(Schema::version(*db), Schema::kVersion);
+}
+
 // Two workstations import surveys whose leaks have alike long ids at the same moment: the second
 // to write waits for the first's commit and then finds the ids taken. It tries once more on the
 // lists as committed, where its leaks get ids of their own; both surveys are whole.
