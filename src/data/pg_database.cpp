@@ -109,6 +109,10 @@ DatabaseError errorOf(pg_conn* conn, const PGresult* result, const std::string& 
         message = "the database server gave no answer";
     if (PQstatus(conn) == CONNECTION_BAD)
         message = "lost the connection to the database server " + where + ": " + message;
+    else if (state == "57014" && message.find("statement timeout") != std::string::npos)
+        message = "the database server " + where
+            + " did not finish a statement within its time limit and cancelled it (" + message
+            + "); a database setting can allow longer: options='-c statement_timeout=30min'";
     return DatabaseError(message, -1, state);
 }
 
@@ -526,6 +530,13 @@ std::unique_ptr<PgDatabase> PgDatabase::connect(const std::string& conninfo)
         keys.push_back("connect_timeout");
         values.push_back("10");
     }
+    // A server that vanishes once connected (its machine off, the network or VPN gone) would hold
+    // a command for ever: the connection is given up after about a minute without an answer.
+    // Given before the setting, whose own values win.
+    for (const auto& [key, value] : kConnectionDefaults) {
+        keys.push_back(key);
+        values.push_back(value);
+    }
     keys.push_back("dbname");
     values.push_back(conninfo.c_str());
     keys.push_back(nullptr);
@@ -549,6 +560,13 @@ std::unique_ptr<PgDatabase> PgDatabase::connect(const std::string& conninfo)
         throw DatabaseError("the database server " + db->path() + " does not take UTF-8", -1);
     // Doubles as the shortest text that reads back as the same number (exact on every version).
     db->exec("SET extra_float_digits = 3");
+    // A statement the server does not finish in time is cancelled with a message, unless the
+    // setting (options=-c statement_timeout=…), PGOPTIONS, the role or the database sets a limit
+    // of its own. Long enough for the upload of a large survey's media and for waiting on another
+    // workstation's import of the same project.
+    const auto source = db->query("SELECT source FROM pg_settings WHERE name = 'statement_timeout'");
+    if (!source.empty() && source[0]["source"] == "default")
+        db->exec(std::string("SET statement_timeout = '") + kStatementTimeout + "'");
     return db;
 }
 

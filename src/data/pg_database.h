@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "data/database.h"
@@ -15,6 +16,17 @@ struct pg_conn;
 // writes exactly (doubles in their shortest form that reads back as the same number).
 class PgDatabase final : public Database {
 public:
+    // What a connection uses unless its setting says otherwise: TCP keepalives and a time-out
+    // for data the server does not acknowledge, and a limit on each statement.
+    static constexpr std::pair<const char*, const char*> kConnectionDefaults[] = {
+        { "keepalives", "1" },
+        { "keepalives_idle", "30" },
+        { "keepalives_interval", "10" },
+        { "keepalives_count", "3" },
+        { "tcp_user_timeout", "60000" },
+    };
+    static constexpr const char* kStatementTimeout = "10min";
+
     // Connects with a libpq connection string or URI ("postgresql://host/quor", "service=quor",
     // "host=/run/postgresql dbname=quor"). A password belongs in libpq's password file or service
     // file; one given in the text is used but never shown. Throws DatabaseError naming the server.

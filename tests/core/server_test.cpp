@@ -937,6 +937,56 @@ TEST(ServerProcesses, CommandsOnOneProjectWaitForEachOther)
     EXPECT_DOUBLE_EQ(added->calculate_costs, Utils::calculateCost("l/min", 10, 8760, 60));
 }
 
+// Once connected, a server that stops answering does not hold a command for ever: TCP keepalives
+// and a time-out for unacknowledged data give up a vanished server, a statement limit one that
+// does not finish, with a message that says how to allow longer. The setting's own values win.
+TEST(ServerData, TimeLimitsHoldUnlessTheSettingGivesItsOwn)
+{
+    SERVER_ONLY();
+    const TestServer::Database data;
+    const auto used = [](PgDatabase& db, const std::string& keyword) {
+        std::string value;
+        PQconninfoOption* options = PQconninfo(db.handle());
+        for (PQconninfoOption* o = options; o->keyword; ++o) {
+            if (keyword == o->keyword && o->val)
+                value = o->val;
+        }
+        PQconninfoFree(options);
+        return value;
+    };
+    struct Case {
+        const char* name;
+        std::string extra;
+        std::string idle;
+        std::string userTimeout;
+        std::string statementTimeout;
+    } cases[] = {
+        { "defaults", "", "30", "60000", "10min" },
+        { "the setting's own", " keepalives_idle=5 tcp_user_timeout=1000 options='-c statement_timeout=1s'", "5",
+            "1000", "1s" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto db = PgDatabase::connect(data.conninfo() + c.extra);
+        EXPECT_EQ(used(*db, "keepalives"), "1");
+        EXPECT_EQ(used(*db, "keepalives_idle"), c.idle);
+        EXPECT_EQ(used(*db, "keepalives_count"), "3");
+        EXPECT_EQ(used(*db, "tcp_user_timeout"), c.userTimeout);
+        EXPECT_EQ(db->query("SHOW statement_timeout")[0]["statement_timeout"], c.statementTimeout);
+    }
+
+    const auto db = PgDatabase::connect(data.conninfo() + " options='-c statement_timeout=200ms'");
+    try {
+        db->query("SELECT pg_sleep(5)");
+        FAIL() << "not cancelled";
+    } catch (const DatabaseError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("did not finish a statement within its time limit"), std::string::npos) << message;
+        EXPECT_NE(message.find("options='-c statement_timeout=30min'"), std::string::npos) << message;
+    }
+    EXPECT_EQ(db->query("SELECT 1 AS one")[0]["one"], 1) << "the connection serves on";
+}
+
 // Four workstations starting at once on an empty database make its tables once: none of them
 // fails on a table another made meanwhile.
 TEST(ServerData, WorkstationsStartingAtOnceMakeTheTablesOnce)
