@@ -57,6 +57,7 @@ Database* DBManager::getDB()
             db->exec("PRAGMA synchronous=NORMAL");
         }
         m_db = std::move(db);
+        ++m_openCount;
         m_openError.clear();
 
         Schema::prepare(*m_db);

@@ -30,6 +30,10 @@ public:
 
     // Whether a connection is open now (without trying to open one).
     bool isOpen() const { return m_db != nullptr; }
+    // The open connection without trying to open one, and how many connections were opened so
+    // far: a connection opened anew may have the address of the one it replaced.
+    Database* current() const { return m_db.get(); }
+    int openCount() const { return m_openCount; }
     // Closes the connection; the next call opens it again.
     void close();
     // Closes the connection and uses this server (empty: the local file) from the next call on.
@@ -50,4 +54,5 @@ private:
     std::string m_server;
     std::unique_ptr<Database> m_db;
     std::string m_openError;
+    int m_openCount = 0;
 };

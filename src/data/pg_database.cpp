@@ -693,7 +693,9 @@ void PgDatabase::listen(const std::string& channel)
 
 std::vector<std::string> PgDatabase::takeNotifications(const std::string& channel)
 {
-    PQconsumeInput(m_conn);
+    if (!PQconsumeInput(m_conn))
+        throw DatabaseError(
+            "lost the connection to the database server " + path() + ": " + firstLine(PQerrorMessage(m_conn)), -1);
     while (PGnotify* note = PQnotifies(m_conn)) {
         if (note->be_pid != PQbackendPID(m_conn))
             m_pending.emplace_back(note->relname, note->extra ? note->extra : "");

@@ -58,7 +58,8 @@ public:
     // Starts receiving the notifications of `channel`.
     void listen(const std::string& channel);
     // The payloads of the notifications that other connections sent on `channel`, oldest first;
-    // reads what the server has sent without waiting.
+    // reads what the server has sent without waiting. Throws DatabaseError when the connection
+    // is lost.
     std::vector<std::string> takeNotifications(const std::string& channel);
 
     // Marks the connection as used by a worker thread while its owner waits (an import's upload):

@@ -183,6 +183,23 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
                   "QMenu::icon { padding-left: 12px; }")
               .arg(Theme::css(Theme::border), Theme::css(Theme::text), Theme::css(Theme::sideBarBackground));
 
+    // While the connection to the server is being brought back, the window says so: its lists do
+    // not follow the other workstations meanwhile.
+    m_reconnecting = new QLabel;
+    m_reconnecting->setObjectName("serverReconnecting");
+    m_reconnecting->setStyleSheet(QString("QLabel { color: %1; font-size: 13px; font-weight: 600; padding: 0 6px; }"
+                                          "QLabel:focus { border: 2px solid %1; border-radius: 4px; }")
+                                      .arg(Theme::css(Theme::text)));
+    m_reconnecting->setFocusPolicy(Qt::TabFocus);
+    // On a narrow window the text takes two lines rather than pushing the buttons out.
+    m_reconnecting->setWordWrap(true);
+    m_reconnecting->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_reconnecting->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_reconnecting->setVisible(m_ctx.states.serverLink.reconnecting());
+    connect(&m_ctx.states.serverLink, &Notifier::changed, m_reconnecting,
+        [this] { m_reconnecting->setVisible(m_ctx.states.serverLink.reconnecting()); });
+    bar->addWidget(m_reconnecting, 4);
+
     // Where the data lives: this computer's file or the team's server.
     m_databaseButton = makeToolButton("databaseButton", "database");
     connect(m_databaseButton, &QToolButton::clicked, this, [this] {
@@ -315,6 +332,10 @@ void MyScaffold::retranslate()
     m_languageButton->setToolTip(l10n.languageSettings());
     m_unitButton->setToolTip(l10n.unitSystemSettings());
     m_databaseButton->setToolTip(l10n.databaseSettings());
+    updateReconnectingLabel();
+    m_reconnecting->setToolTip(l10n.serverReconnectingHint());
+    m_reconnecting->setAccessibleName(l10n.serverReconnecting());
+    m_reconnecting->setAccessibleDescription(l10n.serverReconnectingHint());
     m_unitMenu->actions()[0]->setText(l10n.metricUnits());
     m_unitMenu->actions()[1]->setText(l10n.imperialUnits());
     const QString titles[] = { l10n.english(), l10n.simplifyChinese(), l10n.german() };
@@ -389,8 +410,20 @@ void MyScaffold::showEvent(QShowEvent* event)
     updateBackButton();
 }
 
+void MyScaffold::updateReconnectingLabel()
+{
+    // A narrow app bar has no room for the sentence: a sign says it, with the same name and hint.
+    if (m_narrow.value_or(false)) {
+        const int size = 22;
+        m_reconnecting->setPixmap(Icons::icon("refresh", Theme::text, size).pixmap(size, size));
+    } else {
+        m_reconnecting->setText(m_ctx.tr().serverReconnecting());
+    }
+}
+
 void MyScaffold::applyLayoutMode()
 {
+    updateReconnectingLabel();
     auto* row = static_cast<QHBoxLayout*>(m_body->layout());
     if (*m_narrow) {
         row->removeWidget(m_sideBar);

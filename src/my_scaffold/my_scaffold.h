@@ -53,6 +53,7 @@ private:
     // Texts of the frame in the current language.
     void retranslate();
     void applyLayoutMode();
+    void updateReconnectingLabel();
     void popUnder(QToolButton* button, QMenu* menu);
     void updateBackButton();
 
@@ -71,5 +72,6 @@ private:
     QMenu* m_languageMenu;
     QToolButton* m_unitButton;
     QToolButton* m_databaseButton;
+    QLabel* m_reconnecting;
     QMenu* m_unitMenu;
 };

@@ -10,6 +10,7 @@
 #include "state/page_state.h"
 #include "state/project_state.h"
 #include "state/repair_state.h"
+#include "state/server_link_state.h"
 #include "state/service_company_state.h"
 #include "state/unit_system_state.h"
 
@@ -40,6 +41,7 @@ struct AppStates {
     EnergyState energyState;
     LocaleState localeState;
     PageState pageState;
+    ServerLinkState serverLink;
 
     // Loads every table; a table that cannot be read is reported on standard output and the
     // other loads go on. Gives false when a load failed; `loadError()` then says why (the first

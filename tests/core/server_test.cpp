@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -672,6 +673,54 @@ TEST(ServerData, OtherWorkstationsChangesReachTheLists)
         batch.rollback();
     }
     EXPECT_EQ(heard(), 0);
+}
+
+// The window's connection is cut (a server restart, the network): the watch says so, tries again
+// until the server answers, listens again and reads the lists anew, so a change made meanwhile
+// shows and later ones are heard again.
+TEST(ServerData, WatchComesBackAfterTheConnectionIsLost)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    AppStates window(dir.data());
+    Table<Project>(dir.db()).create(*makeProject("P1"));
+    Table<Leak>(dir.db()).create(*makeLeak("L1", "P1"));
+    window.loadAll();
+    ServerWatch watch(window);
+    watch.start();
+    Workstation other(dir.server());
+    int linkChanges = 0;
+    QObject::connect(&window.serverLink, &Notifier::changed, [&] { ++linkChanges; });
+    // Runs the window's event loop until `done` holds (at most 20 s).
+    const auto until = [](const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    };
+
+    const Json pid = window.data.db().database().query("SELECT pg_backend_pid() AS pid")[0]["pid"];
+    testing::internal::CaptureStdout();
+    other.data.db().database().query("SELECT pg_terminate_backend(?::int)", { pid });
+    EXPECT_TRUE(until([&] { return window.serverLink.reconnecting(); })) << "the loss was not noticed";
+    ScriptedDialogs dialogs;
+    ASSERT_EQ(
+        saveLeak(other.states.leakState, dialogs, en, other.states.leakState.findLeakByID("L1"), "Hall 9", "G", "N"),
+        Outcome::Done);
+    EXPECT_TRUE(until([&] { return !window.serverLink.reconnecting(); })) << "never came back";
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(linkChanges, 2);
+    EXPECT_NE(log.find("the connection to the database server was lost"), std::string::npos) << log;
+    EXPECT_EQ(window.leakState.findLeakByID("L1")->location, "Hall 9") << "what was written meanwhile is read";
+
+    ASSERT_EQ(
+        saveLeak(other.states.leakState, dialogs, en, other.states.leakState.findLeakByID("L1"), "Hall 10", "G", "N"),
+        Outcome::Done);
+    EXPECT_TRUE(until([&] { return window.leakState.findLeakByID("L1")->location == "Hall 10"; }))
+        << "later changes are heard again";
 }
 
 // A local database moves to an empty server database whole: records in their order, repairs and

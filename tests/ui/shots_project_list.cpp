@@ -30,3 +30,16 @@ static RegisterShots projectList("project_list", [](const QString& out) {
         }
     }
 });
+
+// The app bar while the connection to the team's server is being brought back.
+static RegisterShots serverReconnecting("server_reconnecting", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        for (const QSize size : { QSize(1024, 768), QSize(400, 700) }) {
+            AppFixture f(size);
+            f.states->projectState.createProject(makeProject("P1", "Werk Nord"));
+            f.pickLanguage(lang);
+            f.states->serverLink.setReconnecting(true);
+            saveShot(f.app.get(), QString("%1/reconnecting_%2_%3.png").arg(out).arg(lang).arg(size.width()));
+        }
+    }
+});
