@@ -47,8 +47,9 @@ QString checkCustomerField(CustomerField field, const QString& text, const AppLo
 }
 
 SaveCustomerResult saveCustomer(CustomerState& state, Dialogs& dialogs, const AppLocalizations& l10n,
-    const Customer& held, const CustomerForm& form)
+    const Customer& held, const CustomerForm& form, const FormStarts<kCustomerFieldCount>* began)
 {
+    const Json edited = began ? editedFields(customerFields(), form, *began) : Json();
     SaveCustomerResult result;
     if (!checkForm(customerFields(), form, result,
             [&](CustomerField field, const QString& text) { return checkCustomerField(field, text, l10n); }))
@@ -60,14 +61,16 @@ SaveCustomerResult saveCustomer(CustomerState& state, Dialogs& dialogs, const Ap
         customer->update_at = Utils::nowSeconds();
         writeFormTexts(customerFields(), form, *customer);
         // Waited for: "Done" only once the record is stored.
-        state.updateCustomer(customer);
+        state.updateCustomer(customer, began ? &edited : nullptr);
         result.saved = customer;
     } catch (const ConflictError& conflict) {
         Log::line(std::string("exception ") + conflict.what());
         // Cancel keeps what the user typed on the screen; Reload shows the other workstation's.
-        if (offerReload(
-                dialogs, l10n, l10n.customerInfo(), held.toJson(), conflict, labelsByKey(customerFields(), l10n)))
+        const Json read = began ? readBeforeEdits(conflict.current(), edited) : held.toJson();
+        if (offerReload(dialogs, l10n, l10n.customerInfo(), read, conflict, labelsByKey(customerFields(), l10n))) {
             state.reloadRecord(held.id, conflict.current());
+            result.reloaded = state.findCustomerByID(held.id);
+        }
         return result;
     } catch (const std::exception& e) {
         Log::line(std::string("exception ") + e.what());

@@ -33,10 +33,15 @@ QString checkCustomerField(CustomerField field, const QString& text, const AppLo
 
 struct SaveCustomerResult : FormResult<kCustomerFieldCount> {
     std::shared_ptr<Customer> saved; // the record written, which the panel holds from then on
+    // The user chose to take the record as another workstation left it: the panel shows that one.
+    std::shared_ptr<Customer> reloaded;
 };
 
 // Checks the form; when it passes, writes a new record with the held record's id and creation
 // time, `update_at` now, and the form's texts; says "Done" only after the write went through,
 // otherwise shows "Save Customer Info error" and memory keeps the held record.
+// On a server, `began` (the text each field showed when the user began to edit it) limits the
+// check against other workstations' changes to the fields the user changed; the others keep
+// their changes.
 SaveCustomerResult saveCustomer(CustomerState& state, Dialogs& dialogs, const AppLocalizations& l10n,
-    const Customer& held, const CustomerForm& form);
+    const Customer& held, const CustomerForm& form, const FormStarts<kCustomerFieldCount>* began = nullptr);

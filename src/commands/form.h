@@ -3,11 +3,13 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <QString>
 
 #include "commands/outcome.h"
+#include "models/json_value.h"
 
 class AppLocalizations;
 
@@ -40,6 +42,8 @@ template <typename Field, typename Record> struct FieldInfo {
 
 // The texts of a form's fields, indexed by field.
 template <std::size_t N> using FormTexts = std::array<QString, N>;
+// Per field, the text it showed when the user began to edit it; none for a field not edited.
+template <std::size_t N> using FormStarts = std::array<std::optional<QString>, N>;
 
 // What a form's save gives.
 template <std::size_t N> struct FormResult {
@@ -88,6 +92,35 @@ void writeFormTexts(const std::array<FieldInfo<Field, Record>, N>& fields, const
         if (info.member)
             record.*info.member = texts[fieldIndex(info.field)].toStdString();
     }
+}
+
+// The fields the user changed, by record key, each with the text it showed when the editing
+// began: what a save on a server is checked against, so that a field another workstation changed
+// meanwhile is not overwritten. A field typed back to where it began is no change; a field
+// without a member is left out.
+template <typename Field, typename Record, std::size_t N>
+Json editedFields(
+    const std::array<FieldInfo<Field, Record>, N>& fields, const FormTexts<N>& texts, const FormStarts<N>& began)
+{
+    Json edited = Json::object();
+    for (const FieldInfo<Field, Record>& info : fields) {
+        const std::size_t i = fieldIndex(info.field);
+        if (info.member && began[i] && *began[i] != texts[i])
+            edited[info.key] = began[i]->toStdString();
+    }
+    return edited;
+}
+
+// The row a save compared with when another workstation changed it: as it is now, with the
+// edited fields as they were when the editing began, so the conflict names just those.
+inline Json readBeforeEdits(const Json& current, const Json& edited)
+{
+    if (!current.is_object())
+        return current;
+    Json read = current;
+    for (const auto& [key, value] : edited.items())
+        read[key] = value;
+    return read;
 }
 
 // Checks every field in layout order with `check(field, text)`, which gives the message; the

@@ -29,15 +29,17 @@ QString leakFieldLabel(LeakField field, const AppLocalizations& l10n)
 }
 
 Outcome saveLeak(LeakState& state, Dialogs& dialogs, const AppLocalizations& l10n, const std::shared_ptr<Leak>& leak,
-    const QString& location, const QString& group, const QString& note)
+    const QString& location, const QString& group, const QString& note, const FormStarts<kLeakFieldCount>* began,
+    bool* reloaded)
 {
     const Leak before = *leak;
+    const Json edited = began ? editedFields(leakFields(), { location, group, note }, *began) : Json();
     try {
         leak->location = location.toStdString();
         leak->grp = group.toStdString();
         leak->note = note.toStdString();
         leak->update_at = Utils::nowSeconds();
-        state.updateLeak(leak);
+        state.updateLeak(leak, began ? &edited : nullptr);
     } catch (const ConflictError& conflict) {
         *leak = before;
         Log::line(std::string("Save leak exception: ") + conflict.what());
@@ -48,9 +50,13 @@ Outcome saveLeak(LeakState& state, Dialogs& dialogs, const AppLocalizations& l10
             { "note", l10n.note() },
         };
         // Cancel keeps what the user typed on the screen; Reload shows the other workstation's.
-        if (offerReload(dialogs, l10n, l10n.leakNamed().arg(QString::fromStdString(before.tag)), before.toJson(),
-                conflict, labels))
+        const Json read = began ? readBeforeEdits(conflict.current(), edited) : before.toJson();
+        if (offerReload(
+                dialogs, l10n, l10n.leakNamed().arg(QString::fromStdString(before.tag)), read, conflict, labels)) {
             state.reloadLeak(before.id, conflict.current());
+            if (reloaded)
+                *reloaded = true;
+        }
         return Outcome::Failed;
     } catch (const std::exception& e) {
         *leak = before; // the record is the list's own: it must not show what was not stored

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "commands/background.h"
+#include "commands/leak_commands.h"
 #include "commands/media_files.h"
 #include "commands/service_company_commands.h"
 #include "data/media_store.h"
@@ -136,6 +137,33 @@ std::vector<std::shared_ptr<Leak>> selectedLeaks(
 QString mediaPath(const QString& mediaFolder, const std::string& url)
 {
     return mediaFolder + QString::fromStdString(url);
+}
+
+Outcome saveTypedLeak(LeakState& leaks, Dialogs& dialogs, const AppLocalizations& l10n, ProjectDetailState& detail,
+    const std::shared_ptr<Leak>& leak)
+{
+    const std::string id = leak->id;
+    const auto typed = detail.leakForms.find(id);
+    const ProjectDetailState::LeakForm form
+        = typed == detail.leakForms.end() ? ProjectDetailState::LeakForm {} : typed->second;
+    const QString texts[] = {
+        form.location.value_or(QString::fromStdString(leak->location)),
+        form.group.value_or(QString::fromStdString(leak->grp)),
+        form.note.value_or(QString::fromStdString(leak->note)),
+    };
+    bool reloaded = false;
+    const Outcome saved = saveLeak(leaks, dialogs, l10n, leak, texts[0], texts[1], texts[2], &form.began, &reloaded);
+    if (reloaded) {
+        // The screens show the reloaded record once the typed texts are gone.
+        detail.leakForms.erase(id);
+        leaks.notify();
+    } else if (saved == Outcome::Done) {
+        ProjectDetailState::LeakForm& kept = detail.leakForms[id];
+        const std::optional<QString>* shown[] = { &kept.location, &kept.group, &kept.note };
+        for (std::size_t i = 0; i < kept.began.size(); ++i)
+            kept.began[i] = *shown[i] ? std::optional<QString>(texts[i]) : std::nullopt;
+    }
+    return saved;
 }
 
 std::vector<std::shared_ptr<Leak>> leaksWithUnsavedEdits(

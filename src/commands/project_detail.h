@@ -11,6 +11,8 @@
 #include <QString>
 
 #include "commands/energy.h"
+#include "commands/form.h"
+#include "commands/leak_commands.h"
 #include "commands/leak_filter.h"
 #include "commands/repair_commands.h"
 #include "models/customer.h"
@@ -22,6 +24,8 @@
 struct AppStates;
 class Dialogs;
 class RepairState;
+class LeakState;
+class AppLocalizations;
 
 // What the project screen keeps while it is open, shared by its panels and the report command.
 // Nothing of it is stored; reopening a project starts again from these initial values.
@@ -56,6 +60,8 @@ struct ProjectDetailState {
         std::optional<QString> location;
         std::optional<QString> group;
         std::optional<QString> note;
+        // The stored text each field showed when the user began to edit it.
+        FormStarts<kLeakFieldCount> began;
     };
     std::unordered_map<std::string, LeakForm> leakForms;
 
@@ -127,6 +133,13 @@ void setPrintAll(ProjectDetailState& detail, bool print, const std::vector<std::
 // The leaks the report's leak section holds: those ticked, in list order.
 std::vector<std::shared_ptr<Leak>> selectedLeaks(
     const ProjectDetailState& detail, const std::vector<std::shared_ptr<Leak>>& leaks);
+
+// Saves what a leak's form shows (saveLeak): the texts typed into it over the stored leak, checked
+// on a server against what the leak held when the editing of each began. After the save the
+// editing begins again from the saved texts; when the user chose to take the record as another
+// workstation left it, the typed texts go and the form shows that record.
+Outcome saveTypedLeak(LeakState& leaks, Dialogs& dialogs, const AppLocalizations& l10n, ProjectDetailState& detail,
+    const std::shared_ptr<Leak>& leak);
 
 // The leaks whose typed Location, Group or Note differ from what is stored, in list order.
 std::vector<std::shared_ptr<Leak>> leaksWithUnsavedEdits(

@@ -122,6 +122,19 @@ void FormField::showStored(const QString& text)
         setText(text);
 }
 
+std::optional<QString> FormField::began() const
+{
+    if (!m_edited)
+        return std::nullopt;
+    return m_began;
+}
+
+void FormField::restart()
+{
+    if (m_edited)
+        m_began = m_text;
+}
+
 void FormField::discardEdit()
 {
     m_edited = false;
@@ -206,6 +219,9 @@ void FormField::userChanged(const QString& now)
             m_multi->setTextCursor(c);
         }
     }
+    // The text shown before the first edit is what the save is checked against.
+    if (!m_edited)
+        m_began = m_text;
     m_text = kept;
     m_edited = true;
     showCount(kept);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include <QWidget>
 
@@ -28,6 +29,10 @@ public:
     // Shows a stored text unless the user has typed into the field: what was typed stays for as
     // long as the field lives, or until discardEdit().
     void showStored(const QString& text);
+    // The text the field showed when the user began to edit it; none while not edited.
+    std::optional<QString> began() const;
+    // After a save: the editing begins again from the text that was saved.
+    void restart();
     // Forgets what the user typed and takes the message away; the next showStored() shows its text.
     void discardEdit();
     // The message of a failed check (the field is framed in red while there is one); empty for none.
@@ -53,6 +58,7 @@ private:
     bool m_edited = false;
     bool m_messageElsewhere = false;
     QString m_text;
+    QString m_began;
     QLabel* m_label;
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_multi = nullptr;
@@ -86,6 +92,19 @@ public:
     {
         for (std::size_t i = 0; i < N; ++i)
             m_fields[i]->showStored(stored[i]);
+    }
+    // What each field showed when the user began to edit it (none where not edited).
+    FormStarts<N> began() const
+    {
+        FormStarts<N> began;
+        for (std::size_t i = 0; i < N; ++i)
+            began[i] = m_fields[i]->began();
+        return began;
+    }
+    void restart() const
+    {
+        for (FormField* field : m_fields)
+            field->restart();
     }
     FormTexts<N> texts() const
     {

@@ -12,9 +12,9 @@ void CustomerState::createCustomer(Ptr customer)
     notifyListeners();
 }
 
-void CustomerState::updateCustomer(Ptr customer)
+void CustomerState::updateCustomer(Ptr customer, const Json* edited)
 {
-    updateRecord(std::move(customer));
+    updateRecord(std::move(customer), edited);
     notifyListeners();
 }
 

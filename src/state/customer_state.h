@@ -14,7 +14,8 @@ public:
     // Reads the customer table into the list, then notifies.
     void loadCustomers();
     void createCustomer(Ptr customer);
-    void updateCustomer(Ptr customer);
+    // `edited`: the fields a form changed, with their values when the editing began (RecordState).
+    void updateCustomer(Ptr customer, const Json* edited = nullptr);
     void deleteCustomer(const Ptr& customer);
     Ptr findCustomerByID(const std::string& id) const { return findById(id); }
 };

@@ -68,9 +68,9 @@ void LeakState::loadLeaks()
     notifyListeners();
 }
 
-void LeakState::updateLeak(Ptr leak)
+void LeakState::updateLeak(Ptr leak, const Json* edited)
 {
-    updateLeakNoNotify(std::move(leak));
+    updateLeakNoNotify(std::move(leak), edited);
     notifyListeners();
 }
 
@@ -87,9 +87,9 @@ void LeakState::createLeakNoNotify(Ptr leak)
     countIn(projectId);
 }
 
-void LeakState::updateLeakNoNotify(Ptr leak)
+void LeakState::updateLeakNoNotify(Ptr leak, const Json* edited)
 {
-    updateRecord(std::move(leak));
+    updateRecord(std::move(leak), edited);
 }
 
 void LeakState::deleteLeakNoNotify(const Ptr& leak)

@@ -19,13 +19,14 @@ public:
 
     // Reads the leak table into the list, counts the leaks of each project, then notifies.
     void loadLeaks();
-    void updateLeak(Ptr leak);
+    // `edited`: the fields a form changed, with their values when the editing began (RecordState).
+    void updateLeak(Ptr leak, const Json* edited = nullptr);
     void deleteLeak(const Ptr& leak);
 
     // Batch variants for import, project deletion and re-conversion: they change the database
     // and the list but tell nobody; the batch calls notify() once at its end.
     void createLeakNoNotify(Ptr leak);
-    void updateLeakNoNotify(Ptr leak);
+    void updateLeakNoNotify(Ptr leak, const Json* edited = nullptr);
     void deleteLeakNoNotify(const Ptr& leak);
     // The leaks of one project, in list order.
     List leaksOfProject(const std::string& projectId) const;

@@ -71,16 +71,40 @@ protected:
     //
     // On a server, where other workstations write too, the row must still be as this one read or
     // last wrote it: otherwise ConflictError, and nothing is written.
-    void updateRecord(Ptr record)
+    //
+    // A form's save names instead the fields the user changed, each with the value it had when
+    // the user began to edit it (`edited`: column → value); the screens keep showing other
+    // workstations' changes meanwhile. Only those fields are checked, against the row as it is
+    // now: one that another workstation changed too, to another value, is refused. Every other
+    // column is taken from the row as it is now, so the other workstation's changes stay, and
+    // `record` is given those values.
+    void updateRecord(Ptr record, const Json* edited = nullptr)
     {
         if (checksConflicts()) {
             Database& db = m_db.database();
             ScopedTransaction transaction(db);
             const Ptr current = m_table.getForUpdate(record->id);
-            // A row never read here is nobody's change: the update goes as on the local file.
-            const auto read = m_read.find(record->id);
-            if (read != m_read.end() && (!current || Table<Record>::fingerprint(*current) != read->second))
-                throw ConflictError(Record::kName, record->id, current ? current->toJson() : Json(nullptr));
+            if (edited) {
+                if (!current)
+                    throw ConflictError(Record::kName, record->id, Json(nullptr));
+                Json merged = current->toJson();
+                const Json mine = record->toJson();
+                for (const auto& [key, began] : edited->items()) {
+                    if (!merged.contains(key) || !mine.contains(key))
+                        continue;
+                    if (merged[key] != began && merged[key] != mine[key])
+                        throw ConflictError(Record::kName, record->id, current->toJson());
+                    merged[key] = mine[key];
+                }
+                if (mine.contains("update_at"))
+                    merged["update_at"] = mine["update_at"];
+                *record = Record::fromJson(merged);
+            } else {
+                // A row never read here is nobody's change: the update goes as on the local file.
+                const auto read = m_read.find(record->id);
+                if (read != m_read.end() && (!current || Table<Record>::fingerprint(*current) != read->second))
+                    throw ConflictError(Record::kName, record->id, current ? current->toJson() : Json(nullptr));
+            }
             m_table.update(*record);
             m_read[record->id] = Table<Record>::fingerprint(*record);
         } else {

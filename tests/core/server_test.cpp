@@ -566,6 +566,78 @@ TEST(ServerData, SaveOfALeakChangedElsewhereIsRefused)
     EXPECT_EQ(dir.stored<Leak>()[0]->note, "fixed by Anna");
 }
 
+// The screen keeps what the user typed while the live update brings another workstation's save
+// into the list. A save is checked against what each edited field held when the editing began,
+// not against the refreshed row: a field both changed is refused, naming just that field, and
+// Reload puts the other workstation's value into it; fields only one of them changed merge.
+TEST(ServerData, EditOverAColleaguesChangeOfTheSameFieldIsRefused)
+{
+    SERVER_ONLY();
+    struct Case {
+        const char* name;
+        std::function<void(ProjectDetailState::LeakForm&)> type; // over location "Hall 1", group "G"
+        const char* answer;                                      // to the conflict dialog, if any
+        Outcome outcome;
+        const char* location; // stored afterwards
+        const char* group;
+        bool typedKept;
+    } cases[] = {
+        { "same field, cancel", [](auto& f) { f.location = "Hall 3"; }, "Cancel", Outcome::Failed, "Hall 2", "G",
+            true },
+        { "same field, reload", [](auto& f) { f.location = "Hall 3"; }, "Reload", Outcome::Failed, "Hall 2", "G",
+            false },
+        { "other field", [](auto& f) { f.group = "G7"; }, nullptr, Outcome::Done, "Hall 2", "G7", true },
+        { "same value", [](auto& f) { f.location = "Hall 2"; }, nullptr, Outcome::Done, "Hall 2", "G", true },
+        { "typed back", [](auto& f) { f.location = "Hall 1"; }, nullptr, Outcome::Done, "Hall 2", "G", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDir dir;
+        AppStates mine(dir.data());
+        Table<Project>(dir.db()).create(*makeProject("P1"));
+        auto stored = makeLeak("L1", "P1");
+        stored->location = "Hall 1";
+        stored->grp = "G";
+        Table<Leak>(dir.db()).create(*stored);
+        mine.loadAll();
+        ProjectDetailState detail = openProjectDetail(mine, "P1");
+        // Typed as the leak panel records it: the stored text first, then the typed one.
+        ProjectDetailState::LeakForm& form = detail.leakForms["L1"];
+        form.began = { QString("Hall 1"), QString("G"), std::nullopt };
+        c.type(form);
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (!(i == 0 ? form.location : form.group))
+                form.began[i].reset();
+        }
+
+        Workstation other(dir.server());
+        ScriptedDialogs theirs;
+        ASSERT_EQ(saveLeak(other.states.leakState, theirs, en, other.states.leakState.findLeakByID("L1"), "Hall 2", "G",
+                      "fixed by Anna"),
+            Outcome::Done);
+        mine.leakState.refreshRows({ "L1" }); // the live update
+
+        ScriptedDialogs dialogs;
+        if (c.answer)
+            dialogs.buttonAnswers = { c.answer };
+        EXPECT_EQ(saveTypedLeak(mine.leakState, dialogs, en, detail, mine.leakState.findLeakByID("L1")), c.outcome);
+        if (c.answer) {
+            ASSERT_EQ(dialogs.events.size(), 1);
+            EXPECT_EQ(dialogs.events[0],
+                "message|Changed on another workstation|" + en.changedElsewhere().arg("Leak T-L1", en.location())
+                    + "|Reload,Cancel");
+        } else {
+            EXPECT_EQ(dialogs.events, QStringList { "message|Save Leak|Done !|Ok" });
+        }
+        const auto row = dir.stored<Leak>().at(0);
+        EXPECT_EQ(row->location, c.location);
+        EXPECT_EQ(row->grp, c.group);
+        EXPECT_EQ(row->note, "fixed by Anna") << "the colleague's note stays";
+        EXPECT_EQ(mine.leakState.findLeakByID("L1")->location, c.location);
+        EXPECT_EQ(detail.leakForms.count("L1") == 1, c.typedKept);
+    }
+}
+
 // The customer and the service company are refused the same way, in the user's language, naming
 // the fields by their labels; Reload shows the other workstation's record.
 TEST(ServerData, SavesOfOtherRecordsChangedElsewhereAreRefused)

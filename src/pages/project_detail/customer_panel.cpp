@@ -62,10 +62,17 @@ void CustomerPanel::save()
 {
     if (!m_customer)
         return;
+    const auto began = m_fields.began();
     const SaveCustomerResult result
-        = saveCustomer(m_ctx.states.customerState, m_ctx.dialogs, m_ctx.tr(), *m_customer, shownForm());
+        = saveCustomer(m_ctx.states.customerState, m_ctx.dialogs, m_ctx.tr(), *m_customer, shownForm(), &began);
     m_fields.showMessages(result.checkMessages);
     // A second save before the next update starts from the record just saved.
-    if (result.saved)
+    if (result.saved) {
         m_customer = result.saved;
+        m_fields.restart();
+    }
+    if (result.reloaded) {
+        m_fields.discardEdits();
+        showCustomer(result.reloaded);
+    }
 }

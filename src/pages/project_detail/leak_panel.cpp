@@ -130,7 +130,11 @@ LeakPanel::LeakPanel(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache
             if (m_binding || !m_leak)
                 return;
             ProjectDetailState::LeakForm& typed = m_detail.leakForms[m_leak->id];
-            (i == 0 ? typed.location : i == 1 ? typed.group : typed.note) = text;
+            std::optional<QString>& kept = i == 0 ? typed.location : i == 1 ? typed.group : typed.note;
+            // What the leak held when the editing began: a save is checked against it.
+            if (!kept)
+                typed.began[i] = QString::fromStdString((*m_leak).*leakFields()[i].member);
+            kept = text;
         });
         if (info.field == LeakField::Note) {
             auto* values = new QGridLayout;
@@ -372,8 +376,7 @@ void LeakPanel::save()
     if (!m_leak)
         return;
     const auto leak = m_leak; // the save's notification may bind this panel to another leak
-    saveLeak(m_ctx.states.leakState, m_ctx.dialogs, m_ctx.tr(), leak, m_fields[0]->text(), m_fields[1]->text(),
-        m_fields[2]->text());
+    saveTypedLeak(m_ctx.states.leakState, m_ctx.dialogs, m_ctx.tr(), m_detail, leak);
 }
 
 void LeakPanel::remove()

@@ -341,11 +341,7 @@ bool ProjectDetailPage::saveUnsavedEdits(const std::vector<std::shared_ptr<Leak>
     const AppLocalizations& t = m_ctx.tr();
     // Each save says whether it went through; the first that does not keeps the user here.
     for (const auto& leak : leaks) {
-        const ProjectDetailState::LeakForm form = m_detail.leakForms[leak->id];
-        const Outcome saved = saveLeak(m_ctx.states.leakState, m_ctx.dialogs, t, leak,
-            form.location.value_or(QString::fromStdString(leak->location)),
-            form.group.value_or(QString::fromStdString(leak->grp)),
-            form.note.value_or(QString::fromStdString(leak->note)));
+        const Outcome saved = saveTypedLeak(m_ctx.states.leakState, m_ctx.dialogs, t, m_detail, leak);
         if (saved != Outcome::Done)
             return false;
     }
