@@ -249,11 +249,17 @@ SaveRepairResult saveRepairRow(
     AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, ProjectDetailState& detail, const Leak& leak)
 {
     const std::string id = leak.id; // the save's notification may replace the screen's records
+    const auto edit = detail.repairEdits.find(id);
+    const FormStarts<kRepairFieldCount> began
+        = edit == detail.repairEdits.end() ? FormStarts<kRepairFieldCount> {} : edit->second.began;
     const SaveRepairResult result
-        = saveRepair(states, dialogs, l10n, leak, shownRepairForm(detail, leak, states.repairState));
-    if (result.outcome == Outcome::Done)
+        = saveRepair(states, dialogs, l10n, leak, shownRepairForm(detail, leak, states.repairState), false, &began);
+    if (result.outcome == Outcome::Done || result.reloaded) {
         detail.repairEdits.erase(id);
-    else if (!result.checksPassed)
+        // The row shows the reloaded repair once its typed texts are gone.
+        if (result.reloaded)
+            states.repairState.notify();
+    } else if (!result.checksPassed)
         detail.repairEdits[id].messages = result.checkMessages;
     return result;
 }

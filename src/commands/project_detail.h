@@ -70,6 +70,8 @@ struct ProjectDetailState {
     struct RepairEdit {
         std::array<std::optional<QString>, kRepairFieldCount> typed;
         RepairForm messages;
+        // The stored text each field showed when the user began to edit it.
+        FormStarts<kRepairFieldCount> began;
     };
     std::unordered_map<std::string, RepairEdit> repairEdits;
 

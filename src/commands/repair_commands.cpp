@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/command_transaction.h"
+#include "commands/conflict.h"
 #include "commands/dialogs.h"
 #include "commands/project_settings.h"
 #include "data/database.h"
@@ -162,29 +163,82 @@ QString historyAuthor(const AppStates& states)
     return user;
 }
 
+namespace {
+
+// The repair a form's texts describe.
+LeakRepair repairOfForm(const Leak& leak, const RepairForm& form)
+{
+    LeakRepair repair;
+    repair.id = leak.id;
+    repair.project_id = leak.project_id;
+    writeFormTexts(repairFields(), form, repair);
+    repair.assignee = form[fieldIndex(RepairField::Assignee)].trimmed().toStdString();
+    if (const auto cost = readCost(form[fieldIndex(RepairField::Cost)]))
+        repair.repair_cost = *cost;
+    return repair;
+}
+
+// The columns the repair form's fields write, in field order.
+constexpr const char* kRepairColumns[kRepairFieldCount] = { "status", "assignee", "due_date", "note", "repair_cost" };
+
+// The columns the user changed, each with its value when the editing began.
+Json editedRepairColumns(
+    const Leak& leak, const RepairForm& form, const FormStarts<kRepairFieldCount>& began, const LeakRepair* stored)
+{
+    RepairForm beganForm = repairFormOf(stored);
+    for (std::size_t i = 0; i < kRepairFieldCount; ++i) {
+        if (began[i])
+            beganForm[i] = *began[i];
+    }
+    const Json from = repairOfForm(leak, beganForm).toJson();
+    const Json to = repairOfForm(leak, form).toJson();
+    Json edited = Json::object();
+    for (std::size_t i = 0; i < kRepairFieldCount; ++i) {
+        const char* column = kRepairColumns[i];
+        if (began[i] && from.contains(column) && from[column] != to[column])
+            edited[column] = from[column];
+    }
+    return edited;
+}
+
+} // namespace
+
 SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const Leak& leak,
-    const RepairForm& form, bool quiet)
+    const RepairForm& form, bool quiet, const FormStarts<kRepairFieldCount>* began)
 {
     SaveRepairResult result;
     if (!checkForm(repairFields(), form, result,
             [&](RepairField field, const QString& text) { return checkRepairField(field, text, l10n); }))
         return result;
 
-    auto repair = std::make_shared<LeakRepair>();
-    repair->id = leak.id;
-    repair->project_id = leak.project_id;
-    writeFormTexts(repairFields(), form, *repair);
-    repair->assignee = form[fieldIndex(RepairField::Assignee)].trimmed().toStdString();
-    if (const auto cost = readCost(form[fieldIndex(RepairField::Cost)]))
-        repair->repair_cost = *cost;
+    auto repair = std::make_shared<LeakRepair>(repairOfForm(leak, form));
     repair->update_at = Utils::nowSeconds();
+    const auto stored = states.repairState.findRepairByLeakID(leak.id);
+    const Json edited = began ? editedRepairColumns(leak, form, *began, stored.get()) : Json();
     std::optional<ScopedTransaction> transaction;
     try {
         // The repair and its history row are stored together or not at all.
         transaction.emplace(states.data.db().database());
         holdLeak(states, leak.id, leak.project_id);
-        states.repairState.saveRepairNoNotify(repair, eventOf(states, *repair, repair->note));
+        states.repairState.saveRepairNoNotify(
+            repair, eventOf(states, *repair, repair->note), began && stored ? &edited : nullptr);
         transaction->commit();
+    } catch (const ConflictError& conflict) {
+        undo(states, transaction);
+        Log::line(std::string("Save repair exception: ") + conflict.what());
+        std::map<std::string, QString> labels;
+        for (const RepairFieldInfo& info : repairFields())
+            labels[kRepairColumns[fieldIndex(info.field)]] = (l10n.*info.label)();
+        // Cancel keeps what the user typed in the row; Reload shows the other workstation's.
+        const Json read
+            = began ? readBeforeEdits(conflict.current(), edited) : (stored ? stored->toJson() : Json(nullptr));
+        if (offerReload(
+                dialogs, l10n, l10n.leakNamed().arg(QString::fromStdString(leak.tag)), read, conflict, labels)) {
+            states.repairState.reloadRecord(leak.id, conflict.current());
+            states.repairState.notify();
+            result.reloaded = true;
+        }
+        return result;
     } catch (const std::exception& e) {
         undo(states, transaction);
         Log::line(std::string("Save repair exception: ") + e.what());

@@ -43,13 +43,19 @@ QString currentUserName();
 // host name ("jana@werkstatt-3").
 QString historyAuthor(const AppStates& states);
 
-using SaveRepairResult = FormResult<kRepairFieldCount>;
+struct SaveRepairResult : FormResult<kRepairFieldCount> {
+    // The user chose to take the repair as another workstation left it.
+    bool reloaded = false;
+};
 
 // Checks the form; when it passes, stores the leak's repair with a history row of the change and
 // waits for the write: "Done" once it went through, otherwise "Save repair error" with the failure
 // and nothing changed. `quiet` leaves out the "Done" (the command line prints nothing on success).
+// On a server, `began` (the text each field showed when the user began to edit it) limits the
+// check against other workstations' changes to the fields the user changed; a field another
+// workstation changed too is refused with the dialog that offers to reload.
 SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const Leak& leak,
-    const RepairForm& form, bool quiet = false);
+    const RepairForm& form, bool quiet = false, const FormStarts<kRepairFieldCount>* began = nullptr);
 
 // Marks the leaks verified, each with a history row whose note names the survey that confirmed
 // it; all or none are stored. Gives the failure's text, or nothing.

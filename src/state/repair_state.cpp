@@ -12,13 +12,19 @@ RepairStatus RepairState::statusOf(const std::string& leakId) const
     return repair ? repair->repairStatus() : RepairStatus::Open;
 }
 
-void RepairState::saveRepairNoNotify(Ptr repair, const RepairEvent& change)
+void RepairState::saveRepairNoNotify(Ptr repair, RepairEvent change, const Json* edited)
 {
-    m_history.create(change);
-    if (findById(repair->id))
-        updateRecord(std::move(repair));
-    else
+    if (findById(repair->id)) {
+        const Ptr written = repair;
+        updateRecord(std::move(repair), edited);
+        if (edited) {
+            change.status = written->status;
+            change.note = written->note;
+        }
+    } else {
         createRecord(std::move(repair));
+    }
+    m_history.create(change);
 }
 
 void RepairState::deleteRepairsOfProjectNoNotify(const std::string& projectId)

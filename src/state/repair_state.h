@@ -22,9 +22,13 @@ public:
     Ptr findRepairByLeakID(const std::string& leakId) const { return findById(leakId); }
     RepairStatus statusOf(const std::string& leakId) const;
 
+    using RecordState::reloadRecord;
+
     // Stores the leak's repair (created or replaced) and a history row of the change, without
-    // notifying; callers group these in a transaction and notify once.
-    void saveRepairNoNotify(Ptr repair, const RepairEvent& change);
+    // notifying; callers group these in a transaction and notify once. `edited`: the fields a form
+    // changed, with their values when the editing began (RecordState); the history row then tells
+    // the status and note as stored.
+    void saveRepairNoNotify(Ptr repair, RepairEvent change, const Json* edited = nullptr);
     // Every repair and history row of a project's leaks.
     void deleteRepairsOfProjectNoNotify(const std::string& projectId);
     void notify() { notifyListeners(); }

@@ -1199,6 +1199,66 @@ TEST(ServerData, RepairOfALeakDeletedElsewhereIsRefused)
     EXPECT_TRUE(dir.stored<RepairEvent>().empty());
 }
 
+// The repair row too: a field another workstation changed meanwhile is refused, naming it, with
+// Reload; a field only one of them changed merges, and the history row tells the stored status.
+TEST(ServerData, RepairEditOverAColleaguesChangeIsRefused)
+{
+    SERVER_ONLY();
+    struct Case {
+        const char* name;
+        RepairField typed;
+        const char* text;
+        Outcome outcome;
+        const char* note; // stored afterwards
+        const char* assignee;
+    } cases[] = {
+        { "same field", RepairField::Note, "valve swapped", Outcome::Failed, "seal ordered", "" },
+        { "other field", RepairField::Assignee, "Jens", Outcome::Done, "seal ordered", "Jens" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDir dir;
+        importThreeLeaks(dir);
+        AppStates mine(dir.data());
+        mine.loadAll();
+        const auto leak = mine.leakState.findLeakByID("L1_P1");
+        ScriptedDialogs quiet;
+        RepairForm form = repairFormOf(nullptr);
+        form[fieldIndex(RepairField::Status)] = "assigned";
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(saveRepair(mine, quiet, en, *leak, form).outcome, Outcome::Done);
+        ProjectDetailState detail = openProjectDetail(mine, "P1");
+        auto& edit = detail.repairEdits["L1_P1"];
+        edit.began[fieldIndex(c.typed)] = "";
+        edit.typed[fieldIndex(c.typed)] = c.text;
+
+        Workstation other(dir.server());
+        RepairForm theirs = repairFormOf(other.states.repairState.findRepairByLeakID("L1_P1").get());
+        theirs[fieldIndex(RepairField::Status)] = "repaired";
+        theirs[fieldIndex(RepairField::Note)] = "seal ordered";
+        ASSERT_EQ(saveRepair(other.states, quiet, en, *other.states.leakState.findLeakByID("L1_P1"), theirs).outcome,
+            Outcome::Done);
+        mine.repairState.refreshRows({ "L1_P1" }); // the live update
+
+        ScriptedDialogs dialogs;
+        dialogs.buttonAnswers = { "Reload" };
+        EXPECT_EQ(saveRepairRow(mine, dialogs, en, detail, *leak).outcome, c.outcome);
+        testing::internal::GetCapturedStdout();
+        if (c.outcome == Outcome::Failed)
+            EXPECT_EQ(dialogs.events,
+                QStringList { "message|Changed on another workstation|"
+                    + en.changedElsewhere().arg("Leak T-L1", en.repairNote()) + "|Reload,Cancel" });
+        EXPECT_FALSE(detail.repairEdits.count("L1_P1")) << "saved or reloaded: the row shows the stored repair";
+        const auto row = dir.stored<LeakRepair>().at(0);
+        EXPECT_EQ(row->status, "repaired") << "the colleague's status stays";
+        EXPECT_EQ(row->note, c.note);
+        EXPECT_EQ(row->assignee, c.assignee);
+        EXPECT_EQ(mine.repairState.findRepairByLeakID("L1_P1")->assignee, c.assignee);
+        const auto history = dir.stored<RepairEvent>();
+        EXPECT_EQ(history.back()->status, "repaired");
+    }
+}
+
 // A server that takes the connection but never answers: a command tries it once, says so once
 // and ends after one time-out, not after one per table.
 TEST(ServerProcesses, SilentServerIsTriedOncePerCommand)

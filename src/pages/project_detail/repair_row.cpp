@@ -66,6 +66,9 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* paren
                 if (m_binding || !m_leak)
                     return;
                 ProjectDetailState::RepairEdit& edit = m_detail.repairEdits[m_leak->id];
+                // What the repair held when the editing began: a save is checked against it.
+                if (!edit.typed[i])
+                    edit.began[i] = repairFormOf(m_ctx.states.repairState.findRepairByLeakID(m_leak->id).get())[i];
                 edit.typed[i] = status;
                 edit.messages[i].clear();
             });
@@ -79,6 +82,8 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* paren
             if (m_binding || !m_leak)
                 return;
             ProjectDetailState::RepairEdit& edit = m_detail.repairEdits[m_leak->id];
+            if (!edit.typed[i])
+                edit.began[i] = repairFormOf(m_ctx.states.repairState.findRepairByLeakID(m_leak->id).get())[i];
             edit.typed[i] = text;
             edit.messages[i].clear();
             showMessageList();
