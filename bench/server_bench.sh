@@ -61,7 +61,7 @@ echo "import of $leaks leaks ($stored on the server), median of $runs: local fil
   "server $(ms "$server") ms, ratio $(ratio "$server" "$file")"
 # The server's own fastest way in for the same media: psql's binary \copy into a table like
 # quor_media, the least an import that stores the bytes on the server can take.
-psql "$admin dbname=bench_import" -qc "\\copy (SELECT project_id, path, size, data FROM quor_media) TO \
+psql "$admin dbname=bench_import" -qc "\\copy (SELECT project_id, path, size, data, sha256 FROM quor_media) TO \
 '$scratch/media.copy' WITH (FORMAT binary)"
 for run in $(seq "$runs"); do
   psql "$admin dbname=bench_import" -qc "DROP TABLE IF EXISTS media_floor" \

@@ -4,13 +4,13 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include "data/database.h"
@@ -37,9 +37,38 @@ void addContentHashes(Database& db)
 
 namespace {
 
+// SHA-256 as it goes, with the processor's own instructions where it has them: an import hashes
+// every photo and memo it sends.
+class Sha256 {
+public:
+    Sha256()
+        : m_context(EVP_MD_CTX_new())
+    {
+        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
+            throw std::runtime_error("cannot compute SHA-256 here");
+    }
+    ~Sha256() { EVP_MD_CTX_free(m_context); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void add(const char* data, std::size_t size) { EVP_DigestUpdate(m_context, data, size); }
+    QByteArray result()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, digest, &length);
+        return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length));
+    }
+
+private:
+    EVP_MD_CTX* m_context;
+};
+
 QByteArray sha256(const QByteArray& bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    Sha256 hash;
+    hash.add(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return hash.result();
 }
 
 // A row's hash; empty for a row written without one.
@@ -110,9 +139,16 @@ public:
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly))
             return {};
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!hash.addData(&in))
-            return {};
+        Sha256 hash;
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = in.read(chunk.data(), chunk.size());
+            if (got < 0)
+                return {};
+            if (got == 0)
+                break;
+            hash.add(chunk.constData(), static_cast<std::size_t>(got));
+        }
         const QByteArray result = hash.result();
         // Kept only once its time is a second behind: one written again within the same tick of
         // the clock would otherwise keep the old hash.

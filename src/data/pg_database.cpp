@@ -116,6 +116,16 @@ DatabaseError errorOf(pg_conn* conn, const PGresult* result, const std::string& 
     return DatabaseError(message, -1, state);
 }
 
+// Why a text holding a NUL character is not sent, with the text's start (the NUL shown as \0).
+std::string nulRefusal(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text.substr(0, 60))
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return "the database server cannot store a text that holds a NUL character (U+0000): \"" + shown
+        + (text.size() > 60 ? "…" : "") + "\"";
+}
+
 // `result` when its status is `expected`; otherwise it is freed and its error thrown.
 PGresult* expect(pg_conn* conn, PGresult* result, ExecStatusType expected, const std::string& where)
 {
@@ -155,7 +165,15 @@ public:
         PQclear(m_description);
     }
 
-    void bindText(int index, std::string_view text) override { set(index, std::string(text), false); }
+    void bindText(int index, std::string_view text) override
+    {
+        // libpq would send a text only up to its first NUL and the server would store the rest
+        // cut off; a server's text cannot hold one at all. Refused, naming the text, rather than
+        // stored short.
+        if (text.find('\0') != std::string_view::npos)
+            throw DatabaseError(nulRefusal(text), -1, "22021");
+        set(index, std::string(text), false);
+    }
     void bindDouble(int index, double value) override { set(index, textOf(value), false); }
     void bindInt64(int index, std::int64_t value) override { set(index, std::to_string(value), false); }
     void bindBlob(int index, std::string_view bytes) override { set(index, std::string(bytes), true); }

@@ -108,6 +108,18 @@ TEST(ServerData, ValuesRoundTripExactly)
     EXPECT_EQ(row[0]["q"], "?");
     EXPECT_EQ(row[0]["p"], "x?");
     EXPECT_EQ(row[0]["data_type"], "double precision") << "a real in a column the file declares INTEGER";
+
+    // A NUL character cannot be stored on a server: refused, never stored cut off.
+    auto withNul = makeLeak("L2", "P1");
+    withNul->note = std::string("before\0after", 12);
+    try {
+        Table<Leak>(dir.db()).create(*withNul);
+        FAIL() << "stored";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()),
+            "the database server cannot store a text that holds a NUL character (U+0000): \"before\\0after\"");
+    }
+    EXPECT_EQ(dir.stored<Leak>().size(), 1u);
 }
 
 // A read that takes its rows as they arrive leaves the connection free for the next statement,
