@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "commands/command_transaction.h"
+#include "commands/conflict.h"
 #include "commands/dialogs.h"
 #include "commands/project_detail.h"
 #include "data/database.h"
@@ -254,9 +255,60 @@ Leak& convertLeak(Leak& leak, const Project& project)
     return leak;
 }
 
+namespace {
+
+// On a server: the fields the user changed are checked against the project as stored now (read
+// again under the project's hold), the others take its values. `edited` gets each changed
+// field's value as the editing began. Throws ConflictError when another workstation changed one
+// of them too, to another value.
+void mergeSettings(Project& updated, const Project& stored, const SettingsForm& form,
+    const FormStarts<kSettingsFieldCount>& began, Json& edited)
+{
+    const auto changed = [&](SettingsField field) {
+        const auto& start = began[fieldIndex(field)];
+        return start && *start != form[fieldIndex(field)];
+    };
+    bool conflict = false;
+    // A text: checked when changed, otherwise the stored one.
+    const auto text = [&](SettingsField field, std::string Project::*member, const char* column) {
+        if (!changed(field)) {
+            updated.*member = stored.*member;
+            return;
+        }
+        const std::string start = began[fieldIndex(field)]->toStdString();
+        edited[column] = start;
+        conflict = conflict || (stored.*member != start && stored.*member != updated.*member);
+    };
+    text(SettingsField::Name, &Project::name, "name");
+    text(SettingsField::Currency, &Project::currency_unit, "currency_unit");
+    text(SettingsField::Note, &Project::note, "note");
+    if (changed(SettingsField::Hours)) {
+        const std::int64_t start = began[fieldIndex(SettingsField::Hours)]->toLongLong();
+        edited["operating_hour_per_year"] = start;
+        conflict = conflict
+            || (stored.operating_hour_per_year != start
+                && stored.operating_hour_per_year != updated.operating_hour_per_year);
+    } else {
+        updated.operating_hour_per_year = stored.operating_hour_per_year;
+    }
+    // The price follows the volume unit shown, so only a typed one is checked (in the stored unit).
+    if (changed(SettingsField::Cost) && updated.volume_unit == stored.volume_unit) {
+        const std::optional<double> start = readCost(*began[fieldIndex(SettingsField::Cost)]);
+        if (start) {
+            edited["cost_per_unit"] = *start;
+            conflict = conflict || (stored.cost_per_unit != *start && stored.cost_per_unit != updated.cost_per_unit);
+        }
+    }
+    if (conflict)
+        throw ConflictError(Project::kName, stored.id, stored.toJson());
+}
+
+} // namespace
+
 SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
     ProjectDetailState& detail, const std::shared_ptr<Project>& project,
-    const std::vector<std::shared_ptr<Leak>>& leaks, const SettingsForm& form)
+    const std::vector<std::shared_ptr<Leak>>& leaks, const SettingsForm& form,
+    const FormStarts<kSettingsFieldCount>* began)
 {
     SaveSettingsResult result;
     const std::string volumeUnit = shownVolumeUnit(detail, *project);
@@ -276,6 +328,7 @@ SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, cons
     // What memory held before, to put back when the save does not go through.
     std::vector<std::pair<std::shared_ptr<Leak>, Leak>> before;
     std::optional<ScopedTransaction> transaction;
+    Json edited = Json::object();
     try {
         const QString costText = form[fieldIndex(SettingsField::Cost)];
         const std::optional<double> cost = costOfField(detail, costText);
@@ -299,6 +352,10 @@ SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, cons
         // On a server the leaks another workstation imported meanwhile are converted too.
         holdProject(states, project->id);
         const bool onServer = states.data.db().database().engine() == Database::Engine::PostgreSQL;
+        if (onServer && began) {
+            if (const auto stored = states.projectState.findProjectByID(project->id))
+                mergeSettings(*updated, *stored, form, *began, edited);
+        }
         const std::vector<std::shared_ptr<Leak>> converted
             = onServer ? states.leakState.leaksOfProject(project->id) : leaks;
         if (needUpdateLeak(*updated, *project)) {
@@ -324,6 +381,24 @@ SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, cons
         }
         for (auto& [leak, values] : before)
             *leak = values;
+        if (const auto* conflict = dynamic_cast<const ConflictError*>(&e)) {
+            Log::line(std::string("update project exception: ") + e.what());
+            std::map<std::string, QString> labels {
+                { "name", l10n.projectName() },
+                { "currency_unit", l10n.currency() },
+                { "note", l10n.noteAdditionalSurveyInfo() },
+                { "cost_per_unit", l10n.cost() },
+                { "operating_hour_per_year", l10n.operatingHoursPerYear() },
+            };
+            // Cancel keeps what the user typed; Reload shows the project as it is stored.
+            if (offerReload(dialogs, l10n, l10n.project() + " " + QString::fromStdString(project->name),
+                    readBeforeEdits(conflict->current(), edited), *conflict, labels)) {
+                detail.convertedCost.reset();
+                states.projectState.notify();
+                result.reloaded = true;
+            }
+            return result;
+        }
         if (states.projectState.findProjectByID(project->id) != project)
             states.projectState.restoreProject(project);
         Log::line(std::string("update project exception: ") + e.what());

@@ -81,12 +81,20 @@ bool needUpdateLeak(const Project& newProject, const Project& oldProject);
 // again unless flow unit, cost per unit and hours already are the project's. Gives the leak.
 Leak& convertLeak(Leak& leak, const Project& project);
 
-using SaveSettingsResult = FormResult<kSettingsFieldCount>;
+struct SaveSettingsResult : FormResult<kSettingsFieldCount> {
+    // The user chose to take the project as another workstation left it.
+    bool reloaded = false;
+};
 
 // "Save" of the panel. Checks the form; when every check passes, writes the project and every
 // converted leak in one transaction and says "Done" only after it went through. When anything
 // fails, nothing is stored, the project and every leak in memory are as they were before, and
 // "Update Project Error" shows the failure.
+// On a server, `began` (the text each field showed when the user began to edit it) is checked
+// against the project as stored now: a name, currency, note, price or hours another workstation
+// changed too is refused with the dialog that offers to reload; a name, currency, note or hours
+// the user did not change take the other workstation's value.
 SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
     ProjectDetailState& detail, const std::shared_ptr<Project>& project,
-    const std::vector<std::shared_ptr<Leak>>& leaks, const SettingsForm& form);
+    const std::vector<std::shared_ptr<Leak>>& leaks, const SettingsForm& form,
+    const FormStarts<kSettingsFieldCount>* began = nullptr);

@@ -24,6 +24,7 @@
 #include "commands/leak_commands.h"
 #include "commands/media_files.h"
 #include "commands/project_detail.h"
+#include "commands/project_settings.h"
 #include "commands/repair_commands.h"
 #include "commands/service_company_commands.h"
 #include "data/media_store.h"
@@ -1209,6 +1210,65 @@ TEST(ServerData, RepairOfALeakDeletedElsewhereIsRefused)
                       "stored: another workstation deleted it|Ok" });
     EXPECT_TRUE(dir.stored<LeakRepair>().empty());
     EXPECT_TRUE(dir.stored<RepairEvent>().empty());
+}
+
+// The project settings: a field another workstation changed too is refused, naming it; a field
+// only the other changed keeps its value, one only this screen changed is stored.
+TEST(ServerData, SettingsEditOverAColleaguesChangeIsRefused)
+{
+    SERVER_ONLY();
+    struct Case {
+        const char* name;
+        SettingsField typed;
+        const char* text;
+        Outcome outcome;
+        const char* storedName;
+        const char* storedNote;
+    } cases[] = {
+        { "same field", SettingsField::Name, "Werk Süd", Outcome::Failed, "Werk Nord", "" },
+        { "other field", SettingsField::Note, "Halle 4 offen", Outcome::Done, "Werk Nord", "Halle 4 offen" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDir dir;
+        AppStates mine(dir.data());
+        Table<Project>(dir.db()).create(*makeProject("P1"));
+        mine.loadAll();
+        ProjectDetailState detail = openProjectDetail(mine, "P1");
+        const auto project = mine.projectState.findProjectByID("P1");
+        SettingsForm form = settingsFormOf(*project);
+        FormStarts<kSettingsFieldCount> began;
+        began[fieldIndex(c.typed)] = form[fieldIndex(c.typed)];
+        form[fieldIndex(c.typed)] = c.text;
+
+        Workstation other(dir.server());
+        ProjectDetailState theirDetail = openProjectDetail(other.states, "P1");
+        SettingsForm theirs = settingsFormOf(*other.states.projectState.findProjectByID("P1"));
+        theirs[fieldIndex(SettingsField::Name)] = "Werk Nord";
+        theirs[fieldIndex(SettingsField::Hours)] = "4000";
+        ScriptedDialogs quiet;
+        ASSERT_EQ(saveProjectSettings(
+                      other.states, quiet, en, theirDetail, other.states.projectState.findProjectByID("P1"), {}, theirs)
+                      .outcome,
+            Outcome::Done);
+        mine.projectState.refreshRows({ "P1" }); // the live update
+
+        ScriptedDialogs dialogs;
+        dialogs.buttonAnswers = { "Reload" };
+        testing::internal::CaptureStdout();
+        const auto result = saveProjectSettings(mine, dialogs, en, detail, project, {}, form, &began);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.reloaded, c.outcome == Outcome::Failed);
+        if (c.outcome == Outcome::Failed)
+            EXPECT_EQ(dialogs.events,
+                QStringList { "message|Changed on another workstation|"
+                    + en.changedElsewhere().arg("Project Plant", en.projectName()) + "|Reload,Cancel" });
+        const auto row = dir.stored<Project>().at(0);
+        EXPECT_EQ(row->name, c.storedName);
+        EXPECT_EQ(row->note, c.storedNote);
+        EXPECT_EQ(row->operating_hour_per_year, 4000) << "the colleague's hours stay";
+    }
 }
 
 // The repair row too: a field another workstation changed meanwhile is refused, naming it, with

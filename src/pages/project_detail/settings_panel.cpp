@@ -199,7 +199,15 @@ void SettingsPanel::save()
     // Copies: the save's notification replaces this panel's project and leaks while it runs.
     const auto project = m_project;
     const auto leaks = m_leaks;
+    const auto began = m_fields.began();
     const SaveSettingsResult result
-        = saveProjectSettings(m_ctx.states, m_ctx.dialogs, m_ctx.tr(), m_detail, project, leaks, shownForm());
+        = saveProjectSettings(m_ctx.states, m_ctx.dialogs, m_ctx.tr(), m_detail, project, leaks, shownForm(), &began);
     m_fields.showMessages(result.checkMessages);
+    if (result.reloaded) {
+        m_fields.discardEdits();
+        if (const auto stored = m_ctx.states.projectState.findProjectByID(project->id))
+            m_fields.showStored(settingsFormOf(*stored));
+    } else if (result.outcome == Outcome::Done) {
+        m_fields.restart();
+    }
 }
