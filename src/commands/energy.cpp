@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "commands/conflict.h"
 #include "commands/dialogs.h"
 #include "commands/project_settings.h"
 #include "data/database.h"
@@ -149,8 +150,27 @@ QString checkEnergyField(EnergyField field, const QString& text, const AppLocali
     return {};
 }
 
+namespace {
+
+// The figures a form's texts describe, over `stored`.
+ProjectEnergy energyOfForm(const ProjectEnergy& stored, const EnergyForm& form, bool metric)
+{
+    ProjectEnergy energy = stored;
+    const QString powerText = form[fieldIndex(EnergyField::SpecificPower)];
+    // The field shows the stored value rounded (16 kW/(100 cfm) for 5.65 kW/(m³/min)); saving it
+    // unchanged must not move the stored value by the rounding.
+    if (powerText.trimmed() != energyFormOf(stored, metric)[fieldIndex(EnergyField::SpecificPower)])
+        energy.specific_power = storedSpecificPower(*readCost(powerText), metric);
+    energy.emission_factor = *readCost(form[fieldIndex(EnergyField::EmissionFactor)]);
+    energy.energy_price = readCost(form[fieldIndex(EnergyField::Price)]);
+    return energy;
+}
+
+} // namespace
+
 SaveEnergyResult saveEnergy(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
-    const std::string& projectId, const EnergyForm& form, bool metric, bool quiet)
+    const std::string& projectId, const EnergyForm& form, bool metric, bool quiet,
+    const FormStarts<kEnergyFieldCount>* began)
 {
     SaveEnergyResult result;
     if (!checkForm(energyFields(), form, result,
@@ -158,17 +178,37 @@ SaveEnergyResult saveEnergy(AppStates& states, Dialogs& dialogs, const AppLocali
         return result;
 
     const ProjectEnergy stored = states.energyState.energyOf(projectId);
-    auto energy = std::make_shared<ProjectEnergy>(stored);
-    const QString powerText = form[fieldIndex(EnergyField::SpecificPower)];
-    // The field shows the stored value rounded (16 kW/(100 cfm) for 5.65 kW/(m³/min)); saving it
-    // unchanged must not move the stored value by the rounding.
-    if (powerText.trimmed() != energyFormOf(stored, metric)[fieldIndex(EnergyField::SpecificPower)])
-        energy->specific_power = storedSpecificPower(*readCost(powerText), metric);
-    energy->emission_factor = *readCost(form[fieldIndex(EnergyField::EmissionFactor)]);
-    energy->energy_price = readCost(form[fieldIndex(EnergyField::Price)]);
+    auto energy = std::make_shared<ProjectEnergy>(energyOfForm(stored, form, metric));
     energy->update_at = Utils::nowSeconds();
+    // The figures the user changed, each as it was when the editing began.
+    Json edited = Json::object();
+    const bool checked = began && states.energyState.hasEnergy(projectId);
+    if (checked) {
+        EnergyForm beganForm = energyFormOf(stored, metric);
+        for (std::size_t i = 0; i < kEnergyFieldCount; ++i) {
+            if ((*began)[i] && checkEnergyField(static_cast<EnergyField>(i), *(*began)[i], l10n).isEmpty())
+                beganForm[i] = *(*began)[i];
+        }
+        const Json from = energyOfForm(stored, beganForm, metric).toJson();
+        const Json to = energy->toJson();
+        for (const EnergyFieldInfo& info : energyFields()) {
+            const std::size_t i = fieldIndex(info.field);
+            if ((*began)[i] && *(*began)[i] != form[i] && from[info.key] != to[info.key])
+                edited[info.key] = from[info.key];
+        }
+    }
     try {
-        states.energyState.saveEnergyNoNotify(energy);
+        states.energyState.saveEnergyNoNotify(energy, checked ? &edited : nullptr);
+    } catch (const ConflictError& conflict) {
+        Log::line(std::string("Save energy exception: ") + conflict.what());
+        // Cancel keeps what the user typed; Reload shows the figures as stored.
+        if (offerReload(dialogs, l10n, l10n.energyHeading(), readBeforeEdits(conflict.current(), edited), conflict,
+                labelsByKey(energyFields(), l10n))) {
+            states.energyState.reloadRecord(projectId, conflict.current());
+            states.energyState.notify();
+            result.reloaded = true;
+        }
+        return result;
     } catch (const std::exception& e) {
         Log::line(std::string("Save energy exception: ") + e.what());
         dialogs.message(l10n.saveEnergyError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });

@@ -82,11 +82,19 @@ QString energyFieldHint(EnergyField field, const AppLocalizations& l10n);
 // specific power must be above 0, the factor and the price 0 or more; only the price may be empty.
 QString checkEnergyField(EnergyField field, const QString& text, const AppLocalizations& l10n);
 
-using SaveEnergyResult = FormResult<kEnergyFieldCount>;
+struct SaveEnergyResult : FormResult<kEnergyFieldCount> {
+    // The user chose to take the figures as another workstation left them.
+    bool reloaded = false;
+};
 
 // Checks the form; when it passes, stores the project's figures and waits for the write: "Done"
 // once it went through, otherwise "Save energy figures error" with the failure and nothing
 // changed. A specific power left as the form showed it keeps the stored value (the shown one is
 // rounded). `quiet` leaves out the "Done".
+// On a server, `began` (the text each field showed when the user began to edit it) limits the
+// check against other workstations' changes to the figures the user changed; a figure another
+// workstation changed too is refused with the dialog that offers to reload, the others keep
+// their values.
 SaveEnergyResult saveEnergy(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
-    const std::string& projectId, const EnergyForm& form, bool metric, bool quiet = false);
+    const std::string& projectId, const EnergyForm& form, bool metric, bool quiet = false,
+    const FormStarts<kEnergyFieldCount>* began = nullptr);

@@ -15,10 +15,10 @@ ProjectEnergy EnergyState::energyOf(const std::string& projectId) const
     return defaults;
 }
 
-void EnergyState::saveEnergyNoNotify(Ptr energy)
+void EnergyState::saveEnergyNoNotify(Ptr energy, const Json* edited)
 {
     if (findById(energy->id))
-        updateRecord(std::move(energy));
+        updateRecord(std::move(energy), edited);
     else
         createRecord(std::move(energy));
 }

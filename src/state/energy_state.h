@@ -18,9 +18,13 @@ public:
     void loadEnergy();
     // The project's stored figures, or the defaults under its id.
     ProjectEnergy energyOf(const std::string& projectId) const;
+    // Whether the project's figures were ever saved.
+    bool hasEnergy(const std::string& projectId) const { return findById(projectId) != nullptr; }
 
     // Stores the project's figures (created or replaced) without notifying.
-    void saveEnergyNoNotify(Ptr energy);
+    // `edited`: the figures a form changed, with their values when the editing began (RecordState).
+    void saveEnergyNoNotify(Ptr energy, const Json* edited = nullptr);
+    using RecordState::reloadRecord;
     // The project's record, if it has one.
     void deleteEnergyOfProjectNoNotify(const std::string& projectId);
     void notify() { notifyListeners(); }

@@ -20,6 +20,7 @@
 #include "commands/customer_commands.h"
 #include "commands/database_choice.h"
 #include "commands/delete_project.h"
+#include "commands/energy.h"
 #include "commands/import_project.h"
 #include "commands/leak_commands.h"
 #include "commands/media_files.h"
@@ -1268,6 +1269,58 @@ TEST(ServerData, SettingsEditOverAColleaguesChangeIsRefused)
         EXPECT_EQ(row->name, c.storedName);
         EXPECT_EQ(row->note, c.storedNote);
         EXPECT_EQ(row->operating_hour_per_year, 4000) << "the colleague's hours stay";
+    }
+}
+
+// The energy figures: a figure another workstation changed too is refused, naming it, with
+// Reload; one only the other changed keeps its value.
+TEST(ServerData, EnergyEditOverAColleaguesChangeIsRefused)
+{
+    SERVER_ONLY();
+    struct Case {
+        const char* name;
+        EnergyField typed;
+        Outcome outcome;
+        double factor; // stored afterwards
+        std::optional<double> price;
+    } cases[] = {
+        { "same figure", EnergyField::EmissionFactor, Outcome::Failed, 0.55, std::nullopt },
+        { "other figure", EnergyField::Price, Outcome::Done, 0.55, 0.3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDir dir;
+        importThreeLeaks(dir);
+        AppStates mine(dir.data());
+        mine.loadAll();
+        ScriptedDialogs quiet;
+        EnergyForm form = energyFormOf(mine.energyState.energyOf("P1"), true);
+        ASSERT_EQ(saveEnergy(mine, quiet, en, "P1", form, true, true).outcome, Outcome::Done);
+        FormStarts<kEnergyFieldCount> began;
+        began[fieldIndex(c.typed)] = form[fieldIndex(c.typed)];
+        form[fieldIndex(c.typed)] = c.typed == EnergyField::Price ? "0.3" : "0.2";
+
+        Workstation other(dir.server());
+        EnergyForm theirs = energyFormOf(other.states.energyState.energyOf("P1"), true);
+        theirs[fieldIndex(EnergyField::EmissionFactor)] = "0.55";
+        ASSERT_EQ(saveEnergy(other.states, quiet, en, "P1", theirs, true, true).outcome, Outcome::Done);
+        mine.energyState.refreshRows({ "P1" }); // the live update
+
+        ScriptedDialogs dialogs;
+        dialogs.buttonAnswers = { "Reload" };
+        testing::internal::CaptureStdout();
+        const auto result = saveEnergy(mine, dialogs, en, "P1", form, true, true, &began);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.reloaded, c.outcome == Outcome::Failed);
+        if (c.outcome == Outcome::Failed)
+            EXPECT_EQ(dialogs.events,
+                QStringList { "message|Changed on another workstation|"
+                    + en.changedElsewhere().arg(en.energyHeading(), en.emissionFactor()) + "|Reload,Cancel" });
+        const auto row = dir.stored<ProjectEnergy>().at(0);
+        EXPECT_EQ(row->emission_factor, c.factor);
+        EXPECT_EQ(row->energy_price, c.price);
+        EXPECT_EQ(mine.energyState.energyOf("P1").emission_factor, c.factor);
     }
 }
 

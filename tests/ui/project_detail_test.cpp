@@ -483,3 +483,24 @@ TEST(ProjectDetail, FocusShowsOnPhotosAndPrintBoxes)
         EXPECT_GE(focusPixels(c.widget), 40);
     }
 }
+
+// A field remembers what it showed when the user began to edit it: the live update of another
+// workstation's save does not move that, a save starts the editing again from the saved text.
+TEST(FormFieldEdit, RemembersWhatItShowedWhenTheEditingBegan)
+{
+    FormField field("city", 30, 1);
+    field.showStored("Bremen");
+    EXPECT_EQ(field.began(), std::nullopt);
+    auto* editor = qobject_cast<QLineEdit*>(field.editor());
+    ASSERT_NE(editor, nullptr);
+    editor->setCursorPosition(6);
+    QTest::keyClicks(editor, "-Nord");
+    EXPECT_EQ(field.began(), QString("Bremen"));
+    field.showStored("Hamburg"); // another workstation's save arrives
+    EXPECT_EQ(field.text(), "Bremen-Nord");
+    EXPECT_EQ(field.began(), QString("Bremen"));
+    field.restart();
+    EXPECT_EQ(field.began(), QString("Bremen-Nord"));
+    field.discardEdit();
+    EXPECT_EQ(field.began(), std::nullopt);
+}

@@ -73,10 +73,12 @@ void EnergyPanel::save()
         return;
     const std::string projectId = m_projectId; // the save's notification shows the panel anew
     const bool metric = m_metric;
-    const SaveEnergyResult result = saveEnergy(m_ctx.states, m_ctx.dialogs, m_ctx.tr(), projectId, shownForm(), metric);
+    const auto began = m_fields.began();
+    const SaveEnergyResult result
+        = saveEnergy(m_ctx.states, m_ctx.dialogs, m_ctx.tr(), projectId, shownForm(), metric, false, &began);
     m_fields.showMessages(result.checkMessages);
-    // Saved: the fields show what is stored (the specific power rounded as always).
-    if (result.outcome == Outcome::Done) {
+    // Saved or reloaded: the fields show what is stored (the specific power rounded as always).
+    if (result.outcome == Outcome::Done || result.reloaded) {
         m_fields.discardEdits();
         m_stored = energyFormOf(m_ctx.states.energyState.energyOf(projectId), metric);
         m_fields.showStored(m_stored);
