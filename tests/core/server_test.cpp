@@ -165,64 +165,56 @@ TEST(ServerData, StreamedReadsLeaveTheConnectionFree)
 }
 
 // A command is all or nothing on a server: its first failure drops what it wrote, the lists show
-// what is stored, and a second run completes.
+// what is stored, and a second run completes. That holds for the workstation's own media folder
+// failing part way (full, read-only) too: no other workstation sees a project whose leaks stop at
+// the failure, one of them without its media. The local file keeps what went through instead
+// (the import tests).
 TEST(ServerData, FailedImportStoresNothingAndARerunCompletes)
 {
     SERVER_ONLY();
-    TempDataDir dir;
-    AppStates states(dir.data());
-    states.loadAll();
-    ExportFolder source;
-    for (const char* id : { "L1", "L2", "L3" })
-        source.addLeak(id);
-    source.write();
-    dir.refuseWrites("refuse_l3", "INSERT", "leak", "the disk is full", "NEW.id LIKE 'L3%'");
+    struct Case {
+        const char* name;
+        const char* said;
+        std::function<void(TempDataDir&, const QString& media)> fail;
+        std::function<void(TempDataDir&, const QString& media)> mend;
+    } cases[] = {
+        { "a refused write", "the disk is full",
+            [](TempDataDir& dir, const QString&) {
+                dir.refuseWrites("refuse_l3", "INSERT", "leak", "the disk is full", "NEW.id LIKE 'L3%'");
+            },
+            [](TempDataDir& dir, const QString&) { dir.allowWrites("refuse_l3", "leak"); } },
+        // Something the copy cannot replace where the second leak's memo goes.
+        { "the media folder", "L2_1.wav",
+            [](TempDataDir&, const QString& media) { QDir().mkpath(media + "voices/L2_1.wav/in_the_way"); },
+            [](TempDataDir&, const QString& media) { QDir(media + "voices/L2_1.wav").removeRecursively(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDir dir;
+        AppStates states(dir.data());
+        states.loadAll();
+        ExportFolder source;
+        for (const char* id : { "L1", "L2", "L3" })
+            source.addLeak(id);
+        source.write();
+        const QString media = MediaFiles::projectMediaFolder(dir.data().storage(), "P1");
+        c.fail(dir, media);
 
-    const auto failed = importFolder(states, source.path());
-    EXPECT_EQ(failed.outcome, Outcome::Failed);
-    EXPECT_TRUE(failed.events.join("\n").contains("the disk is full")) << failed.events.join("\n").toStdString();
-    EXPECT_TRUE(dir.stored<Project>().empty());
-    EXPECT_TRUE(dir.stored<Leak>().empty());
-    EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 0);
-    EXPECT_TRUE(states.leakState.leakList().empty()) << "memory as the server";
-    EXPECT_FALSE(dir.database().inTransaction());
+        const auto failed = importFolder(states, source.path());
+        EXPECT_EQ(failed.outcome, Outcome::Failed);
+        EXPECT_TRUE(failed.events.join("\n").contains(c.said)) << failed.events.join("\n").toStdString();
+        EXPECT_TRUE(dir.stored<Project>().empty());
+        EXPECT_TRUE(dir.stored<Leak>().empty());
+        EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 0);
+        EXPECT_TRUE(states.projectState.projectList().empty()) << "memory as the server";
+        EXPECT_TRUE(states.leakState.leakList().empty());
+        EXPECT_FALSE(dir.database().inTransaction());
 
-    dir.allowWrites("refuse_l3", "leak");
-    EXPECT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
-    EXPECT_EQ(dir.stored<Leak>().size(), 3u);
-    EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 12);
-}
-
-// The workstation's own media folder failing part way (full, read-only) leaves the server as it
-// was: no other workstation sees a project whose leaks stop at the failure, one of them without
-// its media. The local file keeps what went through instead (the import tests).
-TEST(ServerData, ImportFailingOnTheMediaFolderStoresNothing)
-{
-    SERVER_ONLY();
-    TempDataDir dir;
-    AppStates states(dir.data());
-    states.loadAll();
-    ExportFolder source;
-    for (const char* id : { "L1", "L2", "L3" })
-        source.addLeak(id);
-    source.write();
-    // Something the copy cannot replace where the second leak's memo goes.
-    const QString media = MediaFiles::projectMediaFolder(dir.data().storage(), "P1");
-    ASSERT_TRUE(QDir().mkpath(media + "voices/L2_1.wav/in_the_way"));
-
-    const auto failed = importFolder(states, source.path());
-    EXPECT_EQ(failed.outcome, Outcome::Failed);
-    EXPECT_TRUE(failed.events.join("\n").contains("L2_1.wav")) << failed.events.join("\n").toStdString();
-    EXPECT_TRUE(dir.stored<Project>().empty());
-    EXPECT_TRUE(dir.stored<Leak>().empty());
-    EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 0);
-    EXPECT_TRUE(states.projectState.projectList().empty()) << "memory as the server";
-    EXPECT_TRUE(states.leakState.leakList().empty());
-
-    ASSERT_TRUE(QDir(media + "voices/L2_1.wav").removeRecursively());
-    EXPECT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
-    EXPECT_EQ(dir.stored<Leak>().size(), 3u);
-    EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 12);
+        c.mend(dir, media);
+        EXPECT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
+        EXPECT_EQ(dir.stored<Leak>().size(), 3u);
+        EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 12);
+    }
 }
 
 // Connection failures name the server and never a password; a database of a newer program is left
@@ -707,19 +699,38 @@ TEST(ServerData, SavesOfOtherRecordsChangedElsewhereAreRefused)
     EXPECT_EQ(dir.stored<ServiceCompany>()[0]->zip, "");
 }
 
+namespace {
+
+// A window on the server that follows it, with the project P1 and its leak L1, and another
+// workstation on the same database.
+struct WatchedWindow {
+    WatchedWindow()
+        : window(dir.data())
+        , watch(window)
+    {
+        Table<Project>(dir.db()).create(*makeProject("P1"));
+        Table<Leak>(dir.db()).create(*makeLeak("L1", "P1"));
+        window.loadAll();
+        watch.start();
+        other = std::make_unique<Workstation>(dir.server());
+    }
+    TempDataDir dir;
+    AppStates window;
+    ServerWatch watch;
+    std::unique_ptr<Workstation> other;
+};
+
+} // namespace
+
 // A window hears of what another workstation saved, imported or deleted, and its lists follow;
 // it does not hear of its own writes, nor of what was rolled back.
 TEST(ServerData, OtherWorkstationsChangesReachTheLists)
 {
     SERVER_ONLY();
-    TempDataDir dir;
-    AppStates window(dir.data());
-    Table<Project>(dir.db()).create(*makeProject("P1"));
-    Table<Leak>(dir.db()).create(*makeLeak("L1", "P1"));
-    window.loadAll();
-    ServerWatch watch(window);
-    watch.start();
-    Workstation other(dir.server());
+    WatchedWindow w;
+    AppStates& window = w.window;
+    ServerWatch& watch = w.watch;
+    Workstation& other = *w.other;
     // Waits for what the server sends, reading it as the window's event loop would.
     const auto heard = [&] {
         int got = 0;
@@ -767,14 +778,10 @@ TEST(ServerData, OtherWorkstationsChangesReachTheLists)
 TEST(ServerData, WatchComesBackAfterTheConnectionIsLost)
 {
     SERVER_ONLY();
-    TempDataDir dir;
-    AppStates window(dir.data());
-    Table<Project>(dir.db()).create(*makeProject("P1"));
-    Table<Leak>(dir.db()).create(*makeLeak("L1", "P1"));
-    window.loadAll();
-    ServerWatch watch(window);
-    watch.start();
-    Workstation other(dir.server());
+    WatchedWindow w;
+    AppStates& window = w.window;
+    ServerWatch& watch = w.watch;
+    Workstation& other = *w.other;
     int linkChanges = 0;
     QObject::connect(&window.serverLink, &Notifier::changed, [&] { ++linkChanges; });
     // Runs the window's event loop until `done` holds (at most 20 s).
