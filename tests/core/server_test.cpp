@@ -780,7 +780,6 @@ TEST(ServerData, WatchComesBackAfterTheConnectionIsLost)
     SERVER_ONLY();
     WatchedWindow w;
     AppStates& window = w.window;
-    ServerWatch& watch = w.watch;
     Workstation& other = *w.other;
     int linkChanges = 0;
     QObject::connect(&window.serverLink, &Notifier::changed, [&] { ++linkChanges; });
@@ -1268,10 +1267,11 @@ TEST(ServerData, SettingsEditOverAColleaguesChangeIsRefused)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.reloaded, c.outcome == Outcome::Failed);
-        if (c.outcome == Outcome::Failed)
+        if (c.outcome == Outcome::Failed) {
             EXPECT_EQ(dialogs.events,
                 QStringList { "message|Changed on another workstation|"
                     + en.changedElsewhere().arg("Project Plant", en.projectName()) + "|Reload,Cancel" });
+        }
         const auto row = dir.stored<Project>().at(0);
         EXPECT_EQ(row->name, c.storedName);
         EXPECT_EQ(row->note, c.storedNote);
@@ -1320,10 +1320,11 @@ TEST(ServerData, EnergyEditOverAColleaguesChangeIsRefused)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.reloaded, c.outcome == Outcome::Failed);
-        if (c.outcome == Outcome::Failed)
+        if (c.outcome == Outcome::Failed) {
             EXPECT_EQ(dialogs.events,
                 QStringList { "message|Changed on another workstation|"
                     + en.changedElsewhere().arg(en.energyHeading(), en.emissionFactor()) + "|Reload,Cancel" });
+        }
         const auto row = dir.stored<ProjectEnergy>().at(0);
         EXPECT_EQ(row->emission_factor, c.factor);
         EXPECT_EQ(row->energy_price, c.price);
@@ -1376,10 +1377,11 @@ TEST(ServerData, RepairEditOverAColleaguesChangeIsRefused)
         dialogs.buttonAnswers = { "Reload" };
         EXPECT_EQ(saveRepairRow(mine, dialogs, en, detail, *leak).outcome, c.outcome);
         testing::internal::GetCapturedStdout();
-        if (c.outcome == Outcome::Failed)
+        if (c.outcome == Outcome::Failed) {
             EXPECT_EQ(dialogs.events,
                 QStringList { "message|Changed on another workstation|"
                     + en.changedElsewhere().arg("Leak T-L1", en.repairNote()) + "|Reload,Cancel" });
+        }
         EXPECT_FALSE(detail.repairEdits.count("L1_P1")) << "saved or reloaded: the row shows the stored repair";
         const auto row = dir.stored<LeakRepair>().at(0);
         EXPECT_EQ(row->status, "repaired") << "the colleague's status stays";
