@@ -36,6 +36,7 @@
 #include "commands/work_order_command.h"
 #include "data/app_data.h"
 #include "l10n/app_localizations.h"
+#include "report/tag_labels.h"
 #include "state/app_states.h"
 #include "utils/leak_format.h"
 #include "utils/log.h"
@@ -557,6 +558,20 @@ int runWorkOrder(AppStates& states, const VerbArguments& args)
     });
 }
 
+// --paper a4|letter into `paper`, which keeps the chosen paper without it; false after the usage.
+bool paperOption(const VerbArguments& args, Paper& paper)
+{
+    if (!args.values.count("--paper"))
+        return true;
+    const auto named = paperOf(args.value("--paper").toStdString());
+    if (!named) {
+        usage("unknown paper '" + args.value("--paper").toStdString() + "': use a4 or letter");
+        return false;
+    }
+    paper = *named;
+    return true;
+}
+
 int runLabels(AppStates& states, const VerbArguments& args)
 {
     const auto project = loadedProject(states, args);
@@ -578,6 +593,17 @@ int runLabels(AppStates& states, const VerbArguments& args)
             chosen.push_back(*it);
         }
         request.leaks = std::move(chosen);
+    }
+    if (!paperOption(args, request.paper))
+        return 2;
+    if (args.values.count("--skip")) {
+        const int perSheet = TagLabels::sheetOf(request.paper).perSheet();
+        bool number = false;
+        const int skip = args.value("--skip").toInt(&number);
+        if (!number || skip < 0 || skip >= perSheet)
+            return usage("--skip takes the number of labels already used on the first sheet, 0 to "
+                + std::to_string(perSheet - 1));
+        request.skip = skip;
     }
     request.cutMarks = args.flags.count("--cut-marks") > 0;
     request.outputPath = args.value("--out");
@@ -732,10 +758,13 @@ const std::vector<Verb>& verbs()
             "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--status S,S...]",
             "write a project's PDF work order, costliest leak first\n"
             "(its open and assigned leaks unless --status)" },
-        { "labels", { "--lang", "--out", "--leaks" }, { "--cut-marks" }, 1, Changes::Never, runLabels,
-            "<project-id> [--out <file.pdf>] [--lang en|de|zh]\n[--leaks <id>,<id>...] [--cut-marks]",
-            "write A4 sheets of 3 x 8 leak labels with QR codes\n"
-            "(every leak of the project unless --leaks)" },
+        { "labels", { "--lang", "--out", "--leaks", "--paper", "--skip" }, { "--cut-marks" }, 1, Changes::Never,
+            runLabels,
+            "<project-id> [--out <file.pdf>] [--lang en|de|zh]\n[--leaks <id>,<id>...] [--cut-marks] "
+            "[--paper a4|letter]\n[--skip N]",
+            "write sheets of leak labels with QR codes: A4 3 x 8,\n"
+            "Letter 3 x 10 (every leak of the project unless\n"
+            "--leaks; --skip: labels used on the first sheet)" },
         { "export", { "--lang", "--out", "--format", "--delimiter" }, {}, 1, Changes::Never, runExport,
             "<project-id> --format csv|xlsx [--out <file>] [--lang en|de|zh]\n[--delimiter ';']",
             "write a project's leaks as a spreadsheet: CSV, or an Excel\n"

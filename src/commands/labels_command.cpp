@@ -13,6 +13,7 @@ LabelsRequest labelsRequest(const AppStates& states, const std::shared_ptr<Proje
     LabelsRequest request;
     request.project = project;
     request.leaks = states.leakState.leaksOfProject(project->id);
+    request.paper = chosenPaper(states.data);
     return request;
 }
 
@@ -33,6 +34,8 @@ TagLabelInputs inputsOf(const LabelsRequest& request, const AppLocalizations& l1
     for (const auto& leak : request.leaks)
         in.leaks.push_back(*leak);
     in.cutMarks = request.cutMarks;
+    in.paper = request.paper;
+    in.skip = request.skip;
     in.access = reportAccessTexts(l10n);
     return in;
 }

@@ -9,6 +9,7 @@
 #include "commands/outcome.h"
 #include "models/leak.h"
 #include "models/project.h"
+#include "report/paper.h"
 
 class AppLocalizations;
 class Dialogs;
@@ -20,12 +21,15 @@ struct LabelsRequest {
     std::shared_ptr<Project> project;
     std::vector<std::shared_ptr<Leak>> leaks; // one label each, in this order
     bool cutMarks = false;
+    Paper paper = Paper::A4;
+    int skip = 0; // label positions already used on the first sheet
     // Where to write; empty for the documents folder and the labels' own file name.
     QString outputPath;
     QDate date; // the day they are made, in the file name; invalid: today
 };
 
-// The request for a project as the state holders have it: every leak, in the project's order.
+// The request for a project as the state holders have it: every leak, in the project's order, on
+// the paper chosen for the documents.
 LabelsRequest labelsRequest(const AppStates& states, const std::shared_ptr<Project>& project);
 
 // "labels_" + the project's name + "_" + the date ("2021-06-01") + ".pdf", with the report's rules

@@ -11,6 +11,7 @@
 #include "commands/background.h"
 #include "commands/dialogs.h"
 #include "commands/output_file.h"
+#include "data/app_data.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
 #include "utils/log.h"
@@ -29,6 +30,11 @@ Outcome pdfGenerateFailed(Dialogs& dialogs, const AppLocalizations& l10n, const 
     Log::line(std::string("Exception: ") + e.what());
     dialogs.message(l10n.generatePdfFileError(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
     return Outcome::Failed;
+}
+
+Paper chosenPaper(const AppData& data)
+{
+    return paperOf(data.storedPaper().toStdString()).value_or(defaultPaper());
 }
 
 QString pdfOutputPath(const StorageManager& storage, const QString& outputPath, const QString& fileName)

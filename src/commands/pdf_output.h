@@ -8,7 +8,9 @@
 
 #include "commands/outcome.h"
 #include "pdf/pdf_layout.h"
+#include "report/paper.h"
 
+class AppData;
 class AppLocalizations;
 class Dialogs;
 class StorageManager;
@@ -22,6 +24,10 @@ using PdfSink = std::function<void(const char* data, std::size_t size)>;
 // a project's name is outside input, and the file must land in the folder it is meant for.
 // Everything else (blanks, Chinese) is kept.
 QString safeFileName(QString name);
+
+// The paper the documents are printed on: the one chosen in the window or with `quor paper`,
+// else the system's (Letter in the United States and Canada, A4 elsewhere).
+Paper chosenPaper(const AppData& data);
 
 // Where a document goes: `outputPath` when one is given, else `fileName` in the documents folder.
 QString pdfOutputPath(const StorageManager& storage, const QString& outputPath, const QString& fileName);

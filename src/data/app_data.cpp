@@ -58,6 +58,29 @@ void AppData::storeServer(const QString& server) const
             "Cannot write file '" + serverFile().toStdString() + "' (" + out.errorString().toStdString() + ")");
 }
 
+QString AppData::storedPaper() const
+{
+    if (m_storage.appPath().isEmpty())
+        return {};
+    QFile file(m_storage.appPath() + "/paper");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+void AppData::storePaper(const QString& name) const
+{
+    if (m_storage.appPath().isEmpty())
+        throw std::runtime_error("the application folder is unknown, because the documents folder could not be found");
+    QDir().mkpath(m_storage.appPath());
+    const QString path = m_storage.appPath() + "/paper";
+    QSaveFile out(path);
+    const QByteArray bytes = name.toUtf8() + "\n";
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw std::runtime_error(
+            "Cannot write file '" + path.toStdString() + "' (" + out.errorString().toStdString() + ")");
+}
+
 QString AppData::claimFile() const
 {
     return m_storage.appPath() + "/quor.lock";

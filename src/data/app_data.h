@@ -41,6 +41,12 @@ public:
     // the file.
     void storeServer(const QString& server) const;
     QString serverFile() const;
+
+    // The paper chosen for the documents ("a4" or "letter"), kept in "<application folder>/paper";
+    // empty when none was chosen (the system's own then). Throws std::runtime_error naming the
+    // file it cannot write.
+    QString storedPaper() const;
+    void storePaper(const QString& name) const;
     // Whether --database or QUOR_DATABASE named the server of this run, which comes before the
     // stored choice.
     bool serverGiven() const { return m_serverGiven; }

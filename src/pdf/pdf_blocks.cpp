@@ -310,6 +310,54 @@ private:
     double height_;
 };
 
+class LeadingBlock final : public Block {
+public:
+    LeadingBlock(std::vector<BlockPtr> children, double height)
+        : children_(std::move(children))
+        , height_(std::max(height, 0.0))
+    {
+    }
+
+    void draw(DrawContext& ctx, double x, double y, double width) const override
+    {
+        double used = 0;
+        for (const BlockPtr& child : fitting(*ctx.text, width)) {
+            child->draw(ctx, x, y + used, width);
+            used += child->measure(*ctx.text, width);
+        }
+    }
+    void collectImages(const ImageCollector& collector, double width) const override
+    {
+        for (const BlockPtr& child : children_) {
+            if (child)
+                child->collectImages(collector, width);
+        }
+    }
+    std::string describe() const override { return "a band of " + points(height_) + " of whole blocks"; }
+
+protected:
+    double computeHeight(TextEngine&, double) const override { return height_; }
+
+private:
+    std::vector<BlockPtr> fitting(TextEngine& text, double width) const
+    {
+        std::vector<BlockPtr> kept;
+        double used = 0;
+        for (const BlockPtr& child : children_) {
+            if (!child)
+                continue;
+            used += child->measure(text, width);
+            if (used > height_ + kFitSlack)
+                break;
+            kept.push_back(child);
+        }
+        return kept;
+    }
+
+    std::vector<BlockPtr> children_;
+    double height_;
+};
+
 class BookmarkBlock final : public Block {
 public:
     BookmarkBlock(std::string title, int level, BlockPtr block)
@@ -506,6 +554,11 @@ BlockPtr padded(BlockPtr block, double padding)
 BlockPtr band(BlockPtr block, double height)
 {
     return std::make_shared<BandBlock>(std::move(block), height);
+}
+
+BlockPtr leading(std::vector<BlockPtr> children, double height)
+{
+    return std::make_shared<LeadingBlock>(std::move(children), height);
 }
 
 BlockPtr generated(std::function<BlockPtr()> make)

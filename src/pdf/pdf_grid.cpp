@@ -78,11 +78,11 @@ public:
     {
     }
 
-    void draw(DrawContext& ctx, double x, double y, double) const override
+    void draw(DrawContext& ctx, double x, double y, double width) const override
     {
         const BoxGrid& g = *grid_;
         for (std::size_t i = begin_; i < end_; ++i) {
-            const QPointF at = corner(x, y, i);
+            const QPointF at = corner(x, y, width, i);
             const BlockPtr block = g.cell ? g.cell(i) : nullptr;
             if (!block)
                 continue;
@@ -100,7 +100,7 @@ public:
         cairo_set_source_rgb(cr, g.lineColor.r, g.lineColor.g, g.lineColor.b);
         cairo_set_line_width(cr, g.lineWidth);
         for (std::size_t i = begin_; i < end_; ++i) {
-            const QPointF at = corner(x, y, i);
+            const QPointF at = corner(x, y, width, i);
             cairo_rectangle(cr, at.x(), at.y(), g.boxWidth, g.boxHeight);
         }
         cairo_stroke(cr);
@@ -149,10 +149,14 @@ protected:
 private:
     std::size_t columns() const { return static_cast<std::size_t>(std::max(grid_->columns, 1)); }
     std::size_t rows() const { return (end_ - begin_ + columns() - 1) / columns(); }
-    QPointF corner(double x, double y, std::size_t index) const
+    QPointF corner(double x, double y, double width, std::size_t index) const
     {
         const std::size_t n = index - begin_;
-        return { x + static_cast<double>(n % columns()) * grid_->boxWidth,
+        const double pitch = grid_->boxWidth + grid_->columnGap;
+        const double used = static_cast<double>(columns()) * pitch - grid_->columnGap;
+        const double free = std::max(0.0, width - used);
+        const double indent = grid_->align == Align::Center ? free / 2 : grid_->align == Align::Right ? free : 0;
+        return { x + indent + static_cast<double>(n % columns()) * pitch,
             y + static_cast<double>(n / columns()) * grid_->boxHeight };
     }
 

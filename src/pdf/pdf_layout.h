@@ -82,8 +82,11 @@ struct TextStyle {
     Color color {};
     Align align = Align::Left;
     // At most this many lines (0: as many as the text needs); the last one ends in "…" when the
-    // text is longer.
+    // text is longer, after as much of the text as fits (never after its first word alone).
     int maxLines = 0;
+    // Above 0 and below `size`: a text wider than its width is set smaller, down to this size,
+    // until it fits on one line; what is still too wide then wraps as usual.
+    double minSize = 0;
     TextRole role = TextRole::Paragraph;
 };
 
@@ -195,7 +198,8 @@ struct ModuleSquare {
     std::string alt; // empty: decoration, passed over by readers
 };
 
-// Boxes of one size, `columns` to a row, filled left to right and top to bottom. The content of
+// Boxes of one size, `columns` to a row, filled left to right and top to bottom, placed at
+// `align` in the width they are drawn at. The content of
 // box i is made by `cell(i)` when it is measured for pictures or drawn and let go afterwards, so a
 // grid of thousands of boxes holds the blocks of one page only; it is drawn from the box's top
 // left corner at the box's width and cut at the box's edges, never reaching into the next box.
@@ -204,6 +208,8 @@ struct BoxGrid {
     int columns = 1;
     double boxWidth = 0;
     double boxHeight = 0;
+    double columnGap = 0; // between two boxes side by side
+    Align align = Align::Left;
     std::function<BlockPtr(std::size_t index)> cell; // may give null: an empty box
     double lineWidth = 0;                            // above 0: the edges of every box drawn as lines this thick
     Color lineColor = Color::rgb(0x9E9E9E);
@@ -224,6 +230,9 @@ BlockPtr column(std::vector<BlockPtr> children, bool split = true);
 BlockPtr padded(BlockPtr block, double padding);
 // Exactly `height` tall; content that is taller is cut at the bottom.
 BlockPtr band(BlockPtr block, double height);
+// Exactly `height` tall, holding as many of `children` from the first as fit whole, stacked; the
+// others are left out (a label's last lines give way to a long first one, never half a line).
+BlockPtr leading(std::vector<BlockPtr> children, double height);
 // Continues on the next page between two rows, repeating its header row there. Each page's part
 // is a table of the document's structure, with its header row's cells as header cells.
 BlockPtr table(TableContent content);

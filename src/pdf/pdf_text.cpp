@@ -153,12 +153,15 @@ TextEngine::TextEngine(const QString& regularFont, const QString& boldFont)
     pango_cairo_context_set_font_options(context_, options);
     cairo_font_options_destroy(options);
     pango_context_set_round_glyph_positions(context_, FALSE);
+    noHyphens_ = pango_attr_list_new();
+    pango_attr_list_insert(noHyphens_, pango_attr_insert_hyphens_new(FALSE));
 }
 
 TextEngine::~TextEngine()
 {
     for (auto& [key, description] : fonts_)
         pango_font_description_free(description);
+    pango_attr_list_unref(noHyphens_);
     g_object_unref(context_);
     g_object_unref(fontMap_);
     FcConfigDestroy(config_);
@@ -186,19 +189,25 @@ LayoutPtr TextEngine::layout(const std::string& utf8, const TextFormat& format, 
     pango_layout_set_width(layout.get(), width < 0 ? -1 : toPango(width));
     const std::string text = printableUtf8(utf8);
     pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    // A word broken because it is wider than its column gets no hyphen: in a tag or an id a
+    // hyphen reads as part of it, and "Grup- / pe" is no German hyphenation either.
+    pango_layout_set_attributes(layout.get(), noHyphens_);
     if (format.maxLines > 0 && pango_layout_get_line_count(layout.get()) > format.maxLines)
         limitLines(layout.get(), text, format, width);
     return layout;
 }
 
 // Pango limits lines per paragraph only; this keeps the first lines of the whole text as they
-// were broken and ends the last one kept in "…".
+// were broken and fills the last one kept with as much of the rest as fits before a "…".
 void TextEngine::limitLines(PangoLayout* layout, const std::string& utf8, const TextFormat& format, double width)
 {
     const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, format.maxLines - 1);
     const auto start = static_cast<std::size_t>(line->start_index);
     const std::string head = utf8.substr(0, start);
-    const std::string last = utf8.substr(start, static_cast<std::size_t>(line->length));
+    // The rest of the paragraph, not only the last line's words: a short word and a long one
+    // ("Group: KOMP-NORD-0001") end as "Group: KOMP-NO…", not as the short one and "…".
+    const std::size_t newline = utf8.find('\n', start);
+    const std::string last = utf8.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
 
     std::vector<std::size_t> ends { 0 }; // byte length of the first n characters
     for (const char* p = last.data(); p < last.data() + last.size();) {
@@ -294,15 +303,36 @@ public:
     void draw(DrawContext& ctx, double x, double y, double width) const override
     {
         const Tagged tagged(ctx.structure, tag());
-        ctx.text->draw(ctx.cr, text_, format(), width, x, y, style_.color);
+        ctx.text->draw(ctx.cr, text_, fitted(*ctx.text, width), width, x, y, style_.color);
     }
     std::string describe() const override { return "the text \"" + shortened(text_) + "\""; }
 
 protected:
-    double computeHeight(TextEngine& text, double width) const override { return text.height(text_, format(), width); }
+    double computeHeight(TextEngine& text, double width) const override
+    {
+        return text.height(text_, fitted(text, width), width);
+    }
 
 private:
     TextFormat format() const { return { style_.size, style_.bold, style_.align, style_.maxLines }; }
+
+    // The format at the size the text is set in at `width`: smaller when it would not fit on one
+    // line, in quarter points (a handful of font sizes, not one per text).
+    TextFormat fitted(TextEngine& text, double width) const
+    {
+        TextFormat f = format();
+        if (style_.minSize <= 0 || style_.minSize >= style_.size || width <= 0)
+            return f;
+        const double natural = text.natural(text_, f).width;
+        if (natural <= width)
+            return f;
+        const auto quarters = [](double size) { return std::floor(size * 4) / 4; };
+        f.size = std::max(style_.minSize, quarters(style_.size * width / natural));
+        // Widths do not scale exactly with the size (hinting is off, but kerning rounds).
+        while (f.size > style_.minSize && text.natural(text_, f).width > width)
+            f.size = std::max(style_.minSize, f.size - 0.25);
+        return f;
+    }
 
     // Its element in the structure; none for blanks, which are there for the layout only.
     const char* tag() const

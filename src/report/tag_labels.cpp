@@ -1,5 +1,6 @@
 #include "report/tag_labels.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -23,47 +24,89 @@ namespace TagLabels {
 
 namespace {
 
-constexpr double kPageWidth = 595.28;
-constexpr double kPageHeight = 841.89;
-// The code leaves the text two thirds of the label's width; its modules stay above half a
-// millimetre for the longest ids, which a phone camera reads from an arm's length. A reader needs
-// a light margin of four modules around the code: the gap to the text, the padding and the space
-// above and below the code give it that for modules of up to a millimetre.
-constexpr double kCodeSide = 24 * kMm;
-constexpr double kGap = 4 * kMm;
-constexpr double kTagSize = 13;
-constexpr double kLineSize = 8.5;
-
-// One line; a longer text ends in "…" inside the label instead of running into its neighbour.
-BlockPtr line(const std::string& text, double size, bool bold = false)
+// One line; a longer text ends in "…" inside the label instead of running into its neighbour,
+// after as much of it as fits.
+BlockPtr line(const std::string& text, double size)
 {
     TextStyle style;
     style.size = size;
-    style.bold = bold;
     style.maxLines = 1;
     return pdf::text(text.empty() ? std::string("-") : text, style);
 }
 
-BlockPtr labelOf(const TagLabelInputs& in, const Leak& leak)
+// The tag is what the fitter matches on the pipe: never cut, set smaller when it is long, and on
+// more lines when even that does not fit.
+BlockPtr tagLine(const std::string& tag, const Sheet& sheet)
+{
+    TextStyle style;
+    style.size = sheet.tagSize;
+    style.minSize = kMinTagSize;
+    style.bold = true;
+    return pdf::text(tag.empty() ? std::string("-") : tag, style);
+}
+
+BlockPtr labelOf(const TagLabelInputs& in, const Sheet& sheet, const Leak& leak)
 {
     const TagLabelTexts& t = in.texts;
     const std::string code = codeText(in.project.id, leak.id);
     ModuleSquare square = qrCode(code);
-    square.side = kCodeSide;
+    square.side = sheet.codeSide;
     square.alt = code;
-    const double inner = kLabelHeight - 2 * kPadding;
-    const BlockPtr texts = column({ line(leak.tag, kTagSize, true), spacer(2), line(leak.location, kLineSize),
-                                      line(t.group + ": " + leak.grp, kLineSize),
-                                      line(t.grade + ": " + std::to_string(leak.leakage_grade), kLineSize),
-                                      line(t.date + ": " + LeakFormat::date(leak.create_at), kLineSize) },
+    const double inner = sheet.labelHeight - 2 * sheet.paddingY;
+    const double size = sheet.lineSize;
+    // The tag comes first; when it takes more lines, the lines below it give way from the last.
+    const BlockPtr texts = leading(
+        { tagLine(leak.tag, sheet), spacer(1.5), line(leak.location, size), line(t.group + ": " + leak.grp, size),
+            line(t.grade + ": " + std::to_string(leak.leakage_grade), size),
+            line(t.date + ": " + LeakFormat::date(leak.create_at), size) },
+        inner);
+    return column(
+        { spacer(sheet.paddingY),
+            row({ Cell::fixed(sheet.paddingX, nullptr), Cell::flex(1, texts), Cell::fixed(sheet.codeGap, nullptr),
+                Cell::fixed(sheet.codeSide,
+                    column({ spacer((inner - sheet.codeSide) / 2), moduleSquare(std::move(square)) }, false)),
+                Cell::fixed(sheet.paddingX, nullptr) }) },
         false);
-    return padded(row({ Cell::flex(1, band(texts, inner)), Cell::fixed(kGap, nullptr),
-                      Cell::fixed(kCodeSide,
-                          column({ spacer((inner - kCodeSide) / 2), moduleSquare(std::move(square)) }, false)) }),
-        kPadding);
 }
 
 } // namespace
+
+// The code's modules stay above half a millimetre for the longest ids, which a phone camera reads
+// from an arm's length. A reader needs a light margin of four modules around the code: the gap to
+// the text, the padding and the space above and below the code give it that for modules of up to
+// 0.8 mm (A4) and 0.55 mm (Letter), the sizes of the codes of the longest ids.
+Sheet sheetOf(Paper paper)
+{
+    Sheet s;
+    s.page = paperSize(paper);
+    s.columns = 3;
+    if (paper == Paper::Letter) {
+        constexpr double inch = 72;
+        s.rows = 10;
+        s.labelWidth = 2.625 * inch;
+        s.labelHeight = 1 * inch;
+        s.columnGap = 0.125 * inch;
+        s.top = 0.5 * inch;
+        s.paddingX = 2.5 * kMm; // the sheet's side margin is 4.8 mm
+        s.paddingY = 2 * kMm;
+        s.codeSide = 18 * kMm;
+        s.codeGap = 3.5 * kMm;
+        s.tagSize = 11;
+        s.lineSize = 7;
+    } else {
+        s.rows = 8;
+        s.labelWidth = 70 * kMm;
+        s.labelHeight = 37 * kMm;
+        s.top = (s.page.height - s.rows * s.labelHeight) / 2; // half a millimetre
+        s.paddingX = kSheetEdge;                              // the labels reach the page's sides
+        s.paddingY = kSheetEdge;
+        s.codeSide = 24 * kMm;
+        s.codeGap = 4 * kMm;
+        s.tagSize = 13;
+        s.lineSize = 8;
+    }
+    return s;
+}
 
 std::string codeText(const std::string& projectId, const std::string& leakId)
 {
@@ -97,9 +140,10 @@ int generate(const TagLabelInputs& in, const ReportAssets& assets,
     setup.info.language = in.access.language;
     setup.regularFont = assets.regularFont;
     setup.boldFont = assets.boldFont;
-    setup.pageWidth = kPageWidth;
-    setup.pageHeight = kPageHeight;
-    // The labels reach the page's sides; above and below them the sheet has half a millimetre.
+    const Sheet sheet = sheetOf(in.paper);
+    setup.pageWidth = sheet.page.width;
+    setup.pageHeight = sheet.page.height;
+    // The labels are placed on the page by the sheet's own measures.
     setup.margin = 0;
     for (const QString& font : { assets.regularFont, assets.boldFont }) {
         if (!QFileInfo(font).isReadable())
@@ -107,17 +151,22 @@ int generate(const TagLabelInputs& in, const ReportAssets& assets,
     }
     Document document(setup);
 
+    const auto skip = static_cast<std::size_t>(std::clamp(in.skip, 0, sheet.perSheet() - 1));
     BoxGrid grid;
-    grid.count = in.leaks.size();
-    grid.columns = kColumns;
-    grid.boxWidth = kLabelWidth;
-    grid.boxHeight = kLabelHeight;
+    grid.count = skip + in.leaks.size();
+    grid.columns = sheet.columns;
+    grid.boxWidth = sheet.labelWidth;
+    grid.boxHeight = sheet.labelHeight;
+    grid.columnGap = sheet.columnGap;
+    grid.align = Align::Center;
     // Made when its page is drawn: the sheets of thousands of leaks hold one page's codes at a time.
-    grid.cell = [&in](std::size_t i) { return labelOf(in, in.leaks[i]); };
+    grid.cell
+        = [&in, sheet, skip](std::size_t i) { return i < skip ? nullptr : labelOf(in, sheet, in.leaks[i - skip]); };
     if (in.cutMarks)
         grid.lineWidth = 0.25;
-    const double top = (kPageHeight - kRows * kLabelHeight) / 2;
-    document.addGroup({ boxGrid(std::move(grid)), spacer(top), {} });
+    // The rows below the last ones of a sheet go onto the next page at the same place.
+    const double bottom = sheet.page.height - sheet.top - sheet.rows * sheet.labelHeight;
+    document.addGroup({ boxGrid(std::move(grid)), spacer(sheet.top), [bottom](int, int) { return spacer(bottom); } });
     WriteObserver watched = observer;
     if (!watched.warning)
         watched.warning = [](const std::string& message) { Log::line(message); };

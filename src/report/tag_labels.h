@@ -7,6 +7,7 @@
 #include "models/leak.h"
 #include "models/project.h"
 #include "pdf/pdf_layout.h"
+#include "report/paper.h"
 #include "report/pdf_quor_api.h"
 #include "report/report_labels.h"
 
@@ -14,7 +15,8 @@ class AppLocalizations;
 
 // Sheets of stickers to tag the leaks on site: one label per leak with its tag, location, group,
 // grade and the day it was found, and a QR code that a phone camera reads to find the leak again.
-// The sheets are the common A4 ones of 3 × 8 labels of 70 × 37 mm, edge to edge across the page.
+// Two common sheets: A4 with 3 × 8 labels of 70 × 37 mm edge to edge across the page, and US
+// Letter with 3 × 10 labels of 2⅝ × 1 inch.
 
 struct TagLabelTexts {
     std::string title; // "Leak Labels"
@@ -27,19 +29,37 @@ struct TagLabelInputs {
     Project project;
     std::vector<Leak> leaks; // one label each, in this order
     bool cutMarks = false;   // thin lines along every label's edges, to cut plain paper by
+    Paper paper = Paper::A4;
+    // Positions left blank before the first label: those already used on a partly used sheet.
+    int skip = 0;
     ReportAccessTexts access;
 };
 
 namespace TagLabels {
 
-inline constexpr int kColumns = 3;
-inline constexpr int kRows = 8;
 inline constexpr double kMm = pdf::kCm / 10;
-inline constexpr double kLabelWidth = 70 * kMm;
-inline constexpr double kLabelHeight = 37 * kMm;
-// Text and code keep this far from a label's edges: sticker sheets are not cut exactly where
-// printers print.
-inline constexpr double kPadding = 3 * kMm;
+// Office printers leave the outer 4 to 5 mm of a sheet blank: no text or code comes closer.
+inline constexpr double kSheetEdge = 5 * kMm;
+
+// Where the labels of a sheet are and how their content sits in them. Points.
+struct Sheet {
+    PaperSize page;
+    int columns = 0;
+    int rows = 0;
+    double labelWidth = 0;
+    double labelHeight = 0;
+    double columnGap = 0; // the labels of a row are centred across the page
+    double top = 0;       // above the first row
+    double paddingX = 0;  // text and code keep this far from a label's sides
+    double paddingY = 0;  // and from its top and bottom
+    double codeSide = 0;
+    double codeGap = 0; // between the text and the code
+    double tagSize = 0; // the tag's largest size; a long tag shrinks to kMinTagSize, then wraps
+    double lineSize = 0;
+    int perSheet() const { return columns * rows; }
+};
+inline constexpr double kMinTagSize = 9;
+Sheet sheetOf(Paper paper);
 
 // What a leak's QR code holds: "QUOR:<project id>:<leak id>".
 std::string codeText(const std::string& projectId, const std::string& leakId);

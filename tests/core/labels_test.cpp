@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <poppler-qt6.h>
@@ -28,8 +29,25 @@ const AppLocalizations& catalogue(const char* language)
 }
 
 constexpr double kMm = 72 / 25.4;
-// Where the sheet's labels start: the half millimetre left above the 8 rows of 37 mm.
-constexpr double kTop = (841.89 - 8 * 37 * kMm) / 2;
+
+// The sheets as their makers measure them, and where our texts may go in a label.
+struct SheetGeometry {
+    const char* name;
+    Paper paper;
+    QSizeF page;
+    int columns, rows;
+    QSizeF label;
+    double gap;          // between the columns
+    double left;         // of the first column
+    double top;          // of the first row
+    QMarginsF textInset; // of the texts' part of a label: inside the padding, left of the code
+};
+const SheetGeometry kA4 { "A4", Paper::A4, { 595.28, 841.89 }, 3, 8, { 70 * kMm, 37 * kMm }, 0, 0,
+    (841.89 - 8 * 37 * kMm) / 2, { 5 * kMm, 5 * kMm, (5 + 24 + 4) * kMm, 5 * kMm } };
+const SheetGeometry kLetter { "Letter", Paper::Letter, { 612, 792 }, 3, 10, { 2.625 * 72, 72 }, 0.125 * 72,
+    3.0 / 16 * 72, 0.5 * 72, { 2.5 * kMm, 2 * kMm, (2.5 + 18 + 3.5) * kMm, 2 * kMm } };
+// The old name of the A4 sheet's top, which the checks of cut marks use.
+const double kTop = kA4.top;
 
 // A project "P1" with leaks "L1", "L2", … tagged "T-L1", "T-L2", ….
 struct LabelsSession {
@@ -53,16 +71,17 @@ struct LabelsSession {
 };
 
 // The box of label `index` (from 0) of its page, in points.
-QRectF labelBox(int index)
+QRectF labelBox(int index, const SheetGeometry& sheet = kA4)
 {
-    const int onPage = index % 24;
-    return { (onPage % 3) * 70 * kMm, kTop + (onPage / 3) * 37 * kMm, 70 * kMm, 37 * kMm };
+    const int onPage = index % (sheet.columns * sheet.rows);
+    return { sheet.left + (onPage % sheet.columns) * (sheet.label.width() + sheet.gap),
+        sheet.top + (onPage / sheet.columns) * sheet.label.height(), sheet.label.width(), sheet.label.height() };
 }
 
 // What the QR code of each of the first `count` labels says ("" where none is read), from the
 // pages rendered as a printer would print them. Each label is read on its own: a reader given a
 // whole sheet of codes in a grid skips some of them.
-QStringList decodedLabels(const QString& pdf, int count)
+QStringList decodedLabels(const QString& pdf, int count, const SheetGeometry& sheet = kA4)
 {
     constexpr double kDpi = 200;
     QTemporaryDir images;
@@ -72,8 +91,8 @@ QStringList decodedLabels(const QString& pdf, int count)
     const QStringList pages = QDir(images.path()).entryList({ "page*.png" }, QDir::Files, QDir::Name);
     QStringList codes;
     for (int i = 0; i < count; ++i) {
-        const QImage page(images.filePath(pages.value(i / 24)));
-        const QRectF box = labelBox(i);
+        const QImage page(images.filePath(pages.value(i / (sheet.columns * sheet.rows))));
+        const QRectF box = labelBox(i, sheet);
         const double scale = kDpi / 72;
         const QString label = images.filePath(QString("label%1.png").arg(i));
         page.copy(QRectF(box.topLeft() * scale, box.size() * scale).toRect()).save(label);
@@ -93,10 +112,29 @@ std::unique_ptr<Poppler::Document> load(const QString& path)
 }
 
 // The part of a label its texts may take: inside the padding, left of the code.
-QRectF textArea(int index)
+QRectF textArea(int index, const SheetGeometry& sheet = kA4)
 {
-    const QRectF label = labelBox(index);
-    return label.adjusted(3 * kMm, 3 * kMm, -(3 + 24 + 4) * kMm, -3 * kMm);
+    return labelBox(index, sheet) - sheet.textInset;
+}
+
+// The smallest rectangle holding every printed (not white) pixel of the page, in points.
+QRectF inkBox(Poppler::Page& page)
+{
+    constexpr double kScale = 2;
+    const QImage image = page.renderToImage(72 * kScale, 72 * kScale).convertToFormat(QImage::Format_Grayscale8);
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] < 250) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return { left / kScale, top / kScale, (right - left + 1) / kScale, (bottom - top + 1) / kScale };
 }
 
 } // namespace
@@ -107,78 +145,104 @@ TEST(LabelsFileName, DateAndTheReportsRules)
     EXPECT_EQ(labelsFileName(*project, QDate(2026, 3, 14)), "labels_Hall 3_ _Nord__泄漏_2026-03-14.pdf");
 }
 
-// 25 leaks: 24 labels on the first sheet and one on the second, each code holding its leak, each
-// tag inside its own label, in the leaks' order across and down the sheet.
-TEST(LabelsDocument, SheetsOfTwentyFourLabelsWhoseCodesReadBack)
+// A sheet and one label more, on A4 and on Letter: each code holding its leak, each tag inside
+// its own label, in the leaks' order across and down the sheet; nothing printed within 5 mm of the
+// sheet's edges, where office printers do not print.
+TEST(LabelsDocument, SheetsWhoseCodesReadBack)
 {
-    LabelsSession s(25);
-    ASSERT_EQ(s.run(), Outcome::Done);
-    auto document = load(s.path());
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->numPages(), 2);
-    const QSizeF page = document->page(0)->pageSizeF();
-    EXPECT_NEAR(page.width(), 595.28, 0.1);
-    EXPECT_NEAR(page.height(), 841.89, 0.1);
+    for (const SheetGeometry& sheet : { kA4, kLetter }) {
+        SCOPED_TRACE(sheet.name);
+        const int perSheet = sheet.columns * sheet.rows;
+        LabelsSession s(perSheet + 1);
+        s.request.paper = sheet.paper;
+        ASSERT_EQ(s.run(), Outcome::Done);
+        auto document = load(s.path());
+        ASSERT_NE(document, nullptr);
+        ASSERT_EQ(document->numPages(), 2);
+        const QSizeF page = document->page(0)->pageSizeF();
+        EXPECT_NEAR(page.width(), sheet.page.width(), 0.1);
+        EXPECT_NEAR(page.height(), sheet.page.height(), 0.1);
+        // Less a pixel of the rendering's own smoothing.
+        constexpr double kEdge = 4.8 * kMm;
+        const QRectF printable = QRectF(QPointF(), page) - QMarginsF(kEdge, kEdge, kEdge, kEdge);
+        const QRectF ink = inkBox(*document->page(0));
+        EXPECT_TRUE(printable.contains(ink)) << ink.left() / kMm << "," << ink.top() / kMm << " to "
+                                             << ink.right() / kMm << "," << ink.bottom() / kMm << " mm";
 
-    QStringList expected;
-    for (int i = 1; i <= 25; ++i)
-        expected << QString("QUOR:P1:L%1").arg(i);
-    EXPECT_EQ(decodedLabels(s.path(), 25), expected);
+        QStringList expected;
+        for (int i = 1; i <= perSheet + 1; ++i)
+            expected << QString("QUOR:P1:L%1").arg(i);
+        EXPECT_EQ(decodedLabels(s.path(), perSheet + 1, sheet), expected);
 
-    for (int i = 0; i < 25; ++i) {
-        SCOPED_TRACE(i);
-        const QString tag = QString("T-L%1").arg(i + 1);
-        QRectF found;
-        for (const auto& box : document->page(i / 24)->textList()) {
-            if (box->text() == tag)
-                found = box->boundingBox();
+        for (int i = 0; i <= perSheet; ++i) {
+            SCOPED_TRACE(i);
+            const QString tag = QString("T-L%1").arg(i + 1);
+            QRectF found;
+            for (const auto& box : document->page(i / perSheet)->textList()) {
+                if (box->text() == tag)
+                    found = box->boundingBox();
+            }
+            ASSERT_FALSE(found.isNull()) << tag.toStdString();
+            EXPECT_TRUE(textArea(i, sheet).adjusted(-0.5, -0.5, 0.5, 0.5).contains(found))
+                << found.x() << "," << found.y();
         }
-        ASSERT_FALSE(found.isNull()) << tag.toStdString();
-        EXPECT_TRUE(textArea(i).adjusted(-0.5, -0.5, 0.5, 0.5).contains(found)) << found.x() << "," << found.y();
+        const QString last = document->page(1)->text(QRectF()).simplified();
+        EXPECT_FALSE(last.contains(QString("T-L%1 ").arg(perSheet)));
+        for (const QString& text : { QString("T-L%1").arg(perSheet + 1), QString("Hall 1"), QString("Group: Line A"),
+                 QString("Grade: 2"), QString("Found: 2022-05-12") })
+            EXPECT_TRUE(last.contains(text)) << text.toStdString() << "\n" << last.toStdString();
     }
-    EXPECT_FALSE(document->page(1)->text(QRectF()).contains("T-L24"));
-    const QString last = document->page(1)->text(QRectF()).simplified();
-    for (const char* text : { "T-L25", "Hall 1", "Group: Line A", "Grade: 2", "Found: 2022-05-12" })
-        EXPECT_TRUE(last.contains(text)) << text << "\n" << last.toStdString();
 }
 
-// Texts longer than a label end in "…" inside it; none reaches the code or the next label.
-TEST(LabelsDocument, LongTextsAreCutInsideTheirLabel)
+// A long tag is set smaller, then wrapped, never cut; a long value ends in "…" after as much of it
+// as fits, never the caption alone; nothing reaches the code or the next label.
+TEST(LabelsDocument, LongTextsKeepTheTagWholeAndPartOfEveryValue)
 {
     struct Case {
         const char* name;
+        const char* language;
         std::string tag;
         std::string location;
         std::string group;
+        QStringList shown; // in the middle label's text, blanks and line breaks left out
     } cases[] = {
-        { "one long word", std::string(60, 'W'), "Hall 1", "Line A" },
-        { "long words", "TAG-7", "Compressor room behind the paint shop, north wall, second valve from the left",
-            "Line A" },
-        { "Chinese", "泄漏标签一二三四五六七八九十一二三四五六七八九十",
-            "压缩机房油漆车间后面北墙左起第二个阀门附近的管道", "装配线一二三四五六七八九十一二三四五六七八九十" },
+        { "a plant's tag and a long group", "de", "KOMP-NORD-0001-A", "Halle 1", "Kompressorraum-N1",
+            { "KOMP-NORD-0001-A", "Gruppe:Kompr" } },
+        { "a tag of two lines", "en", "KOMPRESSORSTATION-NORD-0001-A-17", "Hall 1", "Line A",
+            { "KOMPRESSORSTATION-NORD-0001-A-17" } },
+        { "long words", "en", "TAG-7", "Compressor room behind the paint shop, north wall, second valve from the left",
+            "Line A", { "Compressorroom", "…" } },
+        { "Chinese", "zh", "泄漏标签一二三四五六七八九十一二", "压缩机房油漆车间后面北墙左起第二个阀门附近的管道",
+            "装配线一二三四五六七八九十一二三四五六七八九十",
+            { "泄漏标签一二三四五六七八九十一二", "组:装配线", "…" } },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LabelsSession s(3);
-        // The long texts in the middle label, between two of ordinary length.
-        s.request.leaks[1]->tag = c.tag;
-        s.request.leaks[1]->location = c.location;
-        s.request.leaks[1]->grp = c.group;
-        ASSERT_EQ(s.run("zh"), Outcome::Done);
-        auto document = load(s.path());
-        ASSERT_NE(document, nullptr);
-        const QString text = document->page(0)->text(QRectF());
-        EXPECT_TRUE(text.contains(QString::fromUtf8("…"))) << text.toStdString();
-        int inMiddle = 0;
-        for (const auto& box : document->page(0)->textList()) {
-            const QRectF b = box->boundingBox();
-            const int label = static_cast<int>(b.center().x() / (70 * kMm));
-            EXPECT_TRUE(textArea(label).adjusted(-0.5, -0.5, 0.5, 0.5).contains(b))
-                << box->text().toStdString() << " at " << b.left() << "-" << b.right();
-            inMiddle += label == 1;
+    for (const SheetGeometry& sheet : { kA4, kLetter }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(sheet.name) + ", " + c.name);
+            LabelsSession s(3);
+            s.request.paper = sheet.paper;
+            // The long texts in the middle label, between two of ordinary length.
+            s.request.leaks[1]->tag = c.tag;
+            s.request.leaks[1]->location = c.location;
+            s.request.leaks[1]->grp = c.group;
+            ASSERT_EQ(s.run(c.language), Outcome::Done);
+            auto document = load(s.path());
+            ASSERT_NE(document, nullptr);
+            QString middle = document->page(0)->text(labelBox(1, sheet));
+            middle.remove(QRegularExpression("\\s"));
+            for (const QString& shown : c.shown)
+                EXPECT_TRUE(middle.contains(shown)) << shown.toStdString() << " in " << middle.toStdString();
+            int inMiddle = 0;
+            for (const auto& box : document->page(0)->textList()) {
+                const QRectF b = box->boundingBox();
+                const int label = static_cast<int>((b.center().x() - sheet.left) / (sheet.label.width() + sheet.gap));
+                EXPECT_TRUE(textArea(label, sheet).adjusted(-0.5, -0.5, 0.5, 0.5).contains(b))
+                    << box->text().toStdString() << " at " << b.left() << "-" << b.right();
+                inMiddle += label == 1;
+            }
+            EXPECT_GT(inMiddle, 0);
+            EXPECT_EQ(decodedLabels(s.path(), 3, sheet), (QStringList { "QUOR:P1:L1", "QUOR:P1:L2", "QUOR:P1:L3" }));
         }
-        EXPECT_GT(inMiddle, 0);
-        EXPECT_EQ(decodedLabels(s.path(), 3), (QStringList { "QUOR:P1:L1", "QUOR:P1:L2", "QUOR:P1:L3" }));
     }
 }
 
@@ -295,6 +359,12 @@ TEST(LabelsCommand, CommandLine)
     EXPECT_LT(text.indexOf("TAG-L3"), text.indexOf("TAG-L1")) << text.toStdString();
     EXPECT_FALSE(text.contains("TAG-L2"));
 
+    // A partly used Letter sheet: the first label goes where the third was.
+    r = quor(dataDir + QStringList { "labels", "P1", "--paper", "Letter", "--skip", "2", "--out", out });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(
+        decodedLabels(out, 5, kLetter), (QStringList { "", "", "QUOR:P1:L1_P1", "QUOR:P1:L2_P1", "QUOR:P1:L3_P1" }));
+
     struct Case {
         QStringList args;
         int code;
@@ -304,6 +374,9 @@ TEST(LabelsCommand, CommandLine)
         { { "P9" }, 1, "no project with id \"P9\"" },
         { { "P1", "--frame" }, 2, "unknown option '--frame'" },
         { {}, 2, "labels <project-id>" },
+        { { "P1", "--skip", "24" }, 2, "--skip takes the number of labels already used on the first sheet, 0 to 23" },
+        { { "P1", "--paper", "letter", "--skip", "-1" }, 2, "0 to 29" },
+        { { "P1", "--paper", "a5" }, 2, "unknown paper 'a5': use a4 or letter" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

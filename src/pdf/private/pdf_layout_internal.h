@@ -26,6 +26,7 @@ typedef struct _PangoContext PangoContext;
 typedef struct _PangoFontMap PangoFontMap;
 typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoFontDescription PangoFontDescription;
+typedef struct _PangoAttrList PangoAttrList;
 typedef struct _FcConfig FcConfig;
 
 namespace pdf {
@@ -82,6 +83,7 @@ private:
     FcConfig* config_ = nullptr;
     PangoFontMap* fontMap_ = nullptr;
     PangoContext* context_ = nullptr;
+    PangoAttrList* noHyphens_ = nullptr;
     std::string regularFamily_;
     std::string boldFamily_;
     std::map<std::pair<bool, double>, PangoFontDescription*> fonts_;
