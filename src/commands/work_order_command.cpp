@@ -25,6 +25,7 @@ WorkOrderRequest workOrderRequest(const AppStates& states, const std::shared_ptr
             request.repairs.push_back(std::move(repair));
     }
     request.energy = states.energyState.energyOf(project->id);
+    request.paper = chosenPaper(states.data);
     return request;
 }
 
@@ -54,6 +55,7 @@ WorkOrderInputs inputsOf(const WorkOrderRequest& request, const AppLocalizations
     if (request.company)
         in.company = *request.company;
     in.statuses = request.statuses;
+    in.paper = request.paper;
     std::unordered_map<std::string, const LeakRepair*> repairs;
     for (const auto& repair : request.repairs)
         repairs.emplace(repair->id, repair.get());

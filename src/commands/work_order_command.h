@@ -13,6 +13,7 @@
 #include "models/project.h"
 #include "models/project_energy.h"
 #include "models/service_company.h"
+#include "report/paper.h"
 
 class AppLocalizations;
 class Dialogs;
@@ -36,13 +37,14 @@ struct WorkOrderRequest {
     ProjectEnergy energy; // the project's energy figures (the defaults unless given)
     // The leaks listed are those with one of these statuses, named in this order in the header.
     std::vector<RepairStatus> statuses = defaultWorkOrderStatuses();
+    Paper paper = Paper::A4;
     // Where to write; empty for the documents folder and the work order's own file name.
     QString outputPath;
     QDate date; // the day it is made, in its header and file name; invalid: today
 };
 
 // The request for a project as the state holders have it: its leaks, customer, the service
-// company, the repairs and the energy figures, with the default statuses.
+// company, the repairs and the energy figures, with the default statuses, on the documents' paper.
 WorkOrderRequest workOrderRequest(const AppStates& states, const std::shared_ptr<Project>& project);
 
 // "work_order_" + the project's name + "_" + the date ("2021-06-01") + ".pdf", with the report's

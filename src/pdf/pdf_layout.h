@@ -138,6 +138,9 @@ struct TableContent {
     // Per column: a width in points, or 0 (and for columns past the list's end) to share what is
     // left of the table's width with the other such columns in proportion to their widest cells.
     std::vector<double> columnWidths;
+    // Per column: its cells are never wrapped (ids, tags): the column is as wide as its widest
+    // cell (its heading may wrap), up to a fifth of the table's width.
+    std::vector<bool> keepWhole;
 };
 
 struct PieSlice {

@@ -3,6 +3,9 @@
 
 #include <pango/pango.h>
 
+#include <QString>
+#include <QStringList>
+
 #include "pdf/private/pdf_layout_internal.h"
 
 namespace pdf {
@@ -122,33 +125,104 @@ private:
             return geometry;
         // Columns of a given width take it; each other column is as wide as its widest cell,
         // unwrapped, with its padding, and these share what is left in those proportions.
-        const auto given = [&](std::size_t c) {
-            return c < content_.columnWidths.size() ? std::max(content_.columnWidths[c], 0.0) : 0.0;
-        };
+        // Three kinds of columns: those given a width; those kept whole (ids), as wide as their
+        // widest cell; and the others, which share what is left in proportion to their widest
+        // cells. None is narrower than its heading's widest word, so that a heading breaks between
+        // its words and never inside one, and a shared column is not narrower than its widest
+        // cell up to a sixteenth of the table, so that short values beside long notes stay whole.
+        // A kept-whole column takes up to a quarter of the table out of what is left after that.
+        const double pad = 2 * content_.padding + 0.5;
+        std::vector<double> word(columns_, 0.0);
+        if (hasHeader_) {
+            for (std::size_t c = 0; c < columns_; ++c) {
+                for (const QString& part : QString::fromStdString(headerCell(c)).split(' ', Qt::SkipEmptyParts))
+                    word[c] = std::max(word[c], text.natural(part.toStdString(), headerFormat(c)).width);
+            }
+        }
         std::vector<double> natural(columns_, 0.0);
+        std::vector<double> cellsOnly(columns_, 0.0);
         for (std::size_t c = 0; c < header_.size(); ++c)
-            natural[c] = std::max(natural[c], static_cast<double>(header_[c].width) / PANGO_SCALE);
-        for (std::size_t i = 0; i < cells_.size(); ++i)
-            natural[i % columns_] = std::max(natural[i % columns_], static_cast<double>(cells_[i].width) / PANGO_SCALE);
+            natural[c] = static_cast<double>(header_[c].width) / PANGO_SCALE;
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            const double w = static_cast<double>(cells_[i].width) / PANGO_SCALE;
+            natural[i % columns_] = std::max(natural[i % columns_], w);
+            cellsOnly[i % columns_] = std::max(cellsOnly[i % columns_], w);
+        }
+        enum class Kind { Set, Whole, Shared };
+        std::vector<Kind> kind(columns_, Kind::Shared);
+        std::vector<double> widths(columns_, 0.0);
+        std::vector<double> least(columns_, 0.0);
+        double setTotal = 0;
+        double leastTotal = 0;
+        double wordTotal = 0; // of the shared columns' headings
+        std::size_t wholeCount = 0;
+        for (std::size_t c = 0; c < columns_; ++c) {
+            const double set = c < content_.columnWidths.size() ? content_.columnWidths[c] : 0.0;
+            if (set > 0) {
+                kind[c] = Kind::Set;
+                widths[c] = std::max(set, word[c] + pad);
+                setTotal += widths[c];
+            } else if (c < content_.keepWhole.size() && content_.keepWhole[c] && cellsOnly[c] > 0) {
+                kind[c] = Kind::Whole;
+                ++wholeCount;
+            } else {
+                least[c] = std::max(word[c] + pad, std::min(natural[c] + 2 * content_.padding, width / 16));
+                leastTotal += least[c];
+                wordTotal += word[c] + pad;
+            }
+        }
+        double rest = std::max(width - setTotal, 0.0);
+        for (std::size_t c = 0; c < columns_; ++c) {
+            if (kind[c] != Kind::Whole)
+                continue;
+            const double room = (rest - leastTotal) / static_cast<double>(wholeCount);
+            widths[c] = std::max(word[c] + pad, std::min({ std::max(cellsOnly[c], word[c]) + pad, width / 4, room }));
+        }
+        for (std::size_t c = 0; c < columns_; ++c) {
+            if (kind[c] == Kind::Whole)
+                rest -= widths[c];
+        }
+        rest = std::max(rest, 0.0);
+        // Too narrow a table for even the least: the headings' words are kept, what each column
+        // would need beyond them is cut in proportion.
+        if (leastTotal > rest && leastTotal > wordTotal) {
+            const double factor = std::clamp((rest - wordTotal) / (leastTotal - wordTotal), 0.0, 1.0);
+            for (std::size_t c = 0; c < columns_; ++c) {
+                if (kind[c] == Kind::Shared)
+                    least[c] = word[c] + pad + (least[c] - word[c] - pad) * factor;
+            }
+        }
         double total = 0;
-        double fixed = 0;
         std::size_t shared = 0;
         for (std::size_t c = 0; c < columns_; ++c) {
-            if (given(c) > 0) {
-                fixed += given(c);
-                continue;
+            if (kind[c] == Kind::Shared) {
+                natural[c] += 2 * content_.padding;
+                total += natural[c];
+                ++shared;
             }
-            natural[c] += 2 * content_.padding;
-            total += natural[c];
-            ++shared;
         }
-        const double rest = std::max(width - fixed, 0.0);
+        std::vector<bool> atLeast(columns_, false);
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (std::size_t c = 0; c < columns_; ++c) {
+                if (kind[c] != Kind::Shared || atLeast[c])
+                    continue;
+                const double share = total > 0 ? rest * natural[c] / total : rest / static_cast<double>(shared);
+                if (share < least[c]) {
+                    atLeast[c] = true;
+                    widths[c] = least[c];
+                    rest = std::max(rest - least[c], 0.0);
+                    total -= natural[c];
+                    --shared;
+                    changed = true;
+                }
+            }
+        }
         for (std::size_t c = 0; c < columns_; ++c) {
-            if (given(c) > 0)
-                geometry->columns.push_back(given(c));
-            else
-                geometry->columns.push_back(total > 0 ? rest * natural[c] / total : rest / static_cast<double>(shared));
+            if (kind[c] == Kind::Shared && !atLeast[c])
+                widths[c] = total > 0 ? rest * natural[c] / total : shared > 0 ? rest / static_cast<double>(shared) : 0;
         }
+        geometry->columns = widths;
 
         const auto inner = [&](std::size_t c) { return std::max(geometry->columns[c] - 2 * content_.padding, 0.0); };
         if (hasHeader_) {

@@ -40,6 +40,10 @@ WorkOrderLabels workOrderLabels(const AppLocalizations& t)
     l.assignee = s(t.repairAssignee());
     l.dueDate = s(t.repairDueDate());
     l.signOff = s(t.workOrderSignOff());
+    l.notes = s(t.notes());
+    l.repairNote = s(t.workOrderRepairNote());
+    l.leaksFixed = s(t.workOrderLeaksFixed());
+    l.leaksListed = s(t.workOrderLeaksListed());
     l.chart = s(t.workOrderChart());
     l.chartTop = s(t.workOrderChartTop());
     l.chartAll = s(t.workOrderChartAll());
@@ -55,9 +59,7 @@ namespace WorkOrder {
 
 namespace {
 
-// Landscape: the table has twelve columns.
-constexpr double kPageWidth = 841.89;
-constexpr double kPageHeight = 595.28;
+// Landscape: the table has thirteen columns.
 constexpr double kMargin = 1.5 * kCm;
 constexpr double kTableFont = 8;
 
@@ -121,23 +123,30 @@ BlockPtr paretoOf(const WorkOrderLabels& l, const Project& project, const std::v
 BlockPtr tableOf(const WorkOrderLabels& l, const Project& project, const std::vector<WorkOrderRow>& rows)
 {
     TableContent content;
-    content.header = { l.rank, l.tag, l.location, l.group, l.grade, arg(l.loss, project.flow_unit),
+    content.header = { l.rank, l.tag, l.location, l.group, l.notes, l.grade, arg(l.loss, project.flow_unit),
         arg(l.cost, project.currency_unit), l.cumulative, l.status, l.assignee, l.dueDate, l.signOff };
     const Align left = Align::Left;
     const Align right = Align::Right;
-    content.cellAlign = { right, left, left, left, right, right, right, right, left, left, left, left };
+    content.cellAlign = { right, left, left, left, left, right, right, right, right, left, left, left, left };
     content.headerAlign = content.cellAlign;
     content.fontSize = kTableFont;
     content.padding = 3;
     content.rowLine = Color::rgb(0x9E9E9E);
     // The narrow figures get what their longest value and heading need; the sign-off column room
-    // for a signature; the texts share the rest.
-    content.columnWidths = { 30, 0, 0, 0, 36, 72, 62, 62, 76, 0, 58, 100 };
+    // for a signature; the tag its whole width (the fitter matches it on the pipe); the texts
+    // share the rest.
+    content.columnWidths = { 28, 0, 0, 0, 0, 34, 64, 52, 56, 64, 0, 50, 80 };
+    content.keepWhole = { false, true };
     content.rows.reserve(rows.size());
     for (const WorkOrderRow& r : rows) {
         const Leak& leak = *r.item->leak;
         const LeakRepair& repair = r.item->repair;
-        content.rows.push_back({ number(static_cast<std::size_t>(r.rank)), leak.tag, leak.location, leak.grp,
+        std::string notes = leak.note;
+        if (!repair.note.empty())
+            notes += (notes.empty() ? "" : "\n") + l.repairNote + ": " + repair.note;
+        // A leak without a tag is found by its id, marked as such so nobody looks for it on a tag.
+        const std::string tag = leak.tag.empty() ? "(" + leak.id + ")" : leak.tag;
+        content.rows.push_back({ number(static_cast<std::size_t>(r.rank)), tag, leak.location, leak.grp, notes,
             std::to_string(leak.leakage_grade), Utils::toFixed(leak.calculate_loss, 2),
             Utils::toFixed(leak.calculate_costs, 0), r.cumulativeShare < 0 ? "-" : Utils::toFixed(r.cumulativeShare, 1),
             l.statusNames[static_cast<std::size_t>(repair.repairStatus())], repair.assignee, repair.due_date, "" });
@@ -183,8 +192,9 @@ int generate(const WorkOrderInputs& in, const ReportAssets& assets,
     setup.info.language = in.access.language;
     setup.regularFont = assets.regularFont;
     setup.boldFont = assets.boldFont;
-    setup.pageWidth = kPageWidth;
-    setup.pageHeight = kPageHeight;
+    const PaperSize paper = paperSize(in.paper);
+    setup.pageWidth = paper.height;
+    setup.pageHeight = paper.width;
     setup.margin = kMargin;
     for (const QString& font : { assets.regularFont, assets.boldFont }) {
         if (!QFileInfo(font).isReadable())
@@ -212,6 +222,10 @@ int generate(const WorkOrderInputs& in, const ReportAssets& assets,
         kWh += energy.kWhPerYear;
         co2Kg += energy.co2KgPerYear;
     }
+    // Named after what it lists: "Leaks to repair" only when none of them is repaired yet.
+    const bool allFixed = !in.statuses.empty() && std::all_of(in.statuses.begin(), in.statuses.end(), isFixed);
+    const bool noneFixed = std::none_of(in.statuses.begin(), in.statuses.end(), isFixed);
+    const std::string& tableHeading = noneFixed ? l.leakCount : allFixed ? l.leaksFixed : l.leaksListed;
     std::string statuses;
     for (RepairStatus status : in.statuses)
         statuses += (statuses.empty() ? "" : ", ") + l.statusNames[static_cast<std::size_t>(status)];
@@ -228,7 +242,7 @@ int generate(const WorkOrderInputs& in, const ReportAssets& assets,
             Cell::fixed(0.5 * kCm, nullptr),
             Cell::flex(1,
                 column(
-                    { line(l.leakCount, number(in.leaks.size())), line(l.losses, LeakFormat::loss(losses, p.flow_unit)),
+                    { line(tableHeading, number(in.leaks.size())), line(l.losses, LeakFormat::loss(losses, p.flow_unit)),
                         line(l.costs, LeakFormat::cost(costs, p.currency_unit)), line(l.energy, kWhText(kWh)),
                         line(l.co2, co2Text(co2Kg)) },
                     false)) }),
@@ -241,7 +255,7 @@ int generate(const WorkOrderInputs& in, const ReportAssets& assets,
     } else {
         blocks.push_back(paretoOf(l, p, sorted));
         blocks.push_back(spacer(0.5 * kCm));
-        blocks.push_back(bookmark(l.leakCount, 1, heading(l.leakCount, 13, TextRole::Heading2)));
+        blocks.push_back(bookmark(tableHeading, 1, heading(tableHeading, 13, TextRole::Heading2)));
         blocks.push_back(spacer(0.2 * kCm));
         blocks.push_back(tableOf(l, p, sorted));
     }

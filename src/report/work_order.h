@@ -15,6 +15,7 @@
 #include "models/project_energy.h"
 #include "models/service_company.h"
 #include "pdf/pdf_layout.h"
+#include "report/paper.h"
 #include "report/pdf_quor_api.h"
 #include "report/report_labels.h"
 
@@ -39,6 +40,10 @@ struct WorkOrderLabels {
     std::string noLeaks;
     // The table's columns; "%1" in loss and cost stands for the unit.
     std::string rank, tag, location, group, grade, loss, cost, cumulative, status, assignee, dueDate, signOff;
+    std::string notes, repairNote; // "Notes", and the caption of the repair's note in that column
+    // The table's heading when the statuses listed are all still to repair (leakCount), all
+    // repaired or verified, or some of each.
+    std::string leaksFixed, leaksListed;
     // The chart: its title, its caption when it shows the first %1 of %2 leaks, when it shows all
     // %1, and its share axis.
     std::string chart, chartTop, chartAll, chartShare;
@@ -64,6 +69,7 @@ struct WorkOrderInputs {
     std::string date;                   // the day it is made, "2021-06-01"
     QString logoPath;                   // the service company's logo file (may be missing)
     ReportAccessTexts access;           // the PDF's language and the logo's alternative text
+    Paper paper = Paper::A4;            // turned to landscape
 };
 
 // One line of the table.

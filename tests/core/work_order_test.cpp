@@ -134,12 +134,12 @@ TEST(WorkOrderDocument, OrderSharesTotalsAndStatusFilter)
             { "1 WO-05 Hall 1 Line A 2 90.00 900 94.7 Repaired Jana Kühn",
                 "2 WO-06 Hall 1 Line A 2 5.00 50 100.0 Deferred" },
             { "WO-01", "WO-02", "WO-03", "WO-04", "Open", "Assigned" },
-            { "Repair statuses: Repaired, Deferred", "Leaks to repair: 2", "Losses of these leaks: 95.00 l/min",
+            { "Repair statuses: Repaired, Deferred", "Leaks listed: 2", "Losses of these leaks: 95.00 l/min",
                 "Costs/year of these leaks: 950 EUR",
                 // 0.095 m³/min × 5.65 × 8760 = 4701.93 kWh; × 0.40 = 1880.77 kg
                 "Energy/year of these leaks: 4702 kWh", "CO2/year of these leaks: 1.88 t" } },
         { "none has it", { RepairStatus::Verified }, {}, { "WO-0" },
-            { "Leaks to repair: 0", "No leak has one of these statuses." } },
+            { "Repaired leaks: 0", "No leak has one of these statuses." } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +173,55 @@ TEST(WorkOrderDocument, OrderSharesTotalsAndStatusFilter)
     EXPECT_EQ(tags, (std::vector<std::string> { "WO-05", "WO-02", "WO-03", "WO-01", "WO-04", "WO-06" }));
     EXPECT_DOUBLE_EQ(rows.back().cumulativeShare, 100);
     EXPECT_EQ(rows[3].rank, 4);
+}
+
+// What the crew acts on: each leak's note and repair note, an untagged leak by its id, the tag
+// never broken and no heading broken inside a word, on A4 and Letter (landscape both).
+TEST(WorkOrderDocument, NotesIdsAndWholeWords)
+{
+    struct Case {
+        const char* language;
+        Paper paper;
+        QSizeF size;
+        QStringList words; // each a whole word of the table, on one line
+    } cases[] = {
+        { "en", Paper::A4, { 841.89, 595.28 },
+            { "KOMP-NORD-0001-A", "(L2)", "Valve", "flange", "Repair:", "DN50", "Cumulative", "(signature)",
+                "Location", "(l/min)" } },
+        { "de", Paper::Letter, { 792, 612 },
+            { "KOMP-NORD-0001-A", "(L2)", "Valve", "flange", "Reparatur:", "DN50", "Reparaturstatus",
+                "Kumulierter", "(Unterschrift)", "Zuständig", "(l/min)", "Hall" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        WorkOrderSession s(3, [](Leak& leak, LeakRepair& repair, int i) {
+            if (i == 0) {
+                leak.tag = "KOMP-NORD-0001-A";
+                leak.note = "Valve leaks at the flange";
+                repair.status = "open";
+                repair.note = "Order gasket DN50";
+            } else if (i == 1) {
+                leak.tag.clear();
+            } else {
+                leak.grp = "Kompressorraum-Überdruckleitung-Nord";
+            }
+        });
+        s.request.paper = c.paper;
+        ASSERT_EQ(s.run(c.language), Outcome::Done);
+        auto document = Poppler::Document::load(s.path());
+        ASSERT_NE(document, nullptr);
+        EXPECT_NEAR(document->page(0)->pageSizeF().width(), c.size.width(), 0.1);
+        EXPECT_NEAR(document->page(0)->pageSizeF().height(), c.size.height(), 0.1);
+        QStringList boxes;
+        for (int page = 0; page < document->numPages(); ++page) {
+            for (const auto& box : document->page(page)->textList())
+                boxes << box->text();
+        }
+        for (const QString& word : c.words)
+            EXPECT_TRUE(boxes.contains(word)) << word.toStdString() << " in " << boxes.join('|').toStdString();
+        for (const QString& box : boxes)
+            EXPECT_FALSE(box.endsWith(QChar(0x2010)) || box.endsWith(QChar(0xAD))) << "hyphenated: " << box.toStdString();
+    }
 }
 
 // A long list: the table goes on over pages under its header row, every page numbered; the chart
@@ -213,7 +262,7 @@ TEST(WorkOrderDocument, PagesChartAndStructure)
     for (int i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(pages[i].contains(QString("Page %1 of %2").arg(i + 1).arg(pages.size()))) << pages[i].toStdString();
-        EXPECT_TRUE(pages[i].contains("Rank Tag Location Group Grade Loss (l/min) Cost/year"))
+        EXPECT_TRUE(pages[i].contains("Rank Tag Location Group Notes Grade Loss (l/min) Cost/year"))
             << "the header row on every page";
     }
     EXPECT_TRUE(pages[0].contains("The 20 costliest of 60 leaks, by rank")) << pages[0].toStdString();
@@ -249,7 +298,7 @@ TEST(WorkOrderDocument, LanguagesMetadataAndText)
         { "en", "Work Order – Werk Nord", "en", { "Work Order", "Page 1 of 1", "Open", "Done (signature)" } },
         { "de", "Arbeitsauftrag – Werk Nord", "de",
             { "Arbeitsauftrag", "Kunden: Acme Druckluft Straße", "Zuständig", "Fällig am", "Seite 1 von 1", "Offen",
-                "Zugewiesen", "Kosten/Jahr (EUR)", "Alle 3 Leckagen, nach Rang", "Erledigt (Unterschrift)" } },
+                "Zugewiesen", "Kosten/Jahr (EUR)", "Alle 3 Leckagen, nach Rang", "(Unterschrift)" } },
         { "zh", "维修工单 – Werk Nord", "zh-CN",
             { "维修工单", "客户: Acme Druckluft Straße", "负责人", "截止日期", "页码： 1 / 1", "未处理", "已分派",
                 "年成本（EUR）", "全部 3 个泄漏，按排名", "完成（签字）" } },

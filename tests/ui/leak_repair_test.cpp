@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QRegularExpression>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +14,7 @@
 #include "commands/project_detail.h"
 #include "commands/repair_commands.h"
 #include "detail_screen.h"
+#include "pages/project_detail/document_dialogs.h"
 #include "my_app/theme.h"
 #include "pages/choice_field.h"
 #include "pages/project_detail/repair_row.h"
@@ -443,79 +447,173 @@ TEST(RepairSummary, LeaksPerStatusOpenFiguresAndSavings)
     EXPECT_EQ(s.label(s.page, "summaryLabel:status:repaired"), "已修复:");
 }
 
-// "Work order" writes the leaks still to repair, costliest first, whatever the list's search
-// and status filter show: the filter is a view, the crew gets every open and assigned leak.
-TEST(WorkOrderButton, WritesTheOpenAndAssignedLeaksWhateverTheListShows)
+namespace {
+
+// The text of page `page` of a PDF and its size, read back by the command-line tools: the Poppler
+// library's own classes clash by name with the window's in one program.
+QString pdfText(const QString& path, int page = 0)
 {
-    AppFixture f;
-    DetailScreen s(f, 4);
-    for (int i = 1; i <= 4; ++i) {
-        auto leak = f.states->leakState.findLeakByID("L" + std::to_string(i));
-        leak->calculate_costs = 100 * i;
-    }
-    storeRepair(f, "L2", "assigned");
-    storeRepair(f, "L3", "repaired");
-    QLineEdit* search = s.page->findChild<QLineEdit*>("leakSearch");
-    ASSERT_NE(search, nullptr);
-    search->setText("T-3");
-    QTest::qWait(1);
-
-    f.dialogs.events.clear();
-    f.dialogs.buttonAnswers = { "Ok" };
-    s.click(s.page, "workOrder");
-    ASSERT_EQ(f.dialogs.events.size(), 3) << f.dialogs.events.join("\n").toStdString();
-    EXPECT_EQ(f.dialogs.events[0], "progress|Generate work order …|Cancel");
-    EXPECT_TRUE(f.dialogs.events[1].startsWith(
-        "message|Generate work order for project: North|Output: " + f.dir.documents() + "/work_order_North_"))
-        << f.dialogs.events[1].toStdString();
-    EXPECT_EQ(f.dialogs.events[2], "progress end");
-
-    const QStringList written = QDir(f.dir.documents()).entryList({ "work_order_North_*.pdf" }, QDir::Files);
-    ASSERT_EQ(written.size(), 1);
-    // Read back by the command-line tool: the Poppler library's own classes clash by name with
-    // the window's in one program.
     QProcess pdftotext;
-    pdftotext.start("pdftotext", { "-f", "1", "-l", "1", f.dir.documents() + "/" + written[0], "-" });
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
-    const qsizetype first = text.indexOf("1 T-4 ");
-    const qsizetype second = text.indexOf("2 T-2 ");
-    const qsizetype third = text.indexOf("3 T-1 ");
-    EXPECT_GE(first, 0) << text.toStdString();
-    EXPECT_GT(second, first);
-    EXPECT_GT(third, second);
-    EXPECT_FALSE(text.contains("T-3")) << "repaired";
+    QStringList args;
+    if (page > 0)
+        args << "-f" << QString::number(page) << "-l" << QString::number(page);
+    pdftotext.start("pdftotext", args << path << "-");
+    EXPECT_TRUE(pdftotext.waitForFinished(30000));
+    return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
 }
 
-// "Labels…" writes a label for every leak of the project, whatever the list's search
-// shows: the tags go onto all the leaks.
-TEST(LabelsButton, WritesALabelForEveryLeakWhateverTheListShows)
+QString pdfPageSize(const QString& path)
 {
-    AppFixture f;
-    DetailScreen s(f, 4);
-    QLineEdit* search = s.page->findChild<QLineEdit*>("leakSearch");
-    ASSERT_NE(search, nullptr);
-    search->setText("T-3");
-    QTest::qWait(1);
+    QProcess pdfinfo;
+    pdfinfo.start("pdfinfo", { path });
+    EXPECT_TRUE(pdfinfo.waitForFinished(30000));
+    const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
+    const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([0-9.]+ x [0-9.]+) pts").match(info);
+    return size.captured(1);
+}
 
-    f.dialogs.events.clear();
-    f.dialogs.buttonAnswers = { "Ok" };
-    s.click(s.page, "labels");
-    ASSERT_EQ(f.dialogs.events.size(), 3) << f.dialogs.events.join("\n").toStdString();
-    EXPECT_EQ(f.dialogs.events[0], "progress|Generate labels …|Cancel");
-    EXPECT_TRUE(f.dialogs.events[1].startsWith(
-        "message|Generate labels for project: North|Output: " + f.dir.documents() + "/labels_North_"))
-        << f.dialogs.events[1].toStdString();
-    EXPECT_EQ(f.dialogs.events[2], "progress end");
+} // namespace
 
-    const QStringList written = QDir(f.dir.documents()).entryList({ "labels_North_*.pdf" }, QDir::Files);
-    ASSERT_EQ(written.size(), 1);
-    QProcess pdftotext;
-    pdftotext.start("pdftotext", { f.dir.documents() + "/" + written[0], "-" });
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
-    for (const char* tag : { "T-1", "T-2", "T-3", "T-4" })
-        EXPECT_TRUE(text.contains(tag)) << tag << " in " << text.toStdString();
+// "Work order" asks first: open and assigned leaks of the whole project unless the user ticks other
+// statuses or, while the list is filtered, takes the leaks it shows; A4 or Letter, kept for the
+// next documents. The heading names what is listed; Cancel writes nothing.
+TEST(WorkOrderButton, AsksForStatusesLeaksAndPaperThenWrites)
+{
+    struct Case {
+        const char* name;
+        bool shownOnly;
+        std::vector<RepairStatus> alsoListed;
+        Paper paper;
+        QStringList listed; // "rank tag", in order
+        QStringList absent;
+        QString heading;
+        QString size;
+    } cases[] = {
+        { "the defaults", false, {}, Paper::A4, { "1 T-4", "2 T-2", "3 T-1" }, { "T-3" }, "Leaks to repair",
+            "841.89 x 595.28" },
+        { "the list's leaks, also repaired", true, { RepairStatus::Repaired }, Paper::Letter, { "1 T-3" },
+            { "T-1", "T-2", "T-4" }, "Leaks listed", "792 x 612" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture f;
+        DetailScreen s(f, 4);
+        for (int i = 1; i <= 4; ++i) {
+            auto leak = f.states->leakState.findLeakByID("L" + std::to_string(i));
+            leak->calculate_costs = 100 * i;
+        }
+        storeRepair(f, "L2", "assigned");
+        storeRepair(f, "L3", "repaired");
+        s.page->findChild<QLineEdit*>("leakSearch")->setText("T-3");
+        QTest::qWait(1);
+
+        f.dialogs.events.clear();
+        s.click(s.page, "workOrder");
+        auto* dialog = s.page->findChild<WorkOrderDialog*>("workOrderDialog");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(f.dialogs.events.isEmpty()) << "nothing written before the answer";
+        EXPECT_EQ(dialog->findChild<QRadioButton*>("leaksAll")->text(), "All leaks of the project (4)");
+        EXPECT_EQ(dialog->findChild<QRadioButton*>("leaksShown")->text(), "The leaks the list shows (1)");
+        EXPECT_EQ(dialog->leaksChosen(), DocumentDialog::Leaks::All);
+        for (const char* status : { "open", "assigned" })
+            EXPECT_TRUE(dialog->findChild<QCheckBox*>(QString("status:") + status)->isChecked()) << status;
+        EXPECT_FALSE(dialog->findChild<QCheckBox*>("status:repaired")->isChecked());
+        if (c.shownOnly)
+            dialog->chooseLeaks(DocumentDialog::Leaks::Shown);
+        for (RepairStatus status : c.alsoListed)
+            dialog->setStatus(status, true);
+        dialog->choosePaper(c.paper);
+
+        f.dialogs.buttonAnswers = { "Ok" };
+        QTest::mouseClick(dialog->findChild<QPushButton*>("generate"), Qt::LeftButton);
+        QTest::qWait(1);
+        ASSERT_EQ(f.dialogs.events.size(), 3) << f.dialogs.events.join("\n").toStdString();
+        EXPECT_EQ(f.dialogs.events[0], "progress|Generate work order …|Cancel");
+        EXPECT_EQ(f.dialogs.events[2], "progress end");
+        const QStringList written = QDir(f.dir.documents()).entryList({ "work_order_North_*.pdf" }, QDir::Files);
+        ASSERT_EQ(written.size(), 1);
+        const QString path = f.dir.documents() + "/" + written[0];
+        const QString text = pdfText(path, 1);
+        qsizetype at = -1;
+        for (const QString& row : c.listed) {
+            const qsizetype next = text.indexOf(row + " ");
+            EXPECT_GT(next, at) << row.toStdString() << " in " << text.toStdString();
+            at = next;
+        }
+        for (const QString& tag : c.absent)
+            EXPECT_FALSE(text.contains(tag + " ")) << tag.toStdString();
+        EXPECT_TRUE(text.contains(c.heading)) << text.toStdString();
+        EXPECT_EQ(pdfPageSize(path), c.size);
+        EXPECT_EQ(f.states->data.storedPaper(), c.paper == Paper::Letter ? "letter" : "");
+
+        // Cancelled: nothing more is written.
+        QFile::remove(path);
+        f.dialogs.events.clear();
+        s.click(s.page, "workOrder");
+        dialog = s.page->findChild<WorkOrderDialog*>("workOrderDialog");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->paperChosen(), c.paper) << "the paper chosen last";
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+        QTest::qWait(1);
+        EXPECT_TRUE(f.dialogs.events.isEmpty());
+        EXPECT_TRUE(QDir(f.dir.documents()).entryList({ "work_order_*.pdf" }, QDir::Files).isEmpty());
+    }
+}
+
+// "Labels…" asks for the leaks (every leak of the project unless the user takes the ticked ones
+// or those the list shows), the sheet, cut marks and the labels already used on the first sheet.
+TEST(LabelsButton, AsksForLeaksSheetAndFirstFreeLabelThenWrites)
+{
+    struct Case {
+        const char* name;
+        DocumentDialog::Leaks leaks;
+        Paper paper;
+        int skip;
+        QStringList tags;
+        QStringList absent;
+        QString size;
+    } cases[] = {
+        { "every leak", DocumentDialog::Leaks::All, Paper::A4, 0, { "T-1", "T-2", "T-3", "T-4" }, {}, "595.28 x 841.89" },
+        { "the ticked ones", DocumentDialog::Leaks::Ticked, Paper::A4, 0, { "T-1", "T-4" }, { "T-2", "T-3" },
+            "595.28 x 841.89" },
+        { "the list's, on a used Letter sheet", DocumentDialog::Leaks::Shown, Paper::Letter, 29, { "T-3" },
+            { "T-1", "T-2", "T-4" }, "612 x 792" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture f;
+        DetailScreen s(f, 4);
+        // T-1 and T-4 ticked for printing, the list searched for T-3.
+        for (int index : { 1, 2 })
+            s.panel(index)->findChild<QCheckBox*>("print")->click();
+        s.page->findChild<QLineEdit*>("leakSearch")->setText("T-3");
+        QTest::qWait(1);
+
+        f.dialogs.events.clear();
+        s.click(s.page, "labels");
+        auto* dialog = s.page->findChild<LabelsDialog*>("labelsDialog");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QRadioButton*>("leaksTicked")->text(), "The leaks ticked for printing (2)");
+        dialog->chooseLeaks(c.leaks);
+        dialog->choosePaper(c.paper);
+        auto* skip = dialog->findChild<QSpinBox*>("skip");
+        EXPECT_EQ(skip->maximum(), c.paper == Paper::Letter ? 29 : 23);
+        dialog->setSkip(c.skip);
+        f.dialogs.buttonAnswers = { "Ok" };
+        QTest::mouseClick(dialog->findChild<QPushButton*>("generate"), Qt::LeftButton);
+        QTest::qWait(1);
+        ASSERT_EQ(f.dialogs.events.size(), 3) << f.dialogs.events.join("\n").toStdString();
+        EXPECT_EQ(f.dialogs.events[0], "progress|Generate labels …|Cancel");
+        const QStringList written = QDir(f.dir.documents()).entryList({ "labels_North_*.pdf" }, QDir::Files);
+        ASSERT_EQ(written.size(), 1);
+        const QString path = f.dir.documents() + "/" + written[0];
+        const QString text = pdfText(path);
+        for (const QString& tag : c.tags)
+            EXPECT_TRUE(text.contains(tag)) << tag.toStdString() << " in " << text.toStdString();
+        for (const QString& tag : c.absent)
+            EXPECT_FALSE(text.contains(tag)) << tag.toStdString();
+        EXPECT_EQ(pdfPageSize(path), c.size);
+    }
 }
 
 // "Export…" asks where, and writes every leak, whatever the list shows, in the kind of file chosen:

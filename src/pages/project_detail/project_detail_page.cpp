@@ -20,6 +20,7 @@
 #include "my_app/theme.h"
 #include "pages/flow_layout.h"
 #include "pages/project_detail/compare_dialog.h"
+#include "pages/project_detail/document_dialogs.h"
 #include "pages/project_detail/customer_panel.h"
 #include "pages/project_detail/detail_widgets.h"
 #include "pages/project_detail/energy_panel.h"
@@ -246,25 +247,46 @@ void ProjectDetailPage::generateReport()
     runGenerateReport(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
 }
 
-void ProjectDetailPage::generateWorkOrder()
+LeakChoices ProjectDetailPage::leakChoices() const
 {
-    if (!m_data.project)
-        return;
-    // All the project's leaks with the default statuses: the list's filter is a view and does not
-    // choose what the crew gets.
-    runGenerateWorkOrder(
-        m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), workOrderRequest(m_ctx.states, m_data.project));
+    LeakChoices choices;
+    choices.all = m_data.leaks;
+    choices.ticked = selectedLeaks(m_detail, m_data.leaks);
+    choices.shown = m_shownLeaks;
+    choices.filtered = m_shownLeaks.size() != m_data.leaks.size();
+    return choices;
 }
 
-void ProjectDetailPage::generateLabels()
+WorkOrderDialog* ProjectDetailPage::generateWorkOrder()
 {
     if (!m_data.project)
-        return;
-    // Every leak, as for the work order: the tags go onto all of them, whatever the list shows.
-    LabelsRequest request;
-    request.project = m_data.project;
-    request.leaks = m_data.leaks;
-    runGenerateLabels(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
+        return nullptr;
+    // Asked before it is written: the statuses (open and assigned unless the user ticks others),
+    // the leaks when the list is filtered, the paper.
+    auto* dialog = new WorkOrderDialog(m_ctx, m_data.project, leakChoices(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const WorkOrderRequest request = dialog->request();
+        dialog->keepPaperChosen();
+        runGenerateWorkOrder(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
+    });
+    dialog->open();
+    return dialog;
+}
+
+LabelsDialog* ProjectDetailPage::generateLabels()
+{
+    if (!m_data.project)
+        return nullptr;
+    auto* dialog = new LabelsDialog(m_ctx, m_data.project, leakChoices(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const LabelsRequest request = dialog->request();
+        dialog->keepPaperChosen();
+        runGenerateLabels(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
+    });
+    dialog->open();
+    return dialog;
 }
 
 void ProjectDetailPage::exportLeaks()

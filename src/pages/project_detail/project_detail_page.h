@@ -9,6 +9,9 @@
 #include "my_app/page.h"
 
 class CompareDialog;
+class LabelsDialog;
+class WorkOrderDialog;
+struct LeakChoices;
 class CustomerPanel;
 class EnergyPanel;
 class LeakFilterBar;
@@ -48,10 +51,13 @@ public:
     void setPrintAll(bool print);
     // A "Generate PDF" button: the report of the project with the leaks ticked.
     void generateReport();
-    // "Work order": the work order of the leaks still to repair, whatever the list shows.
-    void generateWorkOrder();
-    // "Labels…": the sheets of labels with QR codes of every leak of the project.
-    void generateLabels();
+    // "Work order": asks for the statuses, the leaks (all, or those the list shows when it is
+    // filtered) and the paper in a dialog of the window that is opened and not waited for, then
+    // writes it.
+    WorkOrderDialog* generateWorkOrder();
+    // "Labels…": asks for the leaks (all, the ticked ones or those the list shows), the sheet, cut
+    // marks and the labels used on the first sheet the same way, then writes the sheets.
+    LabelsDialog* generateLabels();
     // "Export…": the leaks as a spreadsheet, CSV or Excel, where the user chooses.
     void exportLeaks();
     // "Compare with…": the comparison with an earlier survey, in a dialog of the window that
@@ -66,6 +72,7 @@ protected:
 
 private:
     void showData();
+    struct LeakChoices leakChoices() const;
     // Hands the list the leaks that the filter lets through.
     void showLeaks();
     bool saveUnsavedEdits(const std::vector<std::shared_ptr<Leak>>& leaks,
