@@ -215,7 +215,8 @@ int runFilter(const QString& folder, const std::string& projectId)
         std::vector<std::shared_ptr<Leak>> third;
         for (std::size_t i = 0; i < leaks.size(); i += 3)
             third.push_back(leaks[i]);
-        if (const auto error = markVerified(w.states, third, *page->data().project)) {
+        if (const auto error
+            = markVerified(w.states, third, *page->data().project, lookupAppLocalizations({ "en", "" }))) {
             std::fprintf(stderr, "marking failed: %s\n", error->c_str());
             return 1;
         }

@@ -419,6 +419,20 @@ int runWritingCommand(const std::function<Outcome(Dialogs& dialogs, QString* wri
     return exitCodeOf(outcome);
 }
 
+// --paper a4|letter into `paper`, which keeps the chosen paper without it; false after the usage.
+bool paperOption(const VerbArguments& args, Paper& paper)
+{
+    if (!args.values.count("--paper"))
+        return true;
+    const auto named = paperOf(args.value("--paper").toStdString());
+    if (!named) {
+        usage("unknown paper '" + args.value("--paper").toStdString() + "': use a4 or letter");
+        return false;
+    }
+    paper = *named;
+    return true;
+}
+
 int runReport(AppStates& states, const VerbArguments& args)
 {
     const auto project = loadedProject(states, args);
@@ -482,8 +496,7 @@ int runCompare(AppStates& states, const VerbArguments& args)
         std::cerr << "quor: " << problem.toStdString() << std::endl;
         return 1;
     }
-    const SurveyComparison comparison = compareSurveys(
-        earlier, states.leakState.leaksOfProject(earlier->id), later, states.leakState.leaksOfProject(later->id));
+    const SurveyComparison comparison = compareWithEarlier(states, earlier, later);
 
     // Costs stay in each survey's own currency.
     const auto cost = [](const std::shared_ptr<Leak>& leak, const Project& project) {
@@ -503,7 +516,8 @@ int runCompare(AppStates& states, const VerbArguments& args)
     };
     const std::pair<MatchClass, QString> classes[]
         = { { MatchClass::Fixed, t.compareFixedLeaks() }, { MatchClass::Recurring, t.compareRecurringLeaks() },
-              { MatchClass::New, t.compareNewLeaks() }, { MatchClass::Untagged, t.compareUntaggedLeaks() } };
+              { MatchClass::FailedRepair, t.compareFailedRepairLeaks() }, { MatchClass::New, t.compareNewLeaks() },
+              { MatchClass::Untagged, t.compareUntaggedLeaks() } };
     for (const auto& [matchClass, name] : classes) {
         const ClassTotals& totals = comparison.of(matchClass);
         line(name, std::to_string(totals.count));
@@ -518,7 +532,7 @@ int runCompare(AppStates& states, const VerbArguments& args)
         return 0;
     // Leaks verified already keep their history as it is: running the comparison again adds nothing.
     const std::vector<std::shared_ptr<Leak>> fixed = fixedLeaksToVerify(states, comparison);
-    if (const auto failure = markVerified(states, fixed, *later)) {
+    if (const auto failure = markVerified(states, fixed, *later, t)) {
         std::cerr << t.markVerifiedError().toStdString() << ": " << *failure << std::endl;
         return 1;
     }
@@ -552,24 +566,12 @@ int runWorkOrder(AppStates& states, const VerbArguments& args)
             return 1;
         }
     }
+    if (!paperOption(args, request.paper))
+        return 2;
     request.outputPath = args.value("--out");
     return runWritingCommand([&](Dialogs& dialogs, QString* written) {
         return runGenerateWorkOrder(states.data.storage(), dialogs, t, request, written);
     });
-}
-
-// --paper a4|letter into `paper`, which keeps the chosen paper without it; false after the usage.
-bool paperOption(const VerbArguments& args, Paper& paper)
-{
-    if (!args.values.count("--paper"))
-        return true;
-    const auto named = paperOf(args.value("--paper").toStdString());
-    if (!named) {
-        usage("unknown paper '" + args.value("--paper").toStdString() + "': use a4 or letter");
-        return false;
-    }
-    paper = *named;
-    return true;
 }
 
 int runLabels(AppStates& states, const VerbArguments& args)
@@ -752,10 +754,11 @@ const std::vector<Verb>& verbs()
             "verified or deferred); its history keeps the change" },
         { "compare", { "--lang" }, { "--mark-verified" }, 2, Changes::WithFlag, runCompare,
             "<earlier-project-id> <later-project-id> [--lang en|de|zh] [--mark-verified]",
-            "leaks fixed, recurring, new and untagged since the earlier\n"
-            "survey, matched by tag; --mark-verified verifies the fixed" },
-        { "work-order", { "--lang", "--out", "--status" }, {}, 1, Changes::Never, runWorkOrder,
-            "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--status S,S...]",
+            "leaks fixed, recurring, failed-repair (found again after a\n"
+            "repair), new and untagged since the earlier survey, matched\n"
+            "by tag; --mark-verified verifies the fixed" },
+        { "work-order", { "--lang", "--out", "--status", "--paper" }, {}, 1, Changes::Never, runWorkOrder,
+            "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--status S,S...]\n[--paper a4|letter]",
             "write a project's PDF work order, costliest leak first\n"
             "(its open and assigned leaks unless --status)" },
         { "labels", { "--lang", "--out", "--leaks", "--paper", "--skip" }, { "--cut-marks" }, 1, Changes::Never,

@@ -252,11 +252,13 @@ SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocali
     return result;
 }
 
-std::optional<std::string> markVerified(
-    AppStates& states, const std::vector<std::shared_ptr<Leak>>& leaks, const Project& confirmedBy)
+std::optional<std::string> markVerified(AppStates& states, const std::vector<std::shared_ptr<Leak>>& leaks,
+    const Project& confirmedBy, const AppLocalizations& l10n)
 {
     const std::string stamp = Utils::nowSeconds();
-    const std::string note = "verified by the re-survey \"" + confirmedBy.name + "\" (" + confirmedBy.id + ")";
+    const std::string note = l10n.verifiedByResurvey()
+                                 .arg(QString::fromStdString(confirmedBy.name), QString::fromStdString(confirmedBy.id))
+                                 .toStdString();
     std::optional<ScopedTransaction> transaction;
     try {
         transaction.emplace(states.data.db().database());

@@ -58,6 +58,6 @@ SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocali
     const RepairForm& form, bool quiet = false, const FormStarts<kRepairFieldCount>* began = nullptr);
 
 // Marks the leaks verified, each with a history row whose note names the survey that confirmed
-// it; all or none are stored. Gives the failure's text, or nothing.
-std::optional<std::string> markVerified(
-    AppStates& states, const std::vector<std::shared_ptr<Leak>>& leaks, const Project& confirmedBy);
+// it in the user's language; all or none are stored. Gives the failure's text, or nothing.
+std::optional<std::string> markVerified(AppStates& states, const std::vector<std::shared_ptr<Leak>>& leaks,
+    const Project& confirmedBy, const AppLocalizations& l10n);

@@ -99,8 +99,11 @@ std::vector<std::shared_ptr<Leak>> fixedLeaksToVerify(const AppStates& states, c
 SurveyComparison compareWithEarlier(
     const AppStates& states, const std::shared_ptr<Project>& earlier, const std::shared_ptr<Project>& later)
 {
-    return compareSurveys(
-        earlier, states.leakState.leaksOfProject(earlier->id), later, states.leakState.leaksOfProject(later->id));
+    return compareSurveys(earlier, states.leakState.leaksOfProject(earlier->id), later,
+        states.leakState.leaksOfProject(later->id), [&states](const Leak& leak) {
+            const auto repair = states.repairState.findRepairByLeakID(leak.id);
+            return repair && isFixed(repair->repairStatus());
+        });
 }
 
 Outcome runMarkFixedVerified(
@@ -124,7 +127,7 @@ Outcome runMarkFixedVerified(
     if (answer != l10n.markVerified())
         return Outcome::Cancelled;
 
-    if (const auto error = markVerified(states, fixed, *comparison.later)) {
+    if (const auto error = markVerified(states, fixed, *comparison.later, l10n)) {
         Log::line("Mark verified exception: " + *error);
         dialogs.message(
             l10n.markVerifiedError(), l10n.exception() + ": " + QString::fromStdString(*error), { l10n.ok() });

@@ -14,6 +14,8 @@ const char* matchClassText(MatchClass matchClass)
         return "fixed";
     case MatchClass::Recurring:
         return "recurring";
+    case MatchClass::FailedRepair:
+        return "failed-repair";
     case MatchClass::New:
         return "new";
     case MatchClass::Untagged:
@@ -29,7 +31,7 @@ std::string tagKey(const std::string& tag)
 
 SurveyComparison compareSurveys(const std::shared_ptr<Project>& earlier,
     const std::vector<std::shared_ptr<Leak>>& earlierLeaks, const std::shared_ptr<Project>& later,
-    const std::vector<std::shared_ptr<Leak>>& laterLeaks)
+    const std::vector<std::shared_ptr<Leak>>& laterLeaks, const std::function<bool(const Leak&)>& markedFixed)
 {
     SurveyComparison result;
     result.earlier = earlier;
@@ -75,7 +77,9 @@ SurveyComparison compareSurveys(const std::shared_ptr<Project>& earlier,
         }
         const std::shared_ptr<Leak> before = found->second.front();
         found->second.pop_front();
-        add(MatchClass::Recurring, leak->tag, before, leak);
+        // Found again after it was marked repaired: the repair did not hold.
+        const bool failed = markedFixed && markedFixed(*before);
+        add(failed ? MatchClass::FailedRepair : MatchClass::Recurring, leak->tag, before, leak);
     }
     for (const auto& leak : earlierLeaks) {
         const std::string key = tagKey(leak->tag);

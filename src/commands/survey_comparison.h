@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,12 +11,14 @@
 
 // A survey compared with an earlier one of the same plant, leak by leak, matched by tag.
 
-// fixed: the tag is only in the earlier survey; recurring: in both; new: only in the later one;
-// untagged: a leak without a tag, which matches nothing.
-enum class MatchClass { Fixed, Recurring, New, Untagged };
-inline constexpr int kMatchClassCount = 4;
+// fixed: the tag is only in the earlier survey; recurring: in both; failed repair: in both, and
+// the earlier survey's leak was marked repaired or verified (the repair did not hold); new: only
+// in the later one; untagged: a leak without a tag, which matches nothing.
+enum class MatchClass { Fixed, Recurring, FailedRepair, New, Untagged };
+inline constexpr int kMatchClassCount = 5;
 
-// "fixed", "recurring", "new", "untagged": the same in every language (the command line's words).
+// "fixed", "recurring", "failed-repair", "new", "untagged": the same in every language (the
+// command line's words).
 const char* matchClassText(MatchClass matchClass);
 
 struct ComparedLeak {
@@ -53,7 +56,9 @@ struct SurveyComparison {
 std::string tagKey(const std::string& tag);
 
 // Compares the leaks of two surveys. Tags that several leaks of one survey share are paired in
-// order; a surplus leak on one side counts as only on that side (fixed or new).
+// order; a surplus leak on one side counts as only on that side (fixed or new). `markedFixed`
+// tells whether an earlier leak was marked repaired or verified; without it none was.
 SurveyComparison compareSurveys(const std::shared_ptr<Project>& earlier,
     const std::vector<std::shared_ptr<Leak>>& earlierLeaks, const std::shared_ptr<Project>& later,
-    const std::vector<std::shared_ptr<Leak>>& laterLeaks);
+    const std::vector<std::shared_ptr<Leak>>& laterLeaks,
+    const std::function<bool(const Leak& earlierLeak)>& markedFixed = {});

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-
 // The paper the documents are printed on. Offices in the United States and Canada use US Letter,
 // everyone else A4; the report on A4 is the one the service engineers know.
 enum class Paper { A4, Letter };

@@ -116,7 +116,7 @@ TEST(CompareCommand, LeakLinesAndTotalsPerClass)
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         const auto [leaks, totals] = parts(r.out);
         EXPECT_EQ(leaks, c.leaks) << r.out.toStdString();
-        EXPECT_EQ(totals.size(), 4 * 5 + 1) << "count, two losses and two costs per class, then the savings";
+        EXPECT_EQ(totals.size(), 5 * 5 + 1) << "count, two losses and two costs per class, then the savings";
         for (const QString& line : c.totals)
             EXPECT_TRUE(totals.contains(line)) << line.toStdString() << "\n" << r.out.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
@@ -185,6 +185,35 @@ TEST(CompareCommand, MarkVerifiedWritesHistoryNamingTheLaterSurvey)
     EXPECT_TRUE(r.err.contains("the disk is full")) << r.err.toStdString();
     EXPECT_TRUE(failing.dir.stored<LeakRepair>().empty());
     EXPECT_TRUE(failing.dir.stored<RepairEvent>().empty());
+}
+
+// A leak marked repaired (or verified) in the earlier survey and found again is a failed repair,
+// not a recurring leak, and marking the fixed ones verified leaves it alone; the history note of
+// those marked is in the user's language.
+TEST(CompareCommand, FailedRepairsAreTheirOwnClassAndNeverVerified)
+{
+    CompareSession s({ "E", { "A1", "B2", "C3" } }, { "L", { "B2", "C3" } });
+    for (const auto& [leak, status] : { std::pair { "E-2", "repaired" }, std::pair { "E-1", "repaired" } }) {
+        const QuorRun r = quor({ "--data-dir", s.dir.documents(), "repair", leak, "--status", status });
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    }
+    QuorRun r = s.compare({ "E", "L", "--mark-verified", "--lang", "de" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const auto [leaks, totals] = parts(r.out);
+    EXPECT_EQ(leaks,
+        (QStringList { "failed-repair\tB2\tE-2\tL-1\t100 EUR\t100 EUR", "recurring\tC3\tE-3\tL-2\t100 EUR\t100 EUR",
+            "fixed\tA1\tE-1\t-\t100 EUR\t-" }));
+    EXPECT_TRUE(totals.contains("Leckagen mit fehlgeschlagener Reparatur: 1")) << r.out.toStdString();
+    EXPECT_TRUE(totals.contains("Wiederkehrende Leckagen: 1")) << r.out.toStdString();
+    const QuorRun show = quor({ "--data-dir", s.dir.documents(), "show", "E" });
+    EXPECT_TRUE(show.out.contains(QRegularExpression("\nE-1\t[^\n]*\tverified\n"))) << show.out.toStdString();
+    EXPECT_TRUE(show.out.contains(QRegularExpression("\nE-2\t[^\n]*\trepaired\n"))) << "the failed repair stays";
+    std::string note;
+    for (const auto& event : s.dir.stored<RepairEvent>()) {
+        if (event->status == "verified")
+            note = event->note;
+    }
+    EXPECT_EQ(note, "bestätigt durch die Nachmessung „Survey L“ (L)");
 }
 
 // Read the wrong way round, the later survey's new leaks would count as fixed: a later survey

@@ -233,7 +233,8 @@ TEST(Repair, FailingWriteStoresNothingAndSaysWhy)
     EXPECT_EQ(s.dir.stored<LeakRepair>().at(0)->status, "assigned");
     EXPECT_EQ(s.dir.stored<RepairEvent>().size(), 1u) << "the history row of the failed change was rolled back";
 
-    const auto error = markVerified(s.states, { s.leak("L1"), s.leak("L2") }, *makeProject("P9", "Re-survey"));
+    const auto error = markVerified(s.states, { s.leak("L1"), s.leak("L2") }, *makeProject("P9", "Re-survey"),
+        lookupAppLocalizations({ "en", "" }));
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "database or disk is full");
     EXPECT_EQ(s.states.repairState.statusOf("L2"), RepairStatus::Open) << "all or none";

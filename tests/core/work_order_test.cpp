@@ -186,11 +186,11 @@ TEST(WorkOrderDocument, NotesIdsAndWholeWords)
         QStringList words; // each a whole word of the table, on one line
     } cases[] = {
         { "en", Paper::A4, { 841.89, 595.28 },
-            { "KOMP-NORD-0001-A", "(L2)", "Valve", "flange", "Repair:", "DN50", "Cumulative", "(signature)",
-                "Location", "(l/min)" } },
+            { "KOMP-NORD-0001-A", "(L2)", "Valve", "flange", "Repair:", "DN50", "Cumulative", "(signature)", "Location",
+                "(l/min)" } },
         { "de", Paper::Letter, { 792, 612 },
-            { "KOMP-NORD-0001-A", "(L2)", "Valve", "flange", "Reparatur:", "DN50", "Reparaturstatus",
-                "Kumulierter", "(Unterschrift)", "Zuständig", "(l/min)", "Hall" } },
+            { "KOMP-NORD-0001-A", "(L2)", "Valve", "flange", "Reparatur:", "DN50", "Reparaturstatus", "Kumulierter",
+                "(Unterschrift)", "Zuständig", "(l/min)", "Hall" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -220,7 +220,8 @@ TEST(WorkOrderDocument, NotesIdsAndWholeWords)
         for (const QString& word : c.words)
             EXPECT_TRUE(boxes.contains(word)) << word.toStdString() << " in " << boxes.join('|').toStdString();
         for (const QString& box : boxes)
-            EXPECT_FALSE(box.endsWith(QChar(0x2010)) || box.endsWith(QChar(0xAD))) << "hyphenated: " << box.toStdString();
+            EXPECT_FALSE(box.endsWith(QChar(0x2010)) || box.endsWith(QChar(0xAD)))
+                << "hyphenated: " << box.toStdString();
     }
 }
 

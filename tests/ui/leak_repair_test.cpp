@@ -1,22 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QRegularExpression>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 
 #include "commands/project_detail.h"
 #include "commands/repair_commands.h"
 #include "detail_screen.h"
-#include "pages/project_detail/document_dialogs.h"
 #include "my_app/theme.h"
 #include "pages/choice_field.h"
+#include "pages/project_detail/document_dialogs.h"
 #include "pages/project_detail/repair_row.h"
 #include "test_files.h"
 #include "ui_support.h"
@@ -573,7 +573,8 @@ TEST(LabelsButton, AsksForLeaksSheetAndFirstFreeLabelThenWrites)
         QStringList absent;
         QString size;
     } cases[] = {
-        { "every leak", DocumentDialog::Leaks::All, Paper::A4, 0, { "T-1", "T-2", "T-3", "T-4" }, {}, "595.28 x 841.89" },
+        { "every leak", DocumentDialog::Leaks::All, Paper::A4, 0, { "T-1", "T-2", "T-3", "T-4" }, {},
+            "595.28 x 841.89" },
         { "the ticked ones", DocumentDialog::Leaks::Ticked, Paper::A4, 0, { "T-1", "T-4" }, { "T-2", "T-3" },
             "595.28 x 841.89" },
         { "the list's, on a used Letter sheet", DocumentDialog::Leaks::Shown, Paper::Letter, 29, { "T-3" },

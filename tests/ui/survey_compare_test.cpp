@@ -197,7 +197,7 @@ TEST(CompareSurveys, MarkingSkipsLeaksVerifiedAlready)
     plant.f.states->leakState.createLeakNoNotify(c0);
     plant.f.states->leakState.notify();
     ASSERT_FALSE(markVerified(*plant.f.states, { plant.f.states->leakState.findLeakByID("B0") },
-        *plant.f.states->projectState.findProjectByID("P1")));
+        *plant.f.states->projectState.findProjectByID("P1"), lookupAppLocalizations({ "en", "" })));
     CompareDialog* dialog = plant.open("P1");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(plant.cell(dialog, "fixed", "count"), "2") << "both are fixed";

@@ -3,8 +3,10 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "commands/resurvey_commands.h"
@@ -52,6 +54,8 @@ QString classLabel(MatchClass c, const AppLocalizations& t)
         return t.compareFixed();
     case MatchClass::Recurring:
         return t.compareRecurring();
+    case MatchClass::FailedRepair:
+        return t.compareFailedRepair();
     case MatchClass::New:
         return t.compareNew();
     case MatchClass::Untagged:
@@ -67,6 +71,8 @@ QString classHint(MatchClass c, const AppLocalizations& t)
         return t.compareFixedHint();
     case MatchClass::Recurring:
         return t.compareRecurringHint();
+    case MatchClass::FailedRepair:
+        return t.compareFailedRepairHint();
     case MatchClass::New:
         return t.compareNewHint();
     case MatchClass::Untagged:
@@ -187,6 +193,19 @@ CompareDialog::CompareDialog(AppContext& ctx, const std::shared_ptr<Project>& la
     table->setColumnStretch(0, 1);
     column->addLayout(table);
 
+    // The leaks behind the figures, class by class: what the crew looks for on site.
+    m_list = new QTreeWidget;
+    m_list->setObjectName("comparedLeaks");
+    m_list->setAccessibleName(t.compareLeakList());
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSortingEnabled(false);
+    m_list->setMinimumHeight(160);
+    m_list->setHeaderLabels({ t.compareClass(), t.tag(), t.location(), t.compareCostEarlier(), t.compareCostLater() });
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    column->addWidget(m_list, 1);
+
     auto* savings = new QHBoxLayout;
     savings->setSpacing(8);
     auto* savingsLabel = new QLabel(t.savingsPerYear() + ":");
@@ -268,6 +287,41 @@ void CompareDialog::showComparison()
         cells[2]->setText(now ? loss(totals.laterLoss) : kNone);
         cells[3]->setText(before ? cost(totals.earlierCost, *earlier) : kNone);
         cells[4]->setText(now ? cost(totals.laterCost, *m_later) : kNone);
+    }
+    m_list->clear();
+    if (earlier) {
+        const AppLocalizations& t = m_ctx.tr();
+        // Grouped by class in the order of the figures, each in the comparison's leak order.
+        for (int c = 0; c < kMatchClassCount; ++c) {
+            const auto matchClass = static_cast<MatchClass>(c);
+            for (const ComparedLeak& leak : m_comparison.leaks) {
+                if (leak.matchClass != matchClass)
+                    continue;
+                const auto& shown = leak.later ? leak.later : leak.earlier;
+                auto* item = new QTreeWidgetItem(m_list,
+                    { classLabel(matchClass, t), QString::fromStdString(leak.tag),
+                        QString::fromStdString(shown->location),
+                        leak.earlier ? QString::fromStdString(
+                            LeakFormat::cost(leak.earlier->calculate_costs, earlier->currency_unit))
+                                     : kNone,
+                        leak.later ? QString::fromStdString(
+                            LeakFormat::cost(leak.later->calculate_costs, m_later->currency_unit))
+                                   : kNone });
+                item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+                item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+                // A repair that did not hold stands out.
+                if (matchClass == MatchClass::FailedRepair) {
+                    QFont font = item->font(0);
+                    font.setBold(true);
+                    item->setFont(0, font);
+                    item->setForeground(0, Theme::error);
+                }
+            }
+        }
+        for (int k = 0; k < m_list->columnCount(); ++k) {
+            if (k != 2)
+                m_list->resizeColumnToContents(k);
+        }
     }
     m_savings->setText(earlier
             ? QString::fromStdString(LeakFormat::cost(m_comparison.savingsPerYear(), earlier->currency_unit))

@@ -12,6 +12,7 @@
 class ChoiceBox;
 class QLabel;
 class QPushButton;
+class QTreeWidget;
 
 // "Compare with…": the project's leaks against those of an earlier survey, matched by tag: how many
 // are fixed, recurring, new or untagged, their losses (in this survey's flow unit) and yearly
@@ -43,5 +44,6 @@ private:
     // Per class: count, earlier and later loss, earlier and later yearly cost.
     std::array<std::array<QLabel*, 5>, kMatchClassCount> m_cells {};
     QLabel* m_savings = nullptr;
+    QTreeWidget* m_list = nullptr; // the leaks of each class
     QPushButton* m_mark = nullptr;
 };

@@ -212,7 +212,8 @@ void WorkOrderDialog::setStatus(RepairStatus status, bool listed)
 void WorkOrderDialog::statusesChanged()
 {
     // A work order of no status would list nothing.
-    const bool any = std::any_of(m_statuses.begin(), m_statuses.end(), [](const auto& s) { return s.second->isChecked(); });
+    const bool any
+        = std::any_of(m_statuses.begin(), m_statuses.end(), [](const auto& s) { return s.second->isChecked(); });
     if (m_buttons)
         m_buttons->buttons().first()->setEnabled(any);
 }

@@ -18,10 +18,10 @@ class QVBoxLayout;
 
 // The leaks a document can be made of, as the project screen has them.
 struct LeakChoices {
-    std::vector<std::shared_ptr<Leak>> all;     // every leak of the project, in its order
-    std::vector<std::shared_ptr<Leak>> ticked;  // those ticked for printing
-    std::vector<std::shared_ptr<Leak>> shown;   // those the list shows (search and filter)
-    bool filtered = false;                      // a search or status filter is active
+    std::vector<std::shared_ptr<Leak>> all;    // every leak of the project, in its order
+    std::vector<std::shared_ptr<Leak>> ticked; // those ticked for printing
+    std::vector<std::shared_ptr<Leak>> shown;  // those the list shows (search and filter)
+    bool filtered = false;                     // a search or status filter is active
 };
 
 // What the labels and the work order share before they are written: which leaks, on which paper.
@@ -39,8 +39,7 @@ public:
     bool keepPaperChosen();
 
 protected:
-    DocumentDialog(AppContext& ctx, const QString& title, const LeakChoices& leaks, bool offerTicked,
-        QWidget* parent);
+    DocumentDialog(AppContext& ctx, const QString& title, const LeakChoices& leaks, bool offerTicked, QWidget* parent);
     // Adds the paper menu with these entries for A4 and Letter, and the buttons; called last.
     void finish(const QString& a4, const QString& letter);
     // The leaks chosen, in the project's order.
@@ -61,8 +60,8 @@ protected:
 class LabelsDialog : public DocumentDialog {
     Q_OBJECT
 public:
-    LabelsDialog(AppContext& ctx, const std::shared_ptr<Project>& project, const LeakChoices& leaks,
-        QWidget* parent = nullptr);
+    LabelsDialog(
+        AppContext& ctx, const std::shared_ptr<Project>& project, const LeakChoices& leaks, QWidget* parent = nullptr);
     void setSkip(int skip);
     void setCutMarks(bool on);
     LabelsRequest request() const;
@@ -80,8 +79,8 @@ private:
 class WorkOrderDialog : public DocumentDialog {
     Q_OBJECT
 public:
-    WorkOrderDialog(AppContext& ctx, const std::shared_ptr<Project>& project, const LeakChoices& leaks,
-        QWidget* parent = nullptr);
+    WorkOrderDialog(
+        AppContext& ctx, const std::shared_ptr<Project>& project, const LeakChoices& leaks, QWidget* parent = nullptr);
     void setStatus(RepairStatus status, bool listed);
     WorkOrderRequest request() const;
 
