@@ -135,7 +135,7 @@ QString energyFieldHint(EnergyField field, const AppLocalizations& l10n)
 QString checkEnergyField(EnergyField field, const QString& text, const AppLocalizations& l10n)
 {
     const QString quoted = "\"" + text + "\"";
-    const std::optional<double> value = readCost(text);
+    const std::optional<double> value = readLocalNumber(text);
     switch (field) {
     case EnergyField::SpecificPower:
         // No power at all would make every leak free of energy: a typing slip, not a plant.
@@ -160,9 +160,9 @@ ProjectEnergy energyOfForm(const ProjectEnergy& stored, const EnergyForm& form, 
     // The field shows the stored value rounded (16 kW/(100 cfm) for 5.65 kW/(m³/min)); saving it
     // unchanged must not move the stored value by the rounding.
     if (powerText.trimmed() != energyFormOf(stored, metric)[fieldIndex(EnergyField::SpecificPower)])
-        energy.specific_power = storedSpecificPower(*readCost(powerText), metric);
-    energy.emission_factor = *readCost(form[fieldIndex(EnergyField::EmissionFactor)]);
-    energy.energy_price = readCost(form[fieldIndex(EnergyField::Price)]);
+        energy.specific_power = storedSpecificPower(*readLocalNumber(powerText), metric);
+    energy.emission_factor = *readLocalNumber(form[fieldIndex(EnergyField::EmissionFactor)]);
+    energy.energy_price = readLocalNumber(form[fieldIndex(EnergyField::Price)]);
     return energy;
 }
 

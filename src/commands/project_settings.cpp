@@ -214,6 +214,13 @@ std::optional<double> readCost(const QString& text)
     return value;
 }
 
+std::optional<double> readLocalNumber(const QString& text, const QLocale& locale)
+{
+    if (locale.decimalPoint() == QLatin1String(",") && text.count(',') == 1 && !text.contains('.'))
+        return readCost(QString(text).replace(',', '.'));
+    return readCost(text);
+}
+
 bool needUpdateLeak(const Project& newProject, const Project& oldProject)
 {
     // NaN never equals anything, itself included: a cost that is not a number counts as changed.

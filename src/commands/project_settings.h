@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,10 @@ std::optional<double> costOfField(const ProjectDetailState& detail, const QStrin
 // A cost as typed read as a number: a plain decimal number (a sign, digits, one ".", an exponent),
 // blanks around it allowed. A decimal comma does not read.
 std::optional<double> readCost(const QString& text);
+// A figure of our own fields (repair cost, energy figures): as readCost, and where `locale` writes
+// numbers with a decimal comma, "45,50" as well (a single comma and no point; "1.234,50" stays
+// refused, as its meaning depends on the reader).
+std::optional<double> readLocalNumber(const QString& text, const QLocale& locale = QLocale::system());
 
 // Whether the leaks must follow a change of the project: a unit, the currency, the cost or the
 // hours differ (a cost that is not a number counts as different). Name and note do not count.

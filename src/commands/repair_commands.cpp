@@ -106,6 +106,31 @@ QString repairFieldLabel(RepairField field, const AppLocalizations& l10n)
     return fieldLabel(repairFields()[fieldIndex(field)], l10n);
 }
 
+std::optional<QDate> readDueDate(const QString& text, const QLocale& locale)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression iso("^\\d{4}-\\d{2}-\\d{2}$");
+    if (iso.match(trimmed).hasMatch()) {
+        const QDate date = QDate::fromString(trimmed, Qt::ISODate);
+        return date.isValid() ? std::optional(date) : std::nullopt;
+    }
+    // The system's own short form ("15.01.2026" in Germany), with the year in full or short.
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    QString fullYear = shortFormat;
+    if (!fullYear.contains("yyyy"))
+        fullYear.replace("yy", "yyyy");
+    for (const QString& format : { fullYear, shortFormat }) {
+        QDate date = locale.toDate(trimmed, format);
+        if (date.isValid() && format != fullYear && date.year() < 1950)
+            date = date.addYears(100);
+        if (date.isValid())
+            return date;
+    }
+    return std::nullopt;
+}
+
 QString checkRepairField(RepairField field, const QString& text, const AppLocalizations& l10n)
 {
     const QString quoted = "\"" + text + "\"";
@@ -115,15 +140,17 @@ QString checkRepairField(RepairField field, const QString& text, const AppLocali
     case RepairField::DueDate: {
         if (text.isEmpty())
             return {};
-        // Exactly YYYY-MM-DD and a day the calendar has: 2026-02-30 is refused.
+        if (readDueDate(text))
+            return {};
+        // A day the calendar lacks is named as such: the form was right.
         static const QRegularExpression pattern("^\\d{4}-\\d{2}-\\d{2}$");
-        const bool valid = pattern.match(text).hasMatch() && QDate::fromString(text, Qt::ISODate).isValid();
-        return valid ? QString() : l10n.repairDueDateInvalid().arg(quoted);
+        return pattern.match(text.trimmed()).hasMatch() ? l10n.repairDueDateNotADate().arg(quoted)
+                                                        : l10n.repairDueDateInvalid().arg(quoted);
     }
     case RepairField::Cost: {
         if (text.trimmed().isEmpty())
             return {};
-        const std::optional<double> cost = readCost(text);
+        const std::optional<double> cost = readLocalNumber(text);
         return cost && *cost >= 0 ? QString() : l10n.repairCostInvalid().arg(quoted);
     }
     case RepairField::Assignee:
@@ -173,8 +200,11 @@ LeakRepair repairOfForm(const Leak& leak, const RepairForm& form)
     repair.project_id = leak.project_id;
     writeFormTexts(repairFields(), form, repair);
     repair.assignee = form[fieldIndex(RepairField::Assignee)].trimmed().toStdString();
-    if (const auto cost = readCost(form[fieldIndex(RepairField::Cost)]))
+    if (const auto cost = readLocalNumber(form[fieldIndex(RepairField::Cost)]))
         repair.repair_cost = *cost;
+    // Stored as YYYY-MM-DD however it was typed.
+    if (const auto due = readDueDate(form[fieldIndex(RepairField::DueDate)]))
+        repair.due_date = due->toString(Qt::ISODate).toStdString();
     return repair;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QLocale>
+
+#include <QDate>
+
 #include <array>
 #include <memory>
 #include <optional>
@@ -35,6 +39,9 @@ RepairForm repairFormOf(const LeakRepair* repair);
 QString repairStatusLabel(RepairStatus status, const AppLocalizations& l10n);
 QString repairFieldLabel(RepairField field, const AppLocalizations& l10n);
 // The message for a field that fails its check, naming the value; empty when it passes.
+// A due date typed as YYYY-MM-DD or in the short form of `locale` ("15.01.2026"); nothing for
+// another text or a day the calendar lacks.
+std::optional<QDate> readDueDate(const QString& text, const QLocale& locale = QLocale::system());
 QString checkRepairField(RepairField field, const QString& text, const AppLocalizations& l10n);
 
 // Who changes a repair: the name the user is logged in with on this machine.

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 
+#include <QAction>
+#include <QCalendarWidget>
+#include <QDate>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "my_app/theme.h"
 
@@ -163,6 +169,46 @@ void FormField::setMessageShownElsewhere(bool elsewhere)
 {
     m_messageElsewhere = elsewhere;
     m_message->setVisible(!m_message->text().isEmpty() && !elsewhere);
+}
+
+void FormField::setDatePicker(const QString& buttonName)
+{
+    if (!m_line)
+        return;
+    // Called again on a change of language: only the button's name changes.
+    if (auto* existing = m_line->findChild<QAction*>("datePicker")) {
+        existing->setText(buttonName);
+        existing->setToolTip(buttonName);
+        return;
+    }
+    auto* menu = new QMenu(this);
+    auto* calendar = new QCalendarWidget;
+    calendar->setObjectName("calendar");
+    calendar->setGridVisible(true);
+    auto* holder = new QWidgetAction(menu);
+    holder->setDefaultWidget(calendar);
+    menu->addAction(holder);
+    auto* open
+        = new QAction(QIcon::fromTheme("x-office-calendar", style()->standardIcon(QStyle::SP_FileDialogDetailedView)),
+            buttonName, m_line);
+    m_line->addAction(open, QLineEdit::TrailingPosition);
+    open->setObjectName("datePicker");
+    open->setText(buttonName);
+    open->setToolTip(buttonName);
+    connect(open, &QAction::triggered, this, [this, menu, calendar] {
+        const QDate shown = QDate::fromString(m_line->text().trimmed(), Qt::ISODate);
+        calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
+        menu->popup(m_line->mapToGlobal(QPoint(0, m_line->height())));
+        calendar->setFocus();
+    });
+    connect(calendar, &QCalendarWidget::activated, this, [this, menu](QDate date) {
+        menu->close();
+        const QString text = date.toString(Qt::ISODate);
+        m_line->setText(text);
+        userChanged(text);
+        m_line->setFocus();
+    });
+    connect(calendar, &QCalendarWidget::clicked, calendar, &QCalendarWidget::activated);
 }
 
 void FormField::setDigitsOnly(bool digitsOnly)

@@ -43,6 +43,9 @@ public:
     void setMessageShownElsewhere(bool elsewhere);
     // Only digits can be typed (pasted text loses its other characters).
     void setDigitsOnly(bool digitsOnly);
+    // A calendar button at the field's end whose chosen day is typed into the field as
+    // YYYY-MM-DD, as if the user had typed it (a one-line field only).
+    void setDatePicker(const QString& buttonName);
     QWidget* editor() const;
 
 signals:

@@ -174,8 +174,8 @@ TEST(Energy, ChecksFailingWriteAndDelete)
             "Specific power \"\" is not a number greater than zero" },
         { "negative factor", de, { "5.65", "-0.1", "" }, EnergyField::EmissionFactor,
             "Emissionsfaktor \"-0.1\" ist keine Zahl ab null" },
-        { "decimal comma", en, { "5.65", "0.4", "0,25" }, EnergyField::Price,
-            "Electricity price \"0,25\" is not a number of zero or more" },
+        { "point and comma", en, { "5.65", "0.4", "1.000,25" }, EnergyField::Price,
+            "Electricity price \"1.000,25\" is not a number of zero or more" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

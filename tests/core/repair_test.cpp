@@ -13,10 +13,12 @@
 
 #include "commands/delete_project.h"
 #include "commands/import_project.h"
+#include "commands/project_settings.h"
 #include "commands/repair_commands.h"
 #include "data/schema.h"
 #include "export_folder.h"
 #include "l10n/app_localizations.h"
+#include "models/project_energy.h"
 #include "scripted_dialogs.h"
 #include "state/app_states.h"
 #include "temp_data_dir.h"
@@ -146,6 +148,63 @@ TEST(Schema, NewerFileIsRefusedAndLeftAsItIs)
     EXPECT_EQ(hashOf(dir.dbFile()), before);
 }
 
+// Our own fields take the system's way of writing a figure and a date as well as the point and
+// YYYY-MM-DD; what is stored is the same either way.
+TEST(Repair, FiguresAndDatesInTheSystemsForm)
+{
+    struct Case {
+        const char* locale;
+        QString text;
+        std::optional<double> number;
+        QString date; // as stored; empty: refused
+    } cases[] = {
+        { "de_DE", "45,50", 45.5, "" },
+        { "de_DE", "45.50", 45.5, "" },
+        { "de_DE", "1.234,50", std::nullopt, "" },
+        { "de_DE", "15.01.2026", std::nullopt, "2026-01-15" },
+        { "de_DE", "15.01.26", std::nullopt, "2026-01-15" },
+        { "de_DE", "2026-01-15", std::nullopt, "2026-01-15" },
+        { "de_DE", "30.02.2026", std::nullopt, "" },
+        { "en_US", "45,50", std::nullopt, "" },
+        { "en_US", "1/15/2026", std::nullopt, "2026-01-15" },
+        { "C", "0.18", 0.18, "" },
+        { "C", "0,18", std::nullopt, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.text.toStdString());
+        const QLocale locale(c.locale);
+        EXPECT_EQ(readLocalNumber(c.text, locale), c.number);
+        const auto date = readDueDate(c.text, locale);
+        EXPECT_EQ(date ? date->toString(Qt::ISODate) : QString(), c.date);
+    }
+
+    // The command line under a German system: the cost and the energy price with a comma, the due
+    // date in the German form; stored as figures and YYYY-MM-DD.
+    TempDataDir dir;
+    {
+        AppStates states(dir.data());
+        states.loadAll();
+        states.projectState.createProject(makeProject("P1"));
+        states.leakState.createLeakNoNotify(makeLeak("L1", "P1"));
+    }
+    QProcess p;
+    QProcessEnvironment env = quorEnvironment({ "--data-dir", dir.documents() });
+    env.insert("LC_ALL", "de_DE.UTF-8");
+    p.setProcessEnvironment(env);
+    p.start(QUOR_BINARY,
+        { "--data-dir", dir.documents(), "repair", "L1", "--status", "assigned", "--cost", "45,50", "--due",
+            "15.01.2026" });
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    p.start(QUOR_BINARY, { "--data-dir", dir.documents(), "set-energy", "P1", "--energy-price", "0,18" });
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const auto repair = dir.stored<LeakRepair>().at(0);
+    EXPECT_EQ(repair->repair_cost, 45.5);
+    EXPECT_EQ(repair->due_date, "2026-01-15");
+    EXPECT_EQ(dir.stored<ProjectEnergy>().at(0)->energy_price, 0.18);
+}
+
 // The checks of the repair row and of `quor repair` name the value at fault, in every language;
 // a repair that passes is stored with a history row, one that fails stores nothing.
 TEST(Repair, ChecksNameTheValueAndAPassingSaveWritesItsHistory)
@@ -162,13 +221,13 @@ TEST(Repair, ChecksNameTheValueAndAPassingSaveWritesItsHistory)
         { "status in capitals", en, form("Open"), RepairField::Status,
             "Unknown status \"Open\": use open, assigned, repaired, verified or deferred" },
         { "day the calendar lacks", de, form("assigned", "", "2026-02-30"), RepairField::DueDate,
-            "Fälligkeitsdatum \"2026-02-30\" ist kein Datum der Form JJJJ-MM-TT" },
+            "Fälligkeitsdatum \"2026-02-30\" ist kein Datum" },
         { "date in another form", en, form("assigned", "", "15.12.2026"), RepairField::DueDate,
             "Due date \"15.12.2026\" is not a date in the form YYYY-MM-DD" },
         { "negative cost", zh, form("repaired", "", "", "", "-5"), RepairField::Cost,
             "维修成本 \"-5\" 不是大于或等于零的数字" },
-        { "decimal comma", en, form("repaired", "", "", "", "12,50"), RepairField::Cost,
-            "Repair cost \"12,50\" is not a number of zero or more" },
+        { "point and comma", en, form("repaired", "", "", "", "1.234,50"), RepairField::Cost,
+            "Repair cost \"1.234,50\" is not a number of zero or more" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -127,8 +127,7 @@ TEST(RepairRow, CheckMessagesShowUnderTheRowWithinThePanel)
         QString cost;
         QString dueMessage;
     } cases[] = {
-        { "en_US", QSize(1280, 800), "2026-02-30", "12,50",
-            "Due date \"2026-02-30\" is not a date in the form YYYY-MM-DD" },
+        { "en_US", QSize(1280, 800), "2026-02-30", "1.234,50", "Due date \"2026-02-30\" is not a date" },
         { "de_DE", QSize(1280, 800), "15.12.2026", "-5",
             "Fälligkeitsdatum \"15.12.2026\" ist kein Datum der Form JJJJ-MM-TT" },
         // The longest texts the fields take, at the width where the row still is one line.
@@ -136,7 +135,7 @@ TEST(RepairRow, CheckMessagesShowUnderTheRowWithinThePanel)
             "Fälligkeitsdatum \"WWWWWWWWWW\" ist kein Datum der Form JJJJ-MM-TT" },
         { "en_US", QSize(700, 800), "WWWWWWWWWW", "WWWWWWWWWWWW",
             "Due date \"WWWWWWWWWW\" is not a date in the form YYYY-MM-DD" },
-        { "zh_CH", QSize(700, 800), "2026-13-01", "x", "截止日期 \"2026-13-01\" 不是 YYYY-MM-DD 格式的日期" },
+        { "zh_CH", QSize(700, 800), "2026-13-01", "x", "截止日期 \"2026-13-01\" 不是有效日期" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.window.width()));
@@ -180,8 +179,7 @@ TEST(RepairRow, CheckMessagesShowUnderTheRowWithinThePanel)
     s.click(row, "saveRepair");
     f.pickLanguage("de_DE");
     row = s.panel(0)->repairRow();
-    EXPECT_EQ(
-        s.label(row, "check:repair_due_date"), "Fälligkeitsdatum \"2026-02-30\" ist kein Datum der Form JJJJ-MM-TT");
+    EXPECT_EQ(s.label(row, "check:repair_due_date"), "Fälligkeitsdatum \"2026-02-30\" ist kein Datum");
     s.type(row, "repair_due_date", "x");
     EXPECT_EQ(s.label(row, "check:repair_due_date"), "") << "typing takes the message away";
     EXPECT_FALSE(row->findChild<QLabel*>("repairMessages")->isVisible());

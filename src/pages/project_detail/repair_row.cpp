@@ -91,7 +91,7 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* paren
     }
     // A date and a cost in full, whatever room the note and the assignee would take.
     const QFontMetrics metrics(font());
-    m_fields[fieldIndex(RepairField::DueDate)]->setMinimumWidth(metrics.horizontalAdvance("0000-00-00") + 32);
+    m_fields[fieldIndex(RepairField::DueDate)]->setMinimumWidth(metrics.horizontalAdvance("0000-00-00") + 56);
     m_fields[fieldIndex(RepairField::Cost)]->setMinimumWidth(metrics.horizontalAdvance("000000.00") + 32);
 
     m_saveBox = new QWidget;
@@ -164,6 +164,8 @@ void RepairRow::retranslate()
         if (!field)
             continue;
         field->setLabel(repairFieldLabel(info.field, t));
+        if (info.field == RepairField::DueDate)
+            field->setDatePicker(t.chooseDate());
         // A message shown follows the language.
         if (!field->message().isEmpty())
             field->setMessage(checkRepairField(info.field, field->text(), t));
