@@ -328,6 +328,29 @@ int runSetProject(AppStates& states, const VerbArguments& args)
     return exitCodeOf(result.outcome);
 }
 
+// A leak's repair history, oldest first: when (local time), status, who, note; tab-separated.
+int runHistory(AppStates& states, const VerbArguments& args)
+{
+    if (!states.loadAll())
+        return 1;
+    const std::string id = args.operands.first().toStdString();
+    if (!states.leakState.findLeakByID(id)) {
+        std::cerr << "quor: no leak with id \"" << id << "\"" << std::endl;
+        return 1;
+    }
+    const AppLocalizations& t = localizationsFor(args.value("--lang"));
+    for (const RepairEvent& event : states.repairState.historyOf(id)) {
+        const auto status = repairStatusOf(event.status);
+        const std::string cells[] = { LeakFormat::dateTime(event.changed_at),
+            status ? repairStatusLabel(*status, t).toStdString() : event.status, event.changed_by, event.note };
+        std::string text;
+        for (const std::string& cell : cells)
+            text += (text.empty() ? "" : "\t") + oneLine(cell);
+        std::cout << text << "\n";
+    }
+    return 0;
+}
+
 int runRepair(AppStates& states, const VerbArguments& args)
 {
     if (!states.loadAll())
@@ -752,6 +775,8 @@ const std::vector<Verb>& verbs()
             runRepair, "<leak-id> --status S [--assignee T] [--due YYYY-MM-DD] [--note T] [--cost X]",
             "set a leak's repair status (S: open, assigned, repaired,\n"
             "verified or deferred); its history keeps the change" },
+        { "history", { "--lang" }, {}, 1, Changes::Never, runHistory, "<leak-id> [--lang en|de|zh]",
+            "a leak's repair history, oldest first: when, status, who,\nnote" },
         { "compare", { "--lang" }, { "--mark-verified" }, 2, Changes::WithFlag, runCompare,
             "<earlier-project-id> <later-project-id> [--lang en|de|zh] [--mark-verified]",
             "leaks fixed, recurring, failed-repair (found again after a\n"

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include "commands/repair_commands.h"
 #include "fixtures.h"
 #include "state/app_states.h"
 
@@ -214,6 +215,32 @@ TEST(CompareCommand, FailedRepairsAreTheirOwnClassAndNeverVerified)
             note = event->note;
     }
     EXPECT_EQ(note, "bestätigt durch die Nachmessung „Survey L“ (L)");
+}
+
+// `quor history`: every status change of a leak, oldest first, in the chosen language; an
+// unknown leak is named.
+TEST(HistoryCommand, StatusChangesOldestFirst)
+{
+    CompareSession s({ "E", { "A1" } }, { "L", { "A1" } });
+    for (const char* status : { "assigned", "repaired" }) {
+        const QuorRun r = quor({ "--data-dir", s.dir.documents(), "repair", "E-1", "--status", status, "--note",
+            QString("now ") + status });
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    }
+    QuorRun r = quor({ "--data-dir", s.dir.documents(), "history", "E-1", "--lang", "de" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    const QRegularExpression when("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}");
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(when)) << line.toStdString();
+    EXPECT_TRUE(lines[0].endsWith("\tZugewiesen\t" + currentUserName() + "\tnow assigned")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("\tRepariert\t")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("\tnow repaired"));
+
+    r = quor({ "--data-dir", s.dir.documents(), "history", "NOPE" });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("no leak with id \"NOPE\"")) << r.err.toStdString();
 }
 
 // Read the wrong way round, the later survey's new leaks would count as fixed: a later survey
