@@ -1,3 +1,5 @@
+#include <iostream>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
@@ -25,6 +27,15 @@ int main(int argc, char** argv)
         return runCommandLine(args);
     }
 
+    // Without a display Qt would abort with its list of platform plugins; say what is wrong and
+    // what works instead.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::cerr << "quor: there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+                     "set); the commands run without one: quor --help"
+                  << std::endl;
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("QUOR");
     // The menu entry's name (packaging/example.quor.quor.desktop, also the AppStream id), so a

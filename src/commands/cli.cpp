@@ -89,8 +89,14 @@ std::optional<VerbArguments> parseVerbArguments(
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         if (valueOptions.contains(arg)) {
-            if (args.isEmpty() || parsed.values.count(arg))
+            if (args.isEmpty()) {
+                problem = arg.toStdString() + " needs a value";
                 return std::nullopt;
+            }
+            if (parsed.values.count(arg)) {
+                problem = arg.toStdString() + " is given twice";
+                return std::nullopt;
+            }
             parsed.values[arg] = args.takeFirst();
         } else if (flagOptions.contains(arg)) {
             parsed.flags.insert(arg);
@@ -101,8 +107,10 @@ std::optional<VerbArguments> parseVerbArguments(
             parsed.operands << arg;
         }
     }
-    if (parsed.values.count("--lang") && !supportedLanguageCodes().contains(parsed.values["--lang"]))
+    if (parsed.values.count("--lang") && !supportedLanguageCodes().contains(parsed.values["--lang"])) {
+        problem = "unknown language '" + parsed.values["--lang"].toStdString() + "': use en, de or zh";
         return std::nullopt;
+    }
     return parsed;
 }
 
@@ -482,7 +490,7 @@ int runReport(AppStates& states, const VerbArguments& args)
             if (it == request.leaks.end()) {
                 std::cerr << "quor: project \"" << project->id << "\" has no leak \"" << id.toStdString() << "\""
                           << std::endl;
-                return 2;
+                return 1;
             }
             request.selected.push_back(*it);
         }
@@ -673,6 +681,24 @@ int runExport(AppStates& states, const VerbArguments& args)
     });
 }
 
+// What is wrong with a verb's operands that can be told before the data is looked at; empty when
+// nothing is.
+std::string operandProblem(const std::string& verb, const QStringList& operands)
+{
+    if (verb == "unit-system" && !operands.isEmpty() && operands.first() != "metric" && operands.first() != "imperial")
+        return "unknown unit system '" + operands.first().toStdString() + "': use metric or imperial";
+    if (verb == "migrate-to") {
+        // Another database's address would be read as a database name on the local server.
+        static const QRegularExpression scheme("^([A-Za-z][A-Za-z0-9+.-]*)://");
+        const QString given = scheme.match(operands.first()).captured(1).toLower();
+        if (!given.isEmpty() && given != "postgresql" && given != "postgres")
+            return "migrate-to takes a PostgreSQL address (postgresql://… or a connection string such as "
+                   "\"host=… dbname=…\"), not a "
+                + given.toStdString() + ":// one";
+    }
+    return {};
+}
+
 int runMigrateTo(AppStates& states, const VerbArguments& args)
 {
     try {
@@ -687,7 +713,7 @@ int runMigrateTo(AppStates& states, const VerbArguments& args)
 int runUnitSystem(AppStates& states, const VerbArguments& args)
 {
     if (args.operands.size() > 1)
-        return usage();
+        return usage("unit-system takes at most one operand");
     try {
         states.unitSystemState.loadUnitSystems();
         if (args.operands.isEmpty()) {
@@ -864,8 +890,22 @@ int runVerb(const QStringList& arguments)
 
     std::string problem;
     auto parsed = parseVerbArguments(args, verb->valueOptions, verb->flagOptions, problem);
-    if (!parsed || (verb->operands >= 0 && !operandsGiven(*parsed, verb->operands)))
+    if (parsed && verb->operands >= 0 && !operandsGiven(*parsed, verb->operands)) {
+        const auto given = static_cast<int>(parsed->operands.size());
+        if (given < verb->operands)
+            problem = std::string(verb->name) + " needs " + std::to_string(verb->operands)
+                + (verb->operands == 1 ? " operand" : " operands") + ", " + std::to_string(given) + " given";
+        else if (given > verb->operands)
+            problem = std::string(verb->name) + " takes " + std::to_string(verb->operands)
+                + (verb->operands == 1 ? " operand" : " operands") + ", " + std::to_string(given) + " given";
+        else
+            problem = "an empty id or name";
         return usage(problem);
+    }
+    if (!parsed)
+        return usage(problem);
+    if (const std::string wrong = operandProblem(verb->name, parsed->operands); !wrong.empty())
+        return usage(wrong);
     // A path is taken as the bytes given (a folder on a stick written in a legacy encoding);
     // any other text is refused rather than stored with its characters replaced.
     const auto refuse = [](const std::string& what) {

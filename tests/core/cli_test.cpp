@@ -74,6 +74,17 @@ TEST(CommandLine, HelpVersionAndUnknownArgumentsAnswerOnTheExpectedStream)
         { { "--foo" }, 2, false, "quor: unknown option '--foo'", true },
         { { "list", "--foo" }, 2, false, "quor: unknown option '--foo'", true },
         { { "report", "P1", "--yes" }, 2, false, "quor: unknown option '--yes'", true },
+        { { "report", "P1", "--lang", "fr" }, 2, false, "quor: unknown language 'fr': use en, de or zh", true },
+        { { "report" }, 2, false, "quor: report needs 1 operand, 0 given", true },
+        { { "compare", "P1", "P2", "P3" }, 2, false, "quor: compare takes 2 operands, 3 given", true },
+        { { "show", "" }, 2, false, "quor: an empty id or name", true },
+        { { "report", "P1", "--out" }, 2, false, "quor: --out needs a value", true },
+        { { "report", "P1", "--lang", "de", "--lang", "en" }, 2, false, "quor: --lang is given twice", true },
+        { { "unit-system", "furlong" }, 2, false, "quor: unknown unit system 'furlong': use metric or imperial", true },
+        { { "migrate-to", "mysql://db/quor" }, 2, false,
+            "quor: migrate-to takes a PostgreSQL address (postgresql://… or a connection string such as "
+            "\"host=… dbname=…\"), not a mysql:// one",
+            true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
