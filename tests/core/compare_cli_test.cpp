@@ -234,7 +234,9 @@ TEST(HistoryCommand, StatusChangesOldestFirst)
     const QRegularExpression when("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}");
     for (const QString& line : lines)
         EXPECT_TRUE(line.contains(when)) << line.toStdString();
-    EXPECT_TRUE(lines[0].endsWith("\tZugewiesen\t" + currentUserName() + "\tnow assigned")) << lines[0].toStdString();
+    // Who: the user, on a server with the workstation's name.
+    EXPECT_TRUE(lines[0].contains("\tZugewiesen\t" + currentUserName())) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("\tnow assigned")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains("\tRepariert\t")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith("\tnow repaired"));
 
