@@ -171,7 +171,7 @@ void FormField::setMessageShownElsewhere(bool elsewhere)
     m_message->setVisible(!m_message->text().isEmpty() && !elsewhere);
 }
 
-void FormField::setDatePicker(const QString& buttonName)
+void FormField::setDatePicker(const QString& buttonName, const QLocale& locale)
 {
     if (!m_line)
         return;
@@ -179,12 +179,16 @@ void FormField::setDatePicker(const QString& buttonName)
     if (auto* existing = m_line->findChild<QAction*>("datePicker")) {
         existing->setText(buttonName);
         existing->setToolTip(buttonName);
+        if (m_calendar)
+            m_calendar->setLocale(locale);
         return;
     }
     auto* menu = new QMenu(this);
     auto* calendar = new QCalendarWidget;
+    m_calendar = calendar;
     calendar->setObjectName("calendar");
     calendar->setGridVisible(true);
+    calendar->setLocale(locale);
     auto* holder = new QWidgetAction(menu);
     holder->setDefaultWidget(calendar);
     menu->addAction(holder);

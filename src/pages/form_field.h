@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include <QLocale>
 #include <QWidget>
 
 #include "commands/form.h"
@@ -44,8 +45,9 @@ public:
     // Only digits can be typed (pasted text loses its other characters).
     void setDigitsOnly(bool digitsOnly);
     // A calendar button at the field's end whose chosen day is typed into the field as
-    // YYYY-MM-DD, as if the user had typed it (a one-line field only).
-    void setDatePicker(const QString& buttonName);
+    // YYYY-MM-DD, as if the user had typed it (a one-line field only); the calendar names months
+    // and days in `locale`'s language.
+    void setDatePicker(const QString& buttonName, const QLocale& locale);
     QWidget* editor() const;
 
 signals:
@@ -64,6 +66,7 @@ private:
     QString m_began;
     QLabel* m_label;
     QLineEdit* m_line = nullptr;
+    class QCalendarWidget* m_calendar = nullptr; // the due date's calendar, where there is one
     QPlainTextEdit* m_multi = nullptr;
     QLabel* m_message;
     QLabel* m_counter;

@@ -1,5 +1,7 @@
 #include <functional>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include "pages/choice_field.h"
 #include "pages/project/project_page.h"
 #include "pages/project_detail/compare_dialog.h"
+#include "pages/project_detail/document_dialogs.h"
 #include "pages/project_detail/leak_list_view.h"
 #include "pages/project_detail/leak_panel.h"
 #include "pages/project_detail/project_detail_page.h"
@@ -506,5 +509,47 @@ static RegisterShots compareUnchosen("compare_unchosen", [](const QString& out) 
                 states.customerState.updateCustomer(other);
             },
             QString("%1/compare_unchosen_%2.png").arg(out, lang));
+    }
+});
+
+// The questions before the labels and the work order (list filtered, so every choice shows), and
+// the due date's calendar, in three languages.
+static RegisterShots documentDialogs("document_dialogs", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        AppFixture f(QSize(1280, 800));
+        f.pickLanguage(lang);
+        seedProject(f, 6, false);
+        seedRepairs(*f.states);
+        ProjectDetailPage* page = openDetail(f);
+        page->findChild<QLineEdit*>("leakSearch")->setText("T-101");
+        QTest::qWait(20);
+        LabelsDialog* labels = page->generateLabels();
+        labels->adjustSize();
+        QTest::qWait(20);
+        labels->grab().save(QString("%1/labels_dialog_%2.png").arg(out, lang));
+        labels->reject();
+        WorkOrderDialog* order = page->generateWorkOrder();
+        order->adjustSize();
+        QTest::qWait(20);
+        order->grab().save(QString("%1/work_order_dialog_%2.png").arg(out, lang));
+        order->reject();
+
+        page->findChild<QLineEdit*>("leakSearch")->clear();
+        QTest::qWait(20);
+        LeakListView* list = page->leakList();
+        scrollTo(page, list->y() + list->rowTop(0) - 10);
+        auto* due = list->panelAt(0)->findChild<QLineEdit*>("field:repair_due_date");
+        for (QAction* action : due->actions()) {
+            if (action->objectName() == "datePicker")
+                action->trigger();
+        }
+        QTest::qWait(50);
+        saveShot(f.app.get(), QString("%1/due_date_picker_%2.png").arg(out, lang));
+        for (QWidget* popup : QApplication::topLevelWidgets()) {
+            if (auto* menu = qobject_cast<QMenu*>(popup); menu && menu->isVisible()) {
+                menu->grab().save(QString("%1/due_date_calendar_%2.png").arg(out, lang));
+                menu->close();
+            }
+        }
     }
 });

@@ -165,7 +165,8 @@ void RepairRow::retranslate()
             continue;
         field->setLabel(repairFieldLabel(info.field, t));
         if (info.field == RepairField::DueDate)
-            field->setDatePicker(t.chooseDate());
+            field->setDatePicker(t.chooseDate(),
+                QLocale(m_ctx.states.localeState.locale() ? m_ctx.states.localeState.locale()->toString() : "en_US"));
         // A message shown follows the language.
         if (!field->message().isEmpty())
             field->setMessage(checkRepairField(info.field, field->text(), t));
