@@ -257,36 +257,44 @@ LeakChoices ProjectDetailPage::leakChoices() const
     return choices;
 }
 
+namespace {
+
+// Opens the question before a document and leaves it open (not waited for); "Generate" keeps the
+// paper chosen for the next documents and writes this one with the answers.
+template <typename Dialog, typename Write> Dialog* askThenWrite(Dialog* dialog, QObject* context, Write write)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, context, [dialog, write] {
+        const auto request = dialog->request();
+        dialog->keepPaperChosen();
+        write(request);
+    });
+    dialog->open();
+    return dialog;
+}
+
+} // namespace
+
 WorkOrderDialog* ProjectDetailPage::generateWorkOrder()
 {
     if (!m_data.project)
         return nullptr;
-    // Asked before it is written: the statuses (open and assigned unless the user ticks others),
-    // the leaks when the list is filtered, the paper.
-    auto* dialog = new WorkOrderDialog(m_ctx, m_data.project, leakChoices(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        const WorkOrderRequest request = dialog->request();
-        dialog->keepPaperChosen();
-        runGenerateWorkOrder(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
-    });
-    dialog->open();
-    return dialog;
+    // The statuses (open and assigned unless the user ticks others), the leaks when the list is
+    // filtered, the paper.
+    return askThenWrite(
+        new WorkOrderDialog(m_ctx, m_data.project, leakChoices(), this), this, [this](const WorkOrderRequest& r) {
+            runGenerateWorkOrder(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), r);
+        });
 }
 
 LabelsDialog* ProjectDetailPage::generateLabels()
 {
     if (!m_data.project)
         return nullptr;
-    auto* dialog = new LabelsDialog(m_ctx, m_data.project, leakChoices(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        const LabelsRequest request = dialog->request();
-        dialog->keepPaperChosen();
-        runGenerateLabels(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
-    });
-    dialog->open();
-    return dialog;
+    return askThenWrite(
+        new LabelsDialog(m_ctx, m_data.project, leakChoices(), this), this, [this](const LabelsRequest& r) {
+            runGenerateLabels(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), r);
+        });
 }
 
 void ProjectDetailPage::exportLeaks()
