@@ -178,11 +178,22 @@ int runImport(AppStates& states, const VerbArguments& args)
     return exitCodeOf(runImportProject(states, dialogs, localizationsFor(args.value("--lang"))));
 }
 
-std::shared_ptr<Project> findProject(AppStates& states, const QString& id)
+// "quor: " and the message in the language of --lang, on standard error.
+void sayError(const QString& message)
+{
+    std::cerr << "quor: " << message.toStdString() << std::endl;
+}
+
+QString quoted(const QString& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::shared_ptr<Project> findProject(AppStates& states, const QString& id, const AppLocalizations& t)
 {
     auto project = states.projectState.findProjectByID(id.toStdString());
     if (!project)
-        std::cerr << "quor: no project with id \"" << id.toStdString() << "\"" << std::endl;
+        sayError(t.cliNoProject().arg(quoted(id)));
     return project;
 }
 
@@ -191,14 +202,14 @@ std::shared_ptr<Project> loadedProject(AppStates& states, const VerbArguments& a
 {
     if (!states.loadAll())
         return nullptr;
-    return findProject(states, args.operands.first());
+    return findProject(states, args.operands.first(), localizationsFor(args.value("--lang")));
 }
 
 int runDelete(AppStates& states, const VerbArguments& args)
 {
     if (!loadForCommand(states))
         return 1;
-    const auto project = findProject(states, args.operands.first());
+    const auto project = findProject(states, args.operands.first(), localizationsFor(args.value("--lang")));
     if (!project)
         return 1;
     ConsoleDialogs dialogs;
@@ -343,7 +354,7 @@ int runHistory(AppStates& states, const VerbArguments& args)
         return 1;
     const std::string id = args.operands.first().toStdString();
     if (!states.leakState.findLeakByID(id)) {
-        std::cerr << "quor: no leak with id \"" << id << "\"" << std::endl;
+        sayError(localizationsFor(args.value("--lang")).cliNoLeak().arg(quoted(QString::fromStdString(id))));
         return 1;
     }
     const AppLocalizations& t = localizationsFor(args.value("--lang"));
@@ -368,7 +379,7 @@ int runRepair(AppStates& states, const VerbArguments& args)
     const std::string id = args.operands.first().toStdString();
     const auto leak = states.leakState.findLeakByID(id);
     if (!leak) {
-        std::cerr << "quor: no leak with id \"" << id << "\"" << std::endl;
+        sayError(localizationsFor(args.value("--lang")).cliNoLeak().arg(quoted(QString::fromStdString(id))));
         return 1;
     }
     const AppLocalizations& t = localizationsFor(args.value("--lang"));
@@ -488,8 +499,9 @@ int runReport(AppStates& states, const VerbArguments& args)
             const auto it = std::find_if(request.leaks.begin(), request.leaks.end(),
                 [&](const auto& leak) { return leak->id == id.toStdString(); });
             if (it == request.leaks.end()) {
-                std::cerr << "quor: project \"" << project->id << "\" has no leak \"" << id.toStdString() << "\""
-                          << std::endl;
+                sayError(localizationsFor(args.value("--lang"))
+                             .cliProjectHasNoLeak()
+                             .arg(quoted(QString::fromStdString(project->id)), quoted(id)));
                 return 1;
             }
             request.selected.push_back(*it);
@@ -515,10 +527,10 @@ int runCompare(AppStates& states, const VerbArguments& args)
 {
     if (!states.loadAll())
         return 1;
-    const auto earlier = findProject(states, args.operands[0]);
+    const auto earlier = findProject(states, args.operands[0], localizationsFor(args.value("--lang")));
     if (!earlier)
         return 1;
-    const auto later = findProject(states, args.operands[1]);
+    const auto later = findProject(states, args.operands[1], localizationsFor(args.value("--lang")));
     if (!later)
         return 1;
     const AppLocalizations& t = localizationsFor(args.value("--lang"));
@@ -620,7 +632,9 @@ int runLabels(AppStates& states, const VerbArguments& args)
             const auto it = std::find_if(
                 request.leaks.begin(), request.leaks.end(), [&](const auto& leak) { return leak->id == id; });
             if (it == request.leaks.end()) {
-                std::cerr << "quor: project \"" << project->id << "\" has no leak \"" << id << "\"" << std::endl;
+                sayError(localizationsFor(args.value("--lang"))
+                             .cliProjectHasNoLeak()
+                             .arg(quoted(QString::fromStdString(project->id)), quoted(QString::fromStdString(id))));
                 return 1;
             }
             chosen.push_back(*it);

@@ -57,6 +57,21 @@ TEST(CommandLineVerbs, ReportedFailuresExitWithOneAndBadUsageWithTwo)
     EXPECT_EQ(r.out, "");
 
     EXPECT_EQ(quor(dataDir + QStringList { "delete", "nope", "--yes" }).code, 1);
+    // An unknown id is named in the language asked for, like every other message.
+    const struct {
+        QStringList args;
+        QString said;
+    } unknown[] = {
+        { { "show", "nope", "--lang", "de" }, "quor: kein Projekt mit der ID \"nope\"" },
+        { { "history", "L9", "--lang", "zh" }, "quor: 没有 ID 为 \"L9\" 的泄漏" },
+        { { "repair", "L9", "--status", "open", "--lang", "en" }, "quor: no leak with id \"L9\"" },
+    };
+    for (const auto& u : unknown) {
+        SCOPED_TRACE(u.args.join(' ').toStdString());
+        r = quor(dataDir + u.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.trimmed(), u.said);
+    }
 
     // A deletion whose media folder is missing still deletes the records, but reports it.
     ExportFolder folder;
