@@ -95,6 +95,7 @@ Paper DocumentDialog::paperChosen() const
 
 void DocumentDialog::choosePaper(Paper paper)
 {
+    // As a user's choice: the labels' sheet follows it.
     m_paper->setValue(QString::fromStdString(paperName(paper)));
     emit m_paper->chosen(m_paper->value());
 }
@@ -146,7 +147,6 @@ LabelsDialog::LabelsDialog(
     // Beside the paper, above the buttons: how many of the chosen sheet's labels are used.
     m_layout->insertLayout(m_layout->count() - 1, form);
     connect(m_paper, &ChoiceBox::chosen, this, &LabelsDialog::paperChanged);
-    connect(m_paper, qOverload<int>(&QComboBox::currentIndexChanged), this, &LabelsDialog::paperChanged);
     paperChanged();
 }
 
