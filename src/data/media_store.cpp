@@ -10,8 +10,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "data/database.h"
 #include "data/pg_database.h"
@@ -47,7 +49,15 @@ public:
         if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
             throw std::runtime_error("cannot compute SHA-256 here");
     }
-    ~Sha256() { EVP_MD_CTX_free(m_context); }
+    ~Sha256()
+    {
+        EVP_MD_CTX_free(m_context);
+        // libcrypto keeps an error queue for each thread that hashed, and frees it when the thread
+        // ends, unless its own clean-up at exit came first: the worker threads of an import or a
+        // mirror are joined after it, and the queue of each would be lost. Give it back now.
+        if (::gettid() != ::getpid())
+            OPENSSL_thread_stop();
+    }
     Sha256(const Sha256&) = delete;
     Sha256& operator=(const Sha256&) = delete;
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -377,6 +381,70 @@ TEST(ServerData, MediaAreComparedByContent)
     Schema::prepare(db);
     EXPECT_EQ(Schema::version(db), Schema::kVersion);
     EXPECT_EQ(db.query("SELECT count(*) AS n FROM quor_media WHERE sha256 = sha256(data)")[0]["n"], 4);
+}
+
+namespace {
+
+// A worker that outlives main, as the threads of Qt's global pool do: made before libcrypto is
+// first used, so libcrypto's clean-up at exit runs before the thread ends.
+class LateWorker {
+public:
+    ~LateWorker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Runs `job`, then keeps the thread until the process exits.
+    void run(std::function<void()> job)
+    {
+        m_thread = std::thread([this, job = std::move(job)] {
+            job();
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_released; });
+        });
+    }
+
+private:
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+} lateWorker;
+
+} // namespace
+
+// A mirror fetched on a worker thread gives back what libcrypto kept for that thread once it is
+// done: the sanitizer build's leak check finds it at exit otherwise.
+TEST(ServerData, HashingOnAWorkerThreadKeepsNothingOfItsOwn)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    AppStates states(dir.data());
+    states.loadAll();
+    // Hashed by the server: the worker is the first of this process to use libcrypto, as a pool
+    // thread of the window is when it mirrors a project.
+    dir.database().run(
+        "INSERT INTO quor_media VALUES ('P1', 'images/L1_1.jpg', 5, '\\x3132333435', sha256('\\x3132333435'))", {});
+    QTemporaryDir mirror;
+    // Of the same size, so that only its hash tells it from the stored one.
+    ASSERT_TRUE(QDir(mirror.path()).mkpath("images"));
+    writeContent(mirror.path() + "/images/L1_1.jpg", "54321");
+    std::promise<int> fetched;
+    lateWorker.run([&fetched, server = dir.server().toStdString(), folder = mirror.path() + "/"] {
+        try {
+            const std::unique_ptr<PgDatabase> db = PgDatabase::connect(server);
+            fetched.set_value(MediaStore::fetchMissing(*db, "P1", folder));
+        } catch (...) {
+            fetched.set_exception(std::current_exception());
+        }
+    });
+    EXPECT_EQ(fetched.get_future().get(), 1);
+    EXPECT_EQ(contentOf(mirror.path() + "/images/L1_1.jpg"), "12345");
 }
 
 // An upload replaces the rows of the same paths, whatever characters they hold, and a file that
