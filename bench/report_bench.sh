@@ -34,3 +34,17 @@ run baseline "$data" R500
 run report "$data" R500 "$scratch/r500.pdf"
 run report "$data" R2000 "$scratch/r2000.pdf"
 run window "$data" R500
+
+# Reports of big plants without photos: 1,000 and 10,000 leaks of one project each (generate_db),
+# peak memory and how the time grows with the leaks.
+# Targets: at most 300 MB for 10,000 leaks, time exponent at most 1.05.
+declare -A seconds
+for n in 1000 10000; do
+  big=$scratch/big-$n
+  [ -f "$big/quor/quor.db" ] || "$build_dir/bench/generate_db" "$big" --projects 1 --leaks "$n" >/dev/null
+  line=$(run report "$big" P00001 "$scratch/big-$n.pdf")
+  echo "$line"
+  seconds[$n]=$(sed -n 's/.* leaks in \([0-9.]*\) s.*/\1/p' <<<"$line")
+done
+awk -v a="${seconds[1000]}" -v b="${seconds[10000]}" \
+  'BEGIN { printf "time exponent from 1,000 to 10,000 leaks: %.2f\n", log(b / a) / log(10) }'

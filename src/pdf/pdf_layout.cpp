@@ -4,6 +4,8 @@
 #include <cmath>
 #include <exception>
 
+#include <QTemporaryFile>
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -35,6 +37,58 @@ std::string number(double value)
     return std::to_string(std::lround(value));
 }
 
+// What cairo writes when it finishes (the catalogue, the structure, the trailer), kept for the
+// incremental update. The structure grows with the document (a 10,000-leak report writes some
+// 35 MB of it there), so it goes to a temporary file and is read back through a mapping, of which
+// only the few objects the update looks at are ever touched. Where no temporary file can be made
+// it is kept in memory.
+class Tail {
+public:
+    void start()
+    {
+        if (!file_.open())
+            inMemory_ = true;
+    }
+
+    // False when the temporary file cannot take more.
+    bool append(const char* data, std::size_t size)
+    {
+        size_ += size;
+        if (inMemory_) {
+            memory_.append(data, size);
+            return true;
+        }
+        return file_.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+    }
+
+    std::uint64_t size() const { return size_; }
+
+    // The bytes kept; valid until `release`. Empty where they cannot be read back.
+    std::string_view view()
+    {
+        if (inMemory_)
+            return memory_;
+        if (size_ == 0 || !file_.flush())
+            return {};
+        const uchar* mapped = file_.map(0, static_cast<qint64>(size_));
+        if (!mapped)
+            return {};
+        return { reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size_) };
+    }
+
+    void release()
+    {
+        memory_ = std::string();
+        file_.close();
+    }
+
+private:
+    QTemporaryFile file_;
+    std::string memory_;
+    bool inMemory_ = false;
+    std::uint64_t size_ = 0;
+};
+
 // The PDF's bytes pass through here; an exception from the sink must not cross cairo's C code,
 // so it is kept and thrown again once cairo has returned, and nothing more is written after it.
 struct Output {
@@ -42,10 +96,8 @@ struct Output {
     std::exception_ptr error;
     bool closed = false;
     std::uint64_t written = 0; // bytes so far
-    // What cairo writes when it finishes (the catalogue, the structure, the trailer), kept for
-    // the incremental update.
-    bool keepTail = false;
-    std::string tail;
+    Tail* tail = nullptr;      // while cairo finishes
+    bool tailLost = false;
 
     static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length)
     {
@@ -55,8 +107,8 @@ struct Output {
         try {
             (*output->sink)(reinterpret_cast<const char*>(data), length);
             output->written += length;
-            if (output->keepTail)
-                output->tail.append(reinterpret_cast<const char*>(data), length);
+            if (output->tail && !output->tail->append(reinterpret_cast<const char*>(data), length))
+                output->tailLost = true;
             return CAIRO_STATUS_SUCCESS;
         } catch (...) {
             output->error = std::current_exception();
@@ -305,19 +357,25 @@ int Document::write(const std::function<void(const char* data, std::size_t size)
         if (pages.empty())
             structure.end("Document");
         cr.reset();
-        output.keepTail = true;
+        Tail tail;
+        tail.start();
+        output.tail = &tail;
         cairo_surface_finish(surface.get());
         check();
-        output.keepTail = false;
+        output.tail = nullptr;
 
         PdfAdditions additions;
         additions.language = info.language;
         additions.displayDocTitle = !info.title.empty();
         additions.figureAlts = structure.figureAlts();
         std::string problem;
-        const std::string update
-            = incrementalUpdate(output.tail, output.written - output.tail.size(), additions, &problem);
-        output.tail = std::string();
+        std::string update;
+        const std::string_view kept = output.tailLost ? std::string_view() : tail.view();
+        if (kept.size() == tail.size())
+            update = incrementalUpdate(kept, output.written - tail.size(), additions, &problem);
+        else
+            problem = "the end of the file could not be kept in a temporary file";
+        tail.release();
         // A cairo that writes its PDF otherwise still writes a good PDF, only without these.
         if (!problem.empty() && observer.warning)
             observer.warning("The PDF's language or alternative texts are left out: " + problem);

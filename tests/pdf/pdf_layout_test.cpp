@@ -868,6 +868,23 @@ TEST(PdfLayout, DocumentsAreTaggedWithTheirLanguageMetadataAndAlternativeTexts)
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.count("%%EOF"), 2);
     EXPECT_EQ(bytes.count("/Lang"), 1);
+
+    // The end of the file is kept in a temporary file while it is read; where none can be made,
+    // in memory, with the same update.
+    QTemporaryDir dir;
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.filePath("missing")));
+    QFile again(dir.filePath("again.pdf"));
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    document.write([&again](const char* data, std::size_t size) { again.write(data, static_cast<qint64>(size)); });
+    again.close();
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    const PdfStructure inMemory(again.fileName());
+    EXPECT_EQ(PdfStructure::text(inMemory.catalog["/Lang"]), "de");
+    EXPECT_EQ(inMemory.alts(), structure.alts());
 }
 
 TEST(PdfLayout, WritingTellsThePagesAndStopsWhenCancelled)
