@@ -3,6 +3,7 @@
 #include "commands/dialogs.h"
 #include "commands/pdf_output.h"
 #include "commands/progress_scope.h"
+#include "commands/service_company_commands.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
 #include "report/tag_labels.h"
@@ -13,6 +14,7 @@ LabelsRequest labelsRequest(const AppStates& states, const std::shared_ptr<Proje
     LabelsRequest request;
     request.project = project;
     request.leaks = states.leakState.leaksOfProject(project->id);
+    request.company = states.serviceCompanyState.findServiceCompanyByID(kServiceCompanyId);
     request.paper = chosenPaper(states.data);
     return request;
 }
@@ -33,6 +35,8 @@ TagLabelInputs inputsOf(const LabelsRequest& request, const AppLocalizations& l1
     in.leaks.reserve(request.leaks.size());
     for (const auto& leak : request.leaks)
         in.leaks.push_back(*leak);
+    if (request.company)
+        in.author = request.company->name;
     in.cutMarks = request.cutMarks;
     in.paper = request.paper;
     in.skip = request.skip;

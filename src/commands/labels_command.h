@@ -9,6 +9,7 @@
 #include "commands/outcome.h"
 #include "models/leak.h"
 #include "models/project.h"
+#include "models/service_company.h"
 #include "report/paper.h"
 
 class AppLocalizations;
@@ -20,6 +21,7 @@ struct AppStates;
 struct LabelsRequest {
     std::shared_ptr<Project> project;
     std::vector<std::shared_ptr<Leak>> leaks; // one label each, in this order
+    std::shared_ptr<ServiceCompany> company;  // the sheet's author; null where none is stored
     bool cutMarks = false;
     Paper paper = Paper::A4;
     int skip = 0; // label positions already used on the first sheet

@@ -368,6 +368,10 @@ int Document::write(const std::function<void(const char* data, std::size_t size)
         additions.language = info.language;
         additions.displayDocTitle = !info.title.empty();
         additions.figureAlts = structure.figureAlts();
+        additions.metadata = true;
+        additions.title = info.title;
+        additions.author = info.author;
+        additions.creator = info.creator;
         std::string problem;
         std::string update;
         const std::string_view kept = output.tailLost ? std::string_view() : tail.view();

@@ -257,6 +257,57 @@ struct ObjectRef {
     std::uint64_t generation = 0;
 };
 
+std::string xmlText(const std::string& utf8)
+{
+    std::string out;
+    for (const char c : utf8) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            // Control characters are not allowed in XML 1.0 at all.
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
+                out += c;
+        }
+    }
+    return out;
+}
+
+// An XMP packet as PDF/UA asks for it: its identification, and the title a reader announces.
+std::string xmpPacket(const PdfAdditions& additions)
+{
+    std::string xmp
+        = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+          " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+          "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+          "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\">\n"
+          "   <pdfuaid:part>1</pdfuaid:part>\n"
+          "   <dc:format>application/pdf</dc:format>\n";
+    if (!additions.title.empty())
+        xmp += "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + xmlText(additions.title)
+            + "</rdf:li></rdf:Alt></dc:title>\n";
+    if (!additions.author.empty())
+        xmp += "   <dc:creator><rdf:Seq><rdf:li>" + xmlText(additions.author) + "</rdf:li></rdf:Seq></dc:creator>\n";
+    if (!additions.language.empty())
+        xmp += "   <dc:language><rdf:Bag><rdf:li>" + xmlText(additions.language)
+            + "</rdf:li></rdf:Bag></dc:language>\n";
+    if (!additions.creator.empty())
+        xmp += "   <xmp:CreatorTool>" + xmlText(additions.creator) + "</xmp:CreatorTool>\n";
+    xmp += "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"r\"?>";
+    return xmp;
+}
+
 std::optional<ObjectRef> referenceOf(std::string_view value)
 {
     Scanner scan(value, 0);
@@ -356,11 +407,25 @@ std::string incrementalUpdate(
     };
 
     std::map<std::uint64_t, std::string> replaced; // object number: its new text
+    std::map<std::uint64_t, std::string> added;    // the same for new objects
+
+    const auto size = Scanner(trailer->at("/Size"), 0).integer();
+    if (!size)
+        return fail("a trailer whose /Size is no number");
+    std::uint64_t nextNumber = *size;
 
     const auto catalog = inTail(root->number);
     if (!catalog)
         return fail("the catalogue is not among the last objects written");
     std::string catalogExtra;
+    if (additions.metadata && !catalog->entries.count("/Metadata")) {
+        const std::string xmp = xmpPacket(additions);
+        const std::uint64_t number = nextNumber++;
+        // Not compressed: checkers and search tools read the packet as it stands.
+        added[number] = std::to_string(number) + " 0 obj\n<< /Type /Metadata /Subtype /XML /Length "
+            + std::to_string(xmp.size()) + " >>\nstream\n" + xmp + "\nendstream\nendobj\n";
+        catalogExtra += "   /Metadata " + std::to_string(number) + " 0 R\n";
+    }
     if (!additions.language.empty() && !catalog->entries.count("/Lang"))
         catalogExtra += "   /Lang " + pdfText(additions.language) + "\n";
     if (additions.displayDocTitle && !catalog->entries.count("/ViewerPreferences"))
@@ -369,8 +434,8 @@ std::string incrementalUpdate(
         replaced[root->number] = withEntries(tail, *catalog, catalogExtra);
 
     std::string figureProblem;
-    if (!additions.figureAlts.empty()) {
-        // The Figure elements in the order they are written.
+    {
+        // The Figure elements in the order they are written, and the header cells.
         std::vector<std::pair<std::uint64_t, std::uint64_t>> byOffset; // offset, number
         for (const auto& [number, entry] : offsets)
             byOffset.emplace_back(entry.first, number);
@@ -384,9 +449,13 @@ std::string incrementalUpdate(
                 continue;
             const auto type = object->entries.find("/Type");
             const auto role = object->entries.find("/S");
-            if (type != object->entries.end() && type->second == "/StructElem" && role != object->entries.end()
-                && role->second == "/Figure")
+            if (type == object->entries.end() || type->second != "/StructElem" || role == object->entries.end())
+                continue;
+            if (role->second == "/Figure")
                 figures.push_back(std::move(*object));
+            else if (role->second == "/TH" && !object->entries.count("/A"))
+                // Every header cell the tables draw heads its column.
+                replaced[number] = withEntries(tail, *object, "   /A << /O /Table /Scope /Column >>\n");
         }
         if (figures.size() != additions.figureAlts.size()) {
             figureProblem = std::to_string(figures.size()) + " figures in the file for "
@@ -400,7 +469,7 @@ std::string incrementalUpdate(
         }
     }
 
-    if (replaced.empty())
+    if (replaced.empty() && added.empty())
         return fail(figureProblem);
     if (problem)
         *problem = figureProblem;
@@ -410,9 +479,11 @@ std::string incrementalUpdate(
         update += '\n';
     const std::uint64_t start = tailOffset + tail.size();
     std::map<std::uint64_t, std::uint64_t> newOffsets;
-    for (const auto& [number, text] : replaced) {
-        newOffsets[number] = start + update.size();
-        update += text;
+    for (const auto* objects : { &replaced, &added }) {
+        for (const auto& [number, text] : *objects) {
+            newOffsets[number] = start + update.size();
+            update += text;
+        }
     }
     const std::uint64_t newXref = start + update.size();
     update += "xref\n";
@@ -427,12 +498,12 @@ std::string incrementalUpdate(
         for (std::uint64_t i = 0; i < count; ++i, ++it) {
             char entry[32];
             std::snprintf(entry, sizeof entry, "%010llu %05llu n \n", static_cast<unsigned long long>(it->second),
-                static_cast<unsigned long long>(offsets.at(it->first).second));
+                static_cast<unsigned long long>(added.count(it->first) ? 0 : offsets.at(it->first).second));
             update += entry;
         }
     }
-    update += "trailer\n<< /Size " + std::string(trailer->at("/Size")) + "\n   /Root "
-        + std::string(trailer->at("/Root")) + "\n";
+    update
+        += "trailer\n<< /Size " + std::to_string(nextNumber) + "\n   /Root " + std::string(trailer->at("/Root")) + "\n";
     for (const char* key : { "/Info", "/ID" }) {
         if (const auto it = trailer->find(key); it != trailer->end())
             update += "   " + std::string(key) + " " + std::string(it->second) + "\n";

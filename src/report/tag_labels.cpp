@@ -136,6 +136,7 @@ int generate(const TagLabelInputs& in, const ReportAssets& assets,
 {
     DocumentSetup setup;
     setup.info.title = in.texts.title + (in.project.name.empty() ? "" : " – " + in.project.name);
+    setup.info.author = in.author;
     setup.info.creator = std::string("QUOR ") + QUOR_VERSION;
     setup.info.language = in.access.language;
     setup.regularFont = assets.regularFont;

@@ -28,6 +28,7 @@ struct TagLabelInputs {
     TagLabelTexts texts;
     Project project;
     std::vector<Leak> leaks; // one label each, in this order
+    std::string author;      // the service company's name, as the report names it
     bool cutMarks = false;   // thin lines along every label's edges, to cut plain paper by
     Paper paper = Paper::A4;
     // Positions left blank before the first label: those already used on a partly used sheet.

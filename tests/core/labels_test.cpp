@@ -246,7 +246,7 @@ TEST(LabelsDocument, LongTextsKeepTheTagWholeAndPartOfEveryValue)
     }
 }
 
-// Title, creator and language as the work order has them, the codes as figures; the texts
+// Title, author, creator and language as the work order has them, the codes as figures; the texts
 // extractable in German and Chinese; cut marks drawn along the labels' edges only when asked for.
 TEST(LabelsDocument, LanguagesMetadataTextAndCutMarks)
 {
@@ -265,10 +265,13 @@ TEST(LabelsDocument, LanguagesMetadataTextAndCutMarks)
         SCOPED_TRACE(c.language);
         LabelsSession s(4);
         s.request.cutMarks = c.cutMarks;
+        s.request.company = std::make_shared<ServiceCompany>();
+        s.request.company->name = "Air Audit";
         ASSERT_EQ(s.run(c.language), Outcome::Done);
         auto document = load(s.path());
         ASSERT_NE(document, nullptr);
         EXPECT_EQ(document->info("Title"), c.title);
+        EXPECT_EQ(document->info("Author"), "Air Audit");
         EXPECT_EQ(document->info("Creator"), "QUOR " QUOR_VERSION);
         const PdfStructure structure(s.path());
         EXPECT_TRUE(structure.checked) << structure.checkOutput.toStdString();

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QXmlStreamReader>
 
 #include <poppler-qt6.h>
 
@@ -815,7 +816,7 @@ TEST(PdfLayout, DocumentsAreTaggedWithTheirLanguageMetadataAndAlternativeTexts)
     plain.role = TextRole::None;
 
     DocumentSetup setup = fontSetup();
-    setup.info = { "Leckage-Bericht – Werk Nord 压缩", "Air Audit GmbH", "QUOR test", "de" };
+    setup.info = { "Leckage-Bericht – Werk Nord & <Süd> 压缩", "Air Audit GmbH", "QUOR test", "de" };
     Document document(setup);
     document.addGroup({ column({ text("Bericht", h1), text("Einleitung"), text("   "), text("Schmuck", plain),
                             image(photo, 100, Align::Left, "Foto (1) der Halle"), image(photo, 100), table(content),
@@ -825,7 +826,7 @@ TEST(PdfLayout, DocumentsAreTaggedWithTheirLanguageMetadataAndAlternativeTexts)
     const Written pdf(document);
     ASSERT_GE(pdf.pages, 3);
 
-    EXPECT_EQ(pdf.document->info("Title"), "Leckage-Bericht – Werk Nord 压缩");
+    EXPECT_EQ(pdf.document->info("Title"), "Leckage-Bericht – Werk Nord & <Süd> 压缩");
     EXPECT_EQ(pdf.document->info("Author"), "Air Audit GmbH");
     EXPECT_EQ(pdf.document->info("Creator"), "QUOR test");
     const QDateTime created = pdf.document->date("CreationDate");
@@ -861,6 +862,28 @@ TEST(PdfLayout, DocumentsAreTaggedWithTheirLanguageMetadataAndAlternativeTexts)
     EXPECT_EQ(structure.alts(),
         (QStringList { "Foto (1) der Halle", "Verluste nach Ort: Halle 1 60%, Halle 2 40%", "Eigener Text" }));
     EXPECT_EQ(roles.indexOf("H2"), roles.lastIndexOf("TD") + 1) << "in reading order";
+    for (const PdfStructure::Element& e : structure.elements) {
+        if (e.role == "TH") {
+            EXPECT_EQ(structure.resolve(e.value["/A"]).toObject()["/Scope"].toString(), "/Column");
+        }
+    }
+
+    // The XMP metadata that checkers read: the PDF/UA identification, the title, author and
+    // language, well-formed whatever the title holds.
+    QXmlStreamReader xmp(structure.metadata);
+    QStringList read;
+    QString element;
+    while (!xmp.atEnd()) {
+        const auto token = xmp.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            element = xmp.qualifiedName().toString();
+        else if (token == QXmlStreamReader::Characters && !xmp.isWhitespace())
+            read << element + "=" + xmp.text().toString();
+    }
+    EXPECT_FALSE(xmp.hasError()) << xmp.errorString().toStdString() << structure.metadata.toStdString();
+    EXPECT_EQ(read,
+        (QStringList { "pdfuaid:part=1", "dc:format=application/pdf", "rdf:li=Leckage-Bericht – Werk Nord & <Süd> 压缩",
+            "rdf:li=Air Audit GmbH", "rdf:li=de", "xmp:CreatorTool=QUOR test" }));
 
     // The update is appended: the file cairo wrote stays as it was before it.
     QFile file(pdf.path);

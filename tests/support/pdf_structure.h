@@ -22,6 +22,7 @@ struct PdfStructure {
     QJsonObject trailer;
     QJsonObject catalog;
     std::vector<Element> elements; // in reading order (depth first, from the root)
+    QByteArray metadata;           // the catalogue's XMP packet; empty for none
     bool checked = false;          // `qpdf --check` found no errors (nor other warnings than cairo's)
     QString checkOutput;
 
@@ -46,6 +47,13 @@ struct PdfStructure {
         trailer = objects["trailer"].toObject()["value"].toObject();
         catalog = resolve(trailer["/Root"]).toObject();
         walk(resolve(catalog["/StructTreeRoot"]).toObject()["/K"], 1);
+        const QString metadataRef = catalog["/Metadata"].toString();
+        if (metadataRef.endsWith(" R")) {
+            QProcess show;
+            show.start("qpdf", { "--show-object=" + metadataRef.section(' ', 0, 0), "--filtered-stream-data", path });
+            show.waitForFinished(60000);
+            metadata = show.readAllStandardOutput();
+        }
     }
 
     // A text string's text ("u:…" in qpdf's form).

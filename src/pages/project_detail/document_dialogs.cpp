@@ -14,6 +14,7 @@
 #include "commands/dialogs.h"
 #include "commands/pdf_output.h"
 #include "commands/repair_commands.h"
+#include "commands/service_company_commands.h"
 #include "data/app_data.h"
 #include "pages/choice_field.h"
 #include "report/tag_labels.h"
@@ -170,6 +171,7 @@ LabelsRequest LabelsDialog::request() const
     LabelsRequest request;
     request.project = m_project;
     request.leaks = chosenLeaks();
+    request.company = m_ctx.states.serviceCompanyState.findServiceCompanyByID(kServiceCompanyId);
     request.cutMarks = m_cutMarks->isChecked();
     request.paper = paperChosen();
     request.skip = m_skip->value();

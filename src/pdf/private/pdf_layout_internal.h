@@ -189,12 +189,19 @@ struct PdfAdditions {
     std::string language;                // the catalogue's /Lang; empty for none
     bool displayDocTitle = false;        // the catalogue's /ViewerPreferences << /DisplayDocTitle true >>
     std::vector<std::string> figureAlts; // the /Alt of each Figure element, in file order; "" for none
+    // The document's XMP metadata, which accessibility checkers read rather than the /Info
+    // dictionary: the title, author, creator and language, and the PDF/UA identification.
+    bool metadata = false;
+    std::string title;
+    std::string author;
+    std::string creator;
 };
 
 // The bytes to append to a PDF that ends in `tail` (its bytes from `tailOffset` on, holding the
 // catalogue, the structure elements, the cross-reference table and the trailer, as cairo writes
 // them when it finishes) so that it holds the additions: an incremental update that replaces
-// the catalogue and the figures' elements. Entries already there are kept as they are. Empty when
+// the catalogue, the figures' elements and the table header cells' (which get their scope, the
+// column below them), and adds the metadata. Entries already there are kept as they are. Empty when
 // there is nothing to add, or when the tail is not as expected; then `problem` says why.
 std::string incrementalUpdate(
     std::string_view tail, std::uint64_t tailOffset, const PdfAdditions& additions, std::string* problem = nullptr);
