@@ -368,6 +368,8 @@ int Document::write(const std::function<void(const char* data, std::size_t size)
         additions.language = info.language;
         additions.displayDocTitle = !info.title.empty();
         additions.figureAlts = structure.figureAlts();
+        additions.actualTexts = structure.actualTexts();
+        additions.textElements = structure.textElements();
         additions.metadata = true;
         additions.title = info.title;
         additions.author = info.author;

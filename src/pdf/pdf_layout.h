@@ -88,6 +88,9 @@ struct TextStyle {
     // until it fits on one line; what is still too wide then wraps as usual.
     double minSize = 0;
     TextRole role = TextRole::Paragraph;
+    // What a screen reader and a search take the text for where that is not what is drawn (a
+    // value printed in pieces: the whole value on the first piece, "" on the others).
+    std::optional<std::string> actualText = std::nullopt;
 };
 
 // A picture to place. Layout needs only its size; the pixels are asked for when its page is drawn,

@@ -13,11 +13,26 @@
 
 namespace pdf {
 
-void Structure::begin(const char* tag)
+namespace {
+
+bool isTextRole(std::string_view role)
+{
+    return role == "P" || role == "H1" || role == "H2" || role == "H3";
+}
+
+} // namespace
+
+void Structure::begin(const char* tag, const std::string* actualText)
 {
     const bool written = suspended_ == 0;
-    if (written)
+    if (written) {
         cairo_tag_begin(cr_, tag, "");
+        if (isTextRole(tag)) {
+            if (actualText)
+                actualTexts_.emplace_back(textElements_, *actualText);
+            ++textElements_;
+        }
+    }
     open_.push_back(written);
 }
 
@@ -441,6 +456,9 @@ std::string incrementalUpdate(
             byOffset.emplace_back(entry.first, number);
         std::sort(byOffset.begin(), byOffset.end());
         std::vector<TailObject> figures;
+        std::map<std::uint64_t, std::string> actual; // kept only when every text element is found
+        std::size_t textElements = 0;
+        auto nextActual = additions.actualTexts.begin();
         for (const auto& [offset, number] : byOffset) {
             if (offset < tailOffset)
                 continue;
@@ -451,11 +469,26 @@ std::string incrementalUpdate(
             const auto role = object->entries.find("/S");
             if (type == object->entries.end() || type->second != "/StructElem" || role == object->entries.end())
                 continue;
-            if (role->second == "/Figure")
+            if (role->second == "/Figure") {
                 figures.push_back(std::move(*object));
-            else if (role->second == "/TH" && !object->entries.count("/A"))
+            } else if (isTextRole(role->second.substr(1))) {
+                if (nextActual != additions.actualTexts.end() && nextActual->first == textElements) {
+                    if (!object->entries.count("/ActualText"))
+                        actual[number]
+                            = withEntries(tail, *object, "   /ActualText " + pdfText(nextActual->second) + "\n");
+                    ++nextActual;
+                }
+                ++textElements;
+            } else if (role->second == "/TH" && !object->entries.count("/A"))
                 // Every header cell the tables draw heads its column.
                 replaced[number] = withEntries(tail, *object, "   /A << /O /Table /Scope /Column >>\n");
+        }
+        if (!additions.actualTexts.empty()) {
+            if (textElements == additions.textElements && nextActual == additions.actualTexts.end())
+                replaced.merge(actual);
+            else
+                figureProblem = std::to_string(textElements) + " text elements in the file for "
+                    + std::to_string(additions.textElements) + " drawn";
         }
         if (figures.size() != additions.figureAlts.size()) {
             figureProblem = std::to_string(figures.size()) + " figures in the file for "

@@ -302,7 +302,7 @@ public:
 
     void draw(DrawContext& ctx, double x, double y, double width) const override
     {
-        const Tagged tagged(ctx.structure, tag());
+        const Tagged tagged(ctx.structure, tag(), style_.actualText ? &*style_.actualText : nullptr);
         ctx.text->draw(ctx.cr, text_, fitted(*ctx.text, width), width, x, y, style_.color);
     }
     std::string describe() const override { return "the text \"" + shortened(text_) + "\""; }

@@ -245,6 +245,16 @@ std::vector<std::string> tagLines(const std::string& tag)
     return { t.right(3).toStdString(), t.mid(3, 3).toStdString(), t.left(3).toStdString() };
 }
 
+// A piece of the tag as `tagLines` cuts it: a reader and a search get the whole tag from the
+// first piece and nothing from the others, as "T00000036" rather than "036 000 T00".
+BlockPtr tagPiece(const std::vector<std::string>& pieces, std::size_t index, const std::string& tag)
+{
+    TextStyle style;
+    if (!pieces[1].empty())
+        style.actualText = index == 0 ? tag : std::string();
+    return pdf::text(pieces[index], style);
+}
+
 BlockPtr leakPhoto(ImageSource source, std::string alt)
 {
     // A photo's height is bounded, so that a section always fits on an empty page.
@@ -272,15 +282,15 @@ BlockPtr buildLeak2(
     std::vector<BlockPtr> lines {
         cells({ { 2, bold(label(l, "tag")) }, { 1, nullptr }, { 20, bold(label(l, "leak_info")) }, { 1, nullptr },
             { 8, bold(label(l, "losses")) } }),
-        cells({ { 2, body(tag[0]) }, { 1, nullptr }, { 20, buildText(label(l, "location") + ":", 60, leak.location) },
-            { 1, nullptr },
+        cells({ { 2, tagPiece(tag, 0, leak.tag) }, { 1, nullptr },
+            { 20, buildText(label(l, "location") + ":", 60, leak.location) }, { 1, nullptr },
             { 8, buildTitleValueUnitText("  ", 5, project.flow_unit, Utils::toFixed(leak.calculate_loss, 2), 50) } }),
-        cells({ { 2, body(tag[1]) }, { 1, nullptr }, { 20, buildText(label(l, "group") + ":", 60, leak.grp) },
-            { 1, nullptr },
+        cells({ { 2, tagPiece(tag, 1, leak.tag) }, { 1, nullptr },
+            { 20, buildText(label(l, "group") + ":", 60, leak.grp) }, { 1, nullptr },
             { 8,
                 buildTitleValueUnitText("  ", 5, project.currency_unit + "/" + label(l, "year"),
                     Utils::toFixed(leak.calculate_costs, 0), 50) } }),
-        cells({ { 2, body(tag[2]) }, { 1, nullptr },
+        cells({ { 2, tagPiece(tag, 2, leak.tag) }, { 1, nullptr },
             { 12, buildText(label(l, "grade") + ":", 90, std::to_string(leak.leakage_grade)) }, { 2, nullptr },
             { 15, buildText(label(l, "sound_level") + ":", 120, Utils::toFixed(leak.sound_level, 0) + " dB") } }),
         cells({ { 2, nullptr }, { 1, nullptr }, { 12, buildText(label(l, "distance") + ":", 90, distance) },

@@ -523,7 +523,8 @@ TEST(ReportCommand, CancelAtAnyStepWritesNothingAndKeepsTheEarlierReport)
 }
 
 // The PDF tells its title, author, creator, creation date and language, and is tagged for screen
-// readers: headings, texts, tables and the photos and charts with their alternative texts.
+// readers: headings, texts, tables, the photos and charts with their alternative texts, and the
+// tags read whole.
 TEST(ReportDocument, MetadataLanguageAndStructure)
 {
     struct Case {
@@ -587,5 +588,14 @@ TEST(ReportDocument, MetadataLanguageAndStructure)
         EXPECT_EQ(alts[4], c.bars);
         EXPECT_EQ(alts[5], c.photo);
         EXPECT_EQ(alts[7], QString(c.photo).replace("C01", "C03"));
+
+        // The tag, printed in pieces of three from its end, reads and is found whole.
+        QStringList actual;
+        for (const PdfStructure::Element& e : structure.elements) {
+            if (e.value.contains("/ActualText"))
+                actual << e.role + ":" + PdfStructure::text(e.value["/ActualText"]);
+        }
+        EXPECT_EQ(
+            actual, (QStringList { "P:A01B02C01", "P:", "P:", "P:A01B02C02", "P:", "P:", "P:A01B02C03", "P:", "P:" }));
     }
 }

@@ -121,7 +121,8 @@ public:
     {
     }
 
-    void begin(const char* tag);
+    // `actualText`, where not null, is what the element reads as instead of what is drawn in it.
+    void begin(const char* tag, const std::string* actualText = nullptr);
     void end(const char* tag);
     void beginFigure(const std::string& alt);
     void endFigure();
@@ -132,23 +133,29 @@ public:
     // The alternative texts of the figures, in the order they were begun (which is the order
     // cairo writes their elements in).
     const std::vector<std::string>& figureAlts() const { return figureAlts_; }
+    // The text elements (P, H1, H2, H3) begun, and the actual texts of some of them, by their
+    // place among those (again the order cairo writes them in).
+    std::size_t textElements() const { return textElements_; }
+    const std::vector<std::pair<std::size_t, std::string>>& actualTexts() const { return actualTexts_; }
 
 private:
     cairo_t* cr_;
     int suspended_ = 0;
     std::vector<int> open_; // per begin: whether it wrote a tag
     std::vector<std::string> figureAlts_;
+    std::size_t textElements_ = 0;
+    std::vector<std::pair<std::size_t, std::string>> actualTexts_;
 };
 
 // An element of the structure around what is drawn in its scope; `tag` null for none.
 class Tagged {
 public:
-    Tagged(Structure* structure, const char* tag)
+    Tagged(Structure* structure, const char* tag, const std::string* actualText = nullptr)
         : structure_(tag ? structure : nullptr)
         , tag_(tag)
     {
         if (structure_)
-            structure_->begin(tag_);
+            structure_->begin(tag_, actualText);
     }
     ~Tagged()
     {
@@ -189,6 +196,10 @@ struct PdfAdditions {
     std::string language;                // the catalogue's /Lang; empty for none
     bool displayDocTitle = false;        // the catalogue's /ViewerPreferences << /DisplayDocTitle true >>
     std::vector<std::string> figureAlts; // the /Alt of each Figure element, in file order; "" for none
+    // The /ActualText of some of the text elements (P, H1, H2, H3): by their place among the
+    // `textElements` written, in file order.
+    std::vector<std::pair<std::size_t, std::string>> actualTexts;
+    std::size_t textElements = 0;
     // The document's XMP metadata, which accessibility checkers read rather than the /Info
     // dictionary: the title, author, creator and language, and the PDF/UA identification.
     bool metadata = false;
