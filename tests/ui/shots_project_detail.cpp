@@ -1,5 +1,6 @@
 #include <functional>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -550,6 +551,30 @@ static RegisterShots documentDialogs("document_dialogs", [](const QString& out) 
                 menu->grab().save(QString("%1/due_date_calendar_%2.png").arg(out, lang));
                 menu->close();
             }
+        }
+    }
+});
+
+// The drop-down lists of the leak list's filter and sort and of a repair row's status, open.
+static RegisterShots choicePopups("choice_popups", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        AppFixture f(QSize(1280, 800));
+        f.pickLanguage(lang);
+        seedProject(f, 6, false);
+        seedRepairs(*f.states);
+        ProjectDetailPage* page = openDetail(f);
+        QWidget* bar = page->findChild<QWidget*>("leakFilterBar");
+        LeakPanel* panel = page->leakList()->panelAt(0);
+        const std::pair<const char*, QComboBox*> boxes[] = {
+            { "status_filter", bar->findChild<ChoiceBox*>("leakStatusFilter") },
+            { "sort", bar->findChild<ChoiceBox*>("leakSort") },
+            { "repair_status", panel->findChild<QComboBox*>("field:repair_status") },
+        };
+        for (const auto& [name, box] : boxes) {
+            box->showPopup();
+            QTest::qWait(300);
+            box->view()->window()->grab().save(QString("%1/popup_%2_%3.png").arg(out, name, lang));
+            box->hidePopup();
         }
     }
 });
