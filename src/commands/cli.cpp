@@ -358,10 +358,8 @@ int runHistory(AppStates& states, const VerbArguments& args)
         return 1;
     }
     const AppLocalizations& t = localizationsFor(args.value("--lang"));
-    for (const RepairEvent& event : states.repairState.historyOf(id)) {
-        const auto status = repairStatusOf(event.status);
-        const std::string cells[] = { LeakFormat::dateTime(event.changed_at),
-            status ? repairStatusLabel(*status, t).toStdString() : event.status, event.changed_by, event.note };
+    for (const RepairHistoryLine& line : repairHistoryLines(states, id, t)) {
+        const std::string cells[] = { line.when, line.status, line.who, line.note };
         std::string text;
         for (const std::string& cell : cells)
             text += (text.empty() ? "" : "\t") + oneLine(cell);

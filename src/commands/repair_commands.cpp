@@ -18,6 +18,7 @@
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
 #include "utils/dates.h"
+#include "utils/leak_format.h"
 #include "utils/log.h"
 #include "utils/number_format.h"
 
@@ -309,4 +310,17 @@ std::optional<std::string> markVerified(AppStates& states, const std::vector<std
     }
     states.repairState.notify();
     return std::nullopt;
+}
+
+std::vector<RepairHistoryLine> repairHistoryLines(
+    AppStates& states, const std::string& leakId, const AppLocalizations& l10n)
+{
+    std::vector<RepairHistoryLine> lines;
+    for (const RepairEvent& event : states.repairState.historyOf(leakId)) {
+        const auto status = repairStatusOf(event.status);
+        // A status this version does not know is shown as stored.
+        lines.push_back({ LeakFormat::dateTime(event.changed_at),
+            status ? repairStatusLabel(*status, l10n).toStdString() : event.status, event.changed_by, event.note });
+    }
+    return lines;
 }

@@ -64,6 +64,19 @@ struct SaveRepairResult : FormResult<kRepairFieldCount> {
 SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const Leak& leak,
     const RepairForm& form, bool quiet = false, const FormStarts<kRepairFieldCount>* began = nullptr);
 
+// One change of a leak's repair as it is shown: when (local time), the status in the user's
+// language, who, and the note given with it.
+struct RepairHistoryLine {
+    std::string when;
+    std::string status;
+    std::string who;
+    std::string note;
+};
+// The leak's repair history, oldest first, as `quor history` prints it and the repair row's
+// History shows it.
+std::vector<RepairHistoryLine> repairHistoryLines(
+    AppStates& states, const std::string& leakId, const AppLocalizations& l10n);
+
 // Marks the leaks verified, each with a history row whose note names the survey that confirmed
 // it in the user's language; all or none are stored. Gives the failure's text, or nothing.
 std::optional<std::string> markVerified(AppStates& states, const std::vector<std::shared_ptr<Leak>>& leaks,

@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTreeWidget>
 
 #include "commands/project_detail.h"
 #include "commands/repair_commands.h"
@@ -17,6 +19,7 @@
 #include "my_app/theme.h"
 #include "pages/choice_field.h"
 #include "pages/project_detail/document_dialogs.h"
+#include "pages/project_detail/repair_history_dialog.h"
 #include "pages/project_detail/repair_row.h"
 #include "test_files.h"
 #include "ui_support.h"
@@ -113,6 +116,55 @@ TEST(RepairRow, SavesOnItsOwnAndTheSummaryFollows)
     EXPECT_EQ(s.label(s.page, "summary:status:assigned"), "1");
     EXPECT_EQ(s.label(s.page, "summary:status:open"), "2");
     EXPECT_TRUE(leaksWithUnsavedRepairs(s.page->detailState(), s.page->data().leaks, f.states->repairState).empty());
+}
+
+// "History…" shows the leak's status changes in order, each with its time, status in the
+// window's language, author and note; a leak without any says so. The button is named after its
+// leak and reached by Tab after "Save repair"; Close (the default) leaves the dialog.
+TEST(RepairRow, HistoryShowsEachChangeOfTheLeak)
+{
+    qputenv("USER", "jana");
+    AppFixture f;
+    DetailScreen s(f, 3);
+    RepairRow* row = s.panel(1)->repairRow();
+    choose(statusMenu(row), "assigned");
+    s.type(row, "repair_note", "new seal");
+    s.click(row, "saveRepair");
+    row = s.panel(1)->repairRow();
+    choose(statusMenu(row), "repaired");
+    s.click(row, "saveRepair");
+
+    f.pickLanguage("de_DE");
+    row = s.panel(1)->repairRow();
+    auto* button = row->findChild<QPushButton*>("repairHistoryButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Verlauf…");
+    EXPECT_EQ(button->accessibleName(), "Reparaturverlauf der Leckage T-2");
+    EXPECT_EQ(button->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    RepairHistoryDialog* dialog = row->showHistory();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->list(), nullptr);
+    QStringList lines;
+    for (int i = 0; i < dialog->list()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = dialog->list()->topLevelItem(i);
+        EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(item->text(0)).hasMatch())
+            << item->text(0).toStdString();
+        lines << item->text(1) + "|" + item->text(2) + "|" + item->text(3);
+    }
+    EXPECT_EQ(lines, (QStringList { "Zugewiesen|jana|new seal", "Repariert|jana|new seal" }));
+    auto* close = dialog->findChild<QPushButton*>("closeHistory");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isDefault());
+    QPointer<RepairHistoryDialog> open(dialog);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTest::qWait(1);
+    EXPECT_TRUE(open.isNull() || !open->isVisible());
+
+    RepairHistoryDialog* none = s.panel(0)->repairRow()->showHistory();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->list(), nullptr);
+    EXPECT_EQ(s.label(none, "repairHistoryEmpty"), "Zur Reparatur dieser Leckage ist noch keine Änderung gespeichert.");
+    none->close();
 }
 
 // A value that fails its check is named under the row, inside the room the row keeps for it in
@@ -271,26 +323,26 @@ TEST(RepairRow, KeyboardReachesTheRowAfterThePanel)
     f.app->activateWindow();
     LeakPanel* panel = s.panel(0);
     const std::vector<QWidget*>& order = panel->tabWidgets();
-    ASSERT_GE(order.size(), 7u);
+    ASSERT_GE(order.size(), 8u);
     QStringList last;
-    for (std::size_t i = order.size() - 6; i < order.size(); ++i)
+    for (std::size_t i = order.size() - 7; i < order.size(); ++i)
         last << order[i]->objectName();
     EXPECT_EQ(last,
         (QStringList { "field:repair_status", "field:repair_assignee", "field:repair_due_date", "field:repair_note",
-            "field:repair_cost", "saveRepair" }));
+            "field:repair_cost", "saveRepair", "repairHistoryButton" }));
 
     // The fixture's leaks have no memos, so the memo buttons before the row are disabled and Tab
     // passes over them.
     panel->findChild<QWidget*>("photo2")->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget()->objectName(), "photo2");
     QStringList visited;
-    for (int press = 0; press < 7; ++press) {
+    for (int press = 0; press < 8; ++press) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
     EXPECT_EQ(visited,
         (QStringList { "field:repair_status", "field:repair_assignee", "field:repair_due_date", "field:repair_note",
-            "field:repair_cost", "saveRepair", "print" }));
+            "field:repair_cost", "saveRepair", "repairHistoryButton", "print" }));
     EXPECT_TRUE(s.list()->panelAt(1)->isAncestorOf(QApplication::focusWidget())) << "the next leak's print box";
 
     ChoiceBox* status = statusMenu(panel->repairRow());

@@ -27,6 +27,8 @@
 #include "pages/project_detail/leak_list_view.h"
 #include "pages/project_detail/leak_panel.h"
 #include "pages/project_detail/project_detail_page.h"
+#include "pages/project_detail/repair_history_dialog.h"
+#include "pages/project_detail/repair_row.h"
 #include "pages/project_detail/settings_panel.h"
 #include "shots.h"
 #include "ui_support.h"
@@ -576,5 +578,49 @@ static RegisterShots choicePopups("choice_popups", [](const QString& out) {
             box->view()->window()->grab().save(QString("%1/popup_%2_%3.png").arg(out, name, lang));
             box->hidePopup();
         }
+    }
+});
+
+// A repair row's History…: a leak whose repair changed three times, and one without a change.
+static RegisterShots repairHistory("repair_history", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        AppFixture f(QSize(1280, 800));
+        f.pickLanguage(lang);
+        seedProject(f, 6, false);
+        seedRepairs(*f.states);
+        ScriptedDialogs quiet;
+        const AppLocalizationsEn en;
+        const Leak& first = *f.states->leakState.findLeakByID("L1");
+        saveRepair(*f.states, quiet, en, first, { "repaired", "Jana Berg", "", "Kupplung getauscht", "120.50" }, true);
+        saveRepair(
+            *f.states, quiet, en, first, { "verified", "Jana Berg", "", "Nachmessung ohne Befund", "120.50" }, true);
+        ProjectDetailPage* page = openDetail(f);
+        LeakListView* list = page->leakList();
+        const auto panelOf = [list](const char* id) {
+            for (int i = 0; i < 6; ++i) {
+                if (LeakPanel* panel = list->panelAt(i); panel && panel->leak() && panel->leak()->id == id)
+                    return panel;
+            }
+            return static_cast<LeakPanel*>(nullptr);
+        };
+        for (const auto& [name, id] : { std::pair { "changes", "L1" }, { "none", "L6" } }) {
+            if (std::string(id) == "L1")
+                scrollTo(page, list->y() + list->rowTop(0) - 10);
+            else
+                scrollTo(page, list->y() + list->rowTop(5) - 10);
+            LeakPanel* panel = panelOf(id);
+            if (!panel)
+                continue;
+            RepairHistoryDialog* dialog = panel->repairRow()->showHistory();
+            QTest::qWait(300);
+            dialog->grab().save(QString("%1/repair_history_%2_%3.png").arg(out, name, lang));
+            dialog->close();
+        }
+        // The row with its two buttons where the window is narrow.
+        f.app->resize(700, 800);
+        QTest::qWait(300);
+        scrollTo(page, list->y() + list->rowTop(0) - 10);
+        if (LeakPanel* panel = panelOf("L1"))
+            saveShot(panel->repairRow(), QString("%1/repair_history_row_700_%2.png").arg(out, lang));
     }
 });

@@ -1,6 +1,7 @@
 #include "pages/project_detail/repair_row.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "my_app/theme.h"
 #include "pages/choice_field.h"
 #include "pages/form_field.h"
+#include "pages/project_detail/repair_history_dialog.h"
 
 namespace {
 
@@ -101,7 +103,16 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* paren
     saveColumn->addWidget(spacerLabel(13));
     m_save = formSaveButton("saveRepair");
     connect(m_save, &QPushButton::clicked, this, &RepairRow::save);
-    saveColumn->addWidget(m_save);
+    m_history = new QPushButton;
+    m_history->setObjectName("repairHistoryButton");
+    m_history->setStyleSheet(Theme::outlineButtonStyle());
+    m_history->setCursor(Qt::PointingHandCursor);
+    connect(m_history, &QPushButton::clicked, this, &RepairRow::showHistory);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_history);
+    saveColumn->addLayout(buttons);
     saveColumn->addStretch(1);
 
     relayout();
@@ -173,6 +184,25 @@ void RepairRow::retranslate()
     }
     showMessageList();
     m_save->setText(t.saveRepair());
+    m_history->setText(t.repairHistoryButton());
+    nameHistoryButton();
+}
+
+void RepairRow::nameHistoryButton()
+{
+    // Every row has one: the name says whose history it opens.
+    m_history->setAccessibleName(
+        m_leak ? m_ctx.tr().repairHistoryButtonName().arg(leakShownName(*m_leak)) : m_ctx.tr().repairHistoryButton());
+}
+
+RepairHistoryDialog* RepairRow::showHistory()
+{
+    if (!m_leak)
+        return nullptr;
+    auto* dialog = new RepairHistoryDialog(m_ctx, m_leak, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
 }
 
 void RepairRow::bind(const std::shared_ptr<Leak>& leak)
@@ -187,6 +217,7 @@ void RepairRow::bind(const std::shared_ptr<Leak>& leak)
     }
     const auto edit = m_detail.repairEdits.find(leak->id);
     showMessages(edit == m_detail.repairEdits.end() ? RepairForm {} : edit->second.messages);
+    nameHistoryButton();
     m_binding = false;
 }
 

@@ -13,6 +13,7 @@ class FormField;
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class RepairHistoryDialog;
 struct ProjectDetailState;
 
 // The repair of one leak, under the leak's panel: its status, assignee, due date, note and cost,
@@ -31,6 +32,8 @@ public:
     // What the row shows now.
     RepairForm shownForm() const;
     void save();
+    // "History…": the leak's status changes in a dialog of their own.
+    RepairHistoryDialog* showHistory();
 
     // The height the row needs at `width` with the longest messages its checks can give in the
     // current language: every panel of the list has one height, so the room is kept free below
@@ -46,6 +49,7 @@ private:
     // The fields' messages, in the row's order, in the area under the row.
     void showMessageList();
     void relayout();
+    void nameHistoryButton();
 
     AppContext& m_ctx;
     ProjectDetailState& m_detail;
@@ -59,5 +63,6 @@ private:
     std::array<FormField*, kRepairFieldCount> m_fields {};
     QWidget* m_saveBox = nullptr;
     QPushButton* m_save = nullptr;
+    QPushButton* m_history = nullptr;
     QLabel* m_messages = nullptr;
 };
