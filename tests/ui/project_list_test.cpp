@@ -362,8 +362,7 @@ TEST(ProjectList, SaysWhereTheDataLives)
         f.app->initState();
         f.app->start();
         QTest::qWait(1);
-        if (std::string(c.language) != "en_US")
-            f.pickLanguage(c.language);
+        f.pickLanguage(c.language);
         auto* line = f.top()->findChild<QLabel*>("dataLocation");
         ASSERT_TRUE(line);
         EXPECT_TRUE(line->isVisible());

@@ -332,6 +332,7 @@ TEST(Frame, DatabaseDialogConnectionOnlyForTheServer)
 TEST(Frame, DatabaseDialogTestRefusesAPassword)
 {
     AppFixture f;
+    f.pickLanguage("en_US");
     f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
     QWidget* dialog = nullptr;
     waitUntil([&] { return (dialog = f.app->findChild<QWidget*>("databaseDialog")) && dialog->isVisible(); });
@@ -364,6 +365,7 @@ TEST(Frame, DatabaseDialogTestRefusesAPassword)
 TEST(Frame, DatabaseDialogFromTheAppBar)
 {
     AppFixture f;
+    f.pickLanguage("en_US");
     f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
     QWidget* dialog = nullptr;
     waitUntil([&] { return (dialog = f.app->findChild<QWidget*>("databaseDialog")) && dialog->isVisible(); });
