@@ -254,6 +254,15 @@ int runShow(AppStates& states, const VerbArguments& args)
     line(t.totalEstimateCostsPerYear(), LeakFormat::cost(summary.total_leak_cost, project->currency_unit));
     line(t.projectStartTime(), LeakFormat::date(project->create_at));
     line(t.projectEndTime(), LeakFormat::date(project->update_at));
+    // The repair figures as the project summary shows them, from the same totals.
+    const RepairTotals repairs = repairTotals(leaks, states.repairState);
+    for (int i = 0; i < kRepairStatusCount; ++i) {
+        const auto status = static_cast<RepairStatus>(i);
+        line(t.cliLeaksWithStatus().arg(repairStatusLabel(status, t)), std::to_string(repairs.leaksWith(status)));
+    }
+    line(t.openLossesPerYear(), LeakFormat::loss(repairs.openLoss, project->flow_unit));
+    line(t.openCostsPerYear(), LeakFormat::cost(repairs.openCost, project->currency_unit));
+    line(t.savingsPerYear(), LeakFormat::cost(repairs.savedCost, project->currency_unit));
     const ProjectEnergy energy = states.energyState.energyOf(project->id);
     const EnergyTotals totals = energyTotals(leaks, *project, energy, states.repairState);
     line(t.energyPerYear(), kWhText(totals.kWh));

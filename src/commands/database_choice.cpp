@@ -27,8 +27,10 @@ QString problemWith(const QString& server, const AppLocalizations& l10n)
 ConnectionTest testConnection(const QString& server, const AppLocalizations& l10n)
 {
     const QString text = server.trimmed();
-    if (text.isEmpty())
-        return { false, l10n.enterServer() };
+    // A setting that would be refused on saving is not tried either: the test says why it will
+    // not be used, as the save would, and a password in it is never sent anywhere.
+    if (const QString problem = problemWith(text, l10n); !problem.isEmpty())
+        return { false, problem };
     try {
         std::string where;
         // Off the calling thread: a server far away or not there at all takes its time to answer.
@@ -46,10 +48,6 @@ Outcome chooseDatabase(AppData& data, Dialogs& dialogs, const AppLocalizations& 
         return Outcome::Cancelled;
     const QString title = l10n.databaseSettings();
     if (!text.isEmpty()) {
-        if (const QString problem = problemWith(text, l10n); !problem.isEmpty()) {
-            dialogs.message(title, problem, { l10n.ok() });
-            return Outcome::Failed;
-        }
         if (const ConnectionTest test = testConnection(text, l10n); !test.connected) {
             dialogs.message(title, test.text, { l10n.ok() });
             return Outcome::Failed;

@@ -17,7 +17,9 @@ struct ConnectionTest {
     QString text; // "Connected to …", or why not; never a password
 };
 
-// Connects to `server` once and says how it went.
+// Connects to `server` once and says how it went; a setting that chooseDatabase would refuse
+// (none given, one that cannot be read or that holds a password) is not tried, and the text says
+// why.
 ConnectionTest testConnection(const QString& server, const AppLocalizations& l10n);
 
 // Keeps `server` (empty: this computer's file) for the next start. A server must be readable,

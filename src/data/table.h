@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -177,6 +178,21 @@ public:
             records = std::move(sorted);
         }
         return records;
+    }
+
+    // Where each row stands in the order rows were inserted, by id: the rowid, which orders a
+    // read of the whole table (getAll). An id held twice keeps its first row's.
+    std::unordered_map<std::string, std::int64_t> insertionOrder()
+    {
+        Statement stmt = m_db.database().prepare(std::string("SELECT id, rowid FROM ") + name());
+        std::unordered_map<std::string, std::int64_t> order;
+        while (stmt.step()) {
+            const std::int64_t rowid = stmt.columnInt64(1);
+            const auto [it, added] = order.emplace(std::string(stmt.columnText(0)), rowid);
+            if (!added)
+                it->second = std::min(it->second, rowid);
+        }
+        return order;
     }
 
     // The row with this id, locked until the transaction ends; null when there is none. Only on a

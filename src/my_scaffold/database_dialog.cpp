@@ -81,16 +81,16 @@ DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(26, 0, 0, 0);
     row->setSpacing(8);
-    auto* label = wrapped(t.serverConnection() + ":", "connectionLabel");
-    label->setWordWrap(false);
-    row->addWidget(label);
+    m_connectionLabel = wrapped(t.serverConnection() + ":", "connectionLabel");
+    m_connectionLabel->setWordWrap(false);
+    row->addWidget(m_connectionLabel);
     m_connection = new QLineEdit;
     m_connection->setObjectName("serverConnection");
     m_connection->setPlaceholderText("postgresql://host/quor, service=quor");
     m_connection->setStyleSheet(Theme::fieldStyle());
     m_connection->setAccessibleName(t.serverConnection());
     m_connection->setMinimumWidth(300);
-    label->setBuddy(m_connection);
+    m_connectionLabel->setBuddy(m_connection);
     row->addWidget(m_connection, 1);
     m_test = button(t.testConnection(), "testConnection", Theme::outlineButtonStyle());
     connect(m_test, &QPushButton::clicked, this, &DatabaseDialog::testServer);
@@ -108,10 +108,8 @@ DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
     m_connection->setText(stored);
     (stored.isEmpty() ? m_local : m_server)->setChecked(true);
     connect(m_server, &QRadioButton::toggled, this, &DatabaseDialog::showChoice);
-    connect(m_connection, &QLineEdit::textEdited, this, [this] {
-        m_server->setChecked(true);
-        m_status->hide();
-    });
+    // What the last test said is about the text it tried.
+    connect(m_connection, &QLineEdit::textEdited, m_status, &QWidget::hide);
     showChoice();
 
     column->addSpacing(8);
@@ -130,7 +128,11 @@ DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
 
 void DatabaseDialog::showChoice()
 {
-    m_test->setEnabled(m_server->isChecked());
+    // The connection counts only for the server: with the local file it is kept, not used.
+    const bool server = m_server->isChecked();
+    m_connectionLabel->setEnabled(server);
+    m_connection->setEnabled(server);
+    m_test->setEnabled(server);
 }
 
 void DatabaseDialog::testServer()

@@ -27,6 +27,7 @@ private:
     AppContext& m_ctx;
     QRadioButton* m_local = nullptr;
     QRadioButton* m_server = nullptr;
+    QLabel* m_connectionLabel = nullptr;
     QLineEdit* m_connection = nullptr;
     QPushButton* m_test = nullptr;
     QLabel* m_status = nullptr;

@@ -34,29 +34,34 @@ LeakState::List LeakState::leaksOfProject(const std::string& projectId) const
 
 void LeakState::reloadLeak(const std::string& id, const Json& current)
 {
-    reloadCounted(id, current);
+    if (reloadCounted(id, current))
+        placeInTableOrder();
     notifyListeners();
 }
 
 void LeakState::refreshRows(const std::vector<std::string>& ids, bool notify)
 {
     Table<Leak> table(dbManager());
+    bool added = false;
     for (const std::string& id : ids) {
         const Ptr row = table.getById(id);
         if (isChange(id, row))
-            reloadCounted(id, row ? row->toJson() : Json(nullptr));
+            added = reloadCounted(id, row ? row->toJson() : Json(nullptr)) || added;
     }
+    if (added)
+        placeInTableOrder();
     if (notify)
         notifyListeners();
 }
 
-void LeakState::reloadCounted(const std::string& id, const Json& current)
+bool LeakState::reloadCounted(const std::string& id, const Json& current)
 {
     if (const Ptr before = findById(id))
         countOut(before->project_id);
-    reloadRecord(id, current);
+    const bool added = reloadRecord(id, current);
     if (const Ptr after = findById(id))
         countIn(after->project_id);
+    return added;
 }
 
 void LeakState::loadLeaks()

@@ -41,7 +41,8 @@ public:
     void refreshRows(const std::vector<std::string>& ids, bool notify = true);
 
 private:
-    void reloadCounted(const std::string& id, const Json& current);
+    // Gives whether the leak was new to the list (see reloadRecord).
+    bool reloadCounted(const std::string& id, const Json& current);
     void countIn(const std::string& projectId);
     void countOut(const std::string& projectId);
 

@@ -33,12 +33,15 @@ public:
     // that notifies at its end asks not to.
     void refreshRows(const std::vector<std::string>& ids, bool notify = true)
     {
+        bool added = false;
         for (const std::string& id : ids) {
             const Ptr row = m_table.getById(id);
             if (!isChange(id, row))
                 continue;
-            reloadRecord(id, row ? row->toJson() : Json(nullptr));
+            added = reloadRecord(id, row ? row->toJson() : Json(nullptr)) || added;
         }
+        if (added)
+            placeInTableOrder();
         if (notify)
             notifyListeners();
     }
@@ -146,20 +149,52 @@ protected:
     // Takes the row as another workstation left it (`current`, as ConflictError gives it; null
     // when it was deleted) into the list in place of the record with its id, so the screens show it
     // and the next save is checked against it.
-    void reloadRecord(const std::string& id, const Json& current)
+    // Gives whether the record was new to the list, which then holds it last (placeInTableOrder).
+    bool reloadRecord(const std::string& id, const Json& current)
     {
         if (current.is_null()) {
             if (const Ptr gone = findById(id))
                 dropFromList(gone);
             m_read.erase(id);
-            return;
+            return false;
         }
         auto record = std::make_shared<Record>(Record::fromJson(current));
         m_read[id] = Table<Record>::fingerprint(*record);
-        if (findById(id))
+        if (findById(id)) {
             replace(std::move(record));
-        else
-            addToList(std::move(record));
+            return false;
+        }
+        addToList(std::move(record));
+        return true;
+    }
+
+    // Puts the list in the table's order, as loadList reads it. Rows another workstation added
+    // are read one by one, in whatever order their ids came, and would otherwise stay after every
+    // row this workstation read or wrote before them: the same project would list its leaks in
+    // one order here and in another after a restart, or on the local file. The records stay the
+    // same objects; one the table no longer holds stays where it was among the others' order.
+    void placeInTableOrder()
+    {
+        const std::unordered_map<std::string, std::int64_t> order = m_table.insertionOrder();
+        std::vector<std::int64_t> ranks;
+        ranks.reserve(m_list.size());
+        std::int64_t last = 0;
+        for (const Ptr& record : m_list) {
+            const auto it = order.find(record->id);
+            last = it == order.end() ? last : it->second;
+            ranks.push_back(last);
+        }
+        std::vector<std::size_t> at(m_list.size());
+        for (std::size_t i = 0; i < at.size(); ++i)
+            at[i] = i;
+        std::stable_sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
+        List sorted;
+        sorted.reserve(m_list.size());
+        for (const std::size_t i : at)
+            sorted.push_back(m_list[i]);
+        m_list = std::move(sorted);
+        m_byId.clear();
+        m_indexed = false;
     }
 
     // The row goes; from the list only this very object is removed, an equal copy leaves it as it is.

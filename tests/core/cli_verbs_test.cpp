@@ -16,7 +16,11 @@
 
 #include <unistd.h>
 
+#include "data/table.h"
 #include "export_folder.h"
+#include "fixtures.h"
+#include "l10n/app_localizations.h"
+#include "models/leak_repair.h"
 
 TEST(CommandLineVerbs, ImportThenDelete)
 {
@@ -154,6 +158,81 @@ TEST(CommandLineVerbs, ShowSetProjectAndUnitSystem)
     EXPECT_TRUE(r.err.contains("Save Project: Done !"));
     r = quor(dataDir + QStringList { "show", "P1", "--lang", "en" });
     EXPECT_TRUE(r.out.contains("Total estimate losses/year: 0.35 cfm\n")) << r.out.toStdString();
+}
+
+// show counts the leaks of each repair status and gives the open losses and costs and the
+// savings as the project summary does: repaired and verified leaks are saved, every other status
+// (a leak without a stored repair too) stays open. Only the project's own leaks count.
+TEST(CommandLineVerbs, ShowGivesTheRepairFiguresOfTheSummary)
+{
+    TempDataDir dir;
+    Table<Project>(dir.db()).create(*makeProject("P1"));
+    Table<Project>(dir.db()).create(*makeProject("P2", "Other plant"));
+    const struct {
+        const char* id;
+        const char* project;
+        double loss;
+        double cost;
+        const char* status; // nullptr: no repair stored
+    } leaks[] = {
+        { "A", "P1", 10, 100, nullptr },
+        { "B", "P1", 20, 200, "assigned" },
+        { "C", "P1", 30, 300, "repaired" },
+        { "D", "P1", 40, 400, "verified" },
+        { "E", "P1", 5, 50, "deferred" },
+        { "F", "P1", 2.25, 25.4, "open" },
+        { "G", "P1", 1, 10, "verified" },
+        { "X", "P2", 1000, 9000, "repaired" },
+    };
+    for (const auto& l : leaks) {
+        auto leak = makeLeak(l.id, l.project);
+        leak->calculate_loss = l.loss;
+        leak->calculate_costs = l.cost;
+        Table<Leak>(dir.db()).create(*leak);
+        if (!l.status)
+            continue;
+        LeakRepair repair;
+        repair.id = l.id;
+        repair.project_id = l.project;
+        repair.status = l.status;
+        repair.update_at = "1652345678";
+        Table<LeakRepair>(dir.db()).create(repair);
+    }
+
+    // Open: A, B, E and F, 37.25 l/min and 375.4 EUR; saved: C, D and G, 710 EUR.
+    const struct {
+        const char* language;
+        QString lines;
+    } cases[] = {
+        { "en",
+            "Open leaks: 2\nAssigned leaks: 1\nRepaired leaks: 1\nVerified leaks: 2\nDeferred leaks: 1\n"
+            "Open losses/year: 37.25 l/min\nOpen costs/year: 375 EUR\nSavings realised/year: 710 EUR\n" },
+        { "de",
+            "Leckagen mit Status Offen: 2\nLeckagen mit Status Zugewiesen: 1\nLeckagen mit Status Repariert: 1\n"
+            "Leckagen mit Status Bestätigt: 2\nLeckagen mit Status Zurückgestellt: 1\n"
+            "Offene Verluste / Jahr: 37.25 l/min\nOffene Kosten / Jahr: 375 EUR\n"
+            "Erzielte Einsparung / Jahr: 710 EUR\n" },
+        { "zh",
+            "状态为未处理的泄漏: 2\n状态为已分派的泄漏: 1\n状态为已修复的泄漏: 1\n状态为已验证的泄漏: 2\n"
+            "状态为已推迟的泄漏: 1\n未修复泄漏量/年: 37.25 l/min\n未修复泄漏成本/年: 375 EUR\n"
+            "已实现节省/年: 710 EUR\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const QuorRun r = quor({ "--data-dir", dir.documents(), "show", "P1", "--lang", c.language });
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        // After the survey's totals and dates, before the energy figures.
+        const qsizetype at = r.out.indexOf(c.lines);
+        ASSERT_GE(at, 0) << r.out.toStdString();
+        const QStringList before = r.out.left(at).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(before.size(), 13) << "the settings, totals and dates first: " << r.out.toStdString();
+        const AppLocalizations& t = lookupAppLocalizations(AppLocale { c.language, QString() });
+        EXPECT_TRUE(before.last().startsWith(t.projectEndTime() + ": ")) << before.last().toStdString();
+        EXPECT_TRUE(r.out.mid(at + c.lines.size()).startsWith(t.energyPerYear() + ": ")) << r.out.toStdString();
+    }
+    const QuorRun r = quor({ "--data-dir", dir.documents(), "show", "P1", "--lang", "en" });
+    EXPECT_TRUE(r.out.contains("Total Number of Leaks: 7\n")) << r.out.toStdString();
+    EXPECT_EQ(r.out.count("\tverified\n"), 2) << r.out.toStdString();
 }
 
 // One program changes the data at a time: while another holds the claim, a changing command is

@@ -840,6 +840,37 @@ TEST(ServerData, OtherWorkstationsChangesReachTheLists)
     EXPECT_EQ(heard(), 0);
 }
 
+// A survey another workstation imports lists its leaks in the window in the order of the file,
+// the order the importing workstation, a restart and the local file show, whatever their ids.
+TEST(ServerData, LeaksImportedElsewhereKeepTheirOrder)
+{
+    SERVER_ONLY();
+    WatchedWindow w;
+    ExportFolder source("P2");
+    const std::vector<std::string> inFile { "Z9", "L1", "A5", "L2", "7" };
+    for (const std::string& id : inFile)
+        source.addLeak(id);
+    source.write();
+    ASSERT_EQ(importFolder(w.other->states, source.path()).outcome, Outcome::Done);
+    for (int i = 0; i < 100 && w.window.leakState.leakCountOf("P2") < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        w.watch.poll();
+    }
+    std::vector<std::string> expected;
+    for (const std::string& id : inFile)
+        expected.push_back(id + "_P2");
+    const auto ids = [](const std::vector<std::shared_ptr<Leak>>& leaks) {
+        std::vector<std::string> out;
+        for (const auto& leak : leaks)
+            out.push_back(leak->id);
+        return out;
+    };
+    EXPECT_EQ(ids(w.window.leakState.leaksOfProject("P2")), expected);
+    EXPECT_EQ(ids(w.other->states.leakState.leaksOfProject("P2")), expected);
+    Workstation restarted(w.dir.server());
+    EXPECT_EQ(ids(restarted.states.leakState.leaksOfProject("P2")), expected);
+}
+
 // The window's connection is cut (a server restart, the network): the watch says so, tries again
 // until the server answers, listens again and reads the lists anew, so a change made meanwhile
 // shows and later ones are heard again.

@@ -116,6 +116,71 @@ TEST(LeakState, UpdatesAfterDeletionsAndAdditionsReplaceTheirOwnEntry)
     EXPECT_EQ(order, (std::vector<std::string> { "b", "d", "e", "f", "g" }));
 }
 
+namespace {
+
+template <class List> std::vector<std::string> idsOf(const List& list)
+{
+    std::vector<std::string> ids;
+    for (const auto& record : list)
+        ids.push_back(record->id);
+    return ids;
+}
+
+} // namespace
+
+// Rows another writer stored (another workstation, as the watch or a command's hold reads them
+// again, the ids in any order) take their places in the table's order, as a fresh read gives it,
+// not after the rows the list held: a project's leaks read in the same order wherever they came
+// from, on either engine.
+TEST(LeakState, RowsReadAgainTakeTheTablesOrder)
+{
+    TempDataDir dir;
+    LeakState window(dir.db());
+    for (const char* id : { "m1", "m2" })
+        window.createLeakNoNotify(makeLeak(id, "A"));
+    const auto m2 = window.findLeakByID("m2");
+
+    LeakState other(dir.db());
+    other.loadLeaks();
+    for (const char* id : { "Z9", "L1", "A5", "L2" })
+        other.createLeakNoNotify(makeLeak(id, "A"));
+    auto edited = makeLeak("m1", "A");
+    edited->note = "changed there";
+    other.updateLeakNoNotify(edited);
+    // The window's own leak, stored after the other's.
+    window.createLeakNoNotify(makeLeak("w1", "A"));
+
+    Listener listener(window);
+    window.refreshRows({ "A5", "L1", "L2", "Z9", "m1", "m2" });
+    const std::vector<std::string> tableOrder { "m1", "m2", "Z9", "L1", "A5", "L2", "w1" };
+    EXPECT_EQ(idsOf(window.leakList()), tableOrder);
+    EXPECT_EQ(idsOf(window.leaksOfProject("A")), tableOrder);
+    LeakState fresh(dir.db());
+    fresh.loadLeaks();
+    EXPECT_EQ(idsOf(fresh.leakList()), tableOrder);
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(window.leakCountOf("A"), 7);
+    EXPECT_EQ(window.findLeakByID("m1")->note, "changed there");
+    EXPECT_TRUE(window.findLeakByID("m2") == m2) << "an unchanged leak stays the same object";
+    for (const auto& leak : window.leakList())
+        EXPECT_TRUE(window.findLeakByID(leak->id) == leak) << leak->id;
+
+    // Saves after the move land on their own entries.
+    auto saved = makeLeak("A5", "A");
+    saved->note = "saved here";
+    window.updateLeakNoNotify(saved);
+    EXPECT_TRUE(window.leakList()[4] == saved) << window.leakList()[4]->id;
+
+    // The projects' list, read again the same way.
+    ProjectState projects(dir.db());
+    projects.createProject(makeProject("P1"));
+    Table<Project>(dir.db()).create(*makeProject("N2"));
+    Table<Project>(dir.db()).create(*makeProject("B3"));
+    projects.createProject(makeProject("P4"));
+    projects.refreshRows({ "B3", "N2" });
+    EXPECT_EQ(idsOf(projects.projectList()), (std::vector<std::string> { "P1", "N2", "B3", "P4" }));
+}
+
 TEST(LeakState, DeleteOfEqualCopyRemovesRowButNotTheListEntry)
 {
     TempDataDir dir;

@@ -335,3 +335,43 @@ TEST(ProjectList, UnreachableServerIsSaidWithTheWayToAnother)
                                  "button of the app bar chooses another database.|Ok"))
         << said[0].toStdString();
 }
+
+// The list says where the data lives, in the language chosen and as the title names a server:
+// never with the password that the setting holds.
+TEST(ProjectList, SaysWhereTheDataLives)
+{
+    const char* const server = "host=/nonexistent port=5433 user=quor password=secret dbname=quor";
+    const QString named = "postgresql://quor@/nonexistent:5433/quor";
+    const struct {
+        const char* setting;
+        const char* language;
+        QString said;
+    } cases[] = {
+        { "", "en_US", "Data: This computer (a local file)" },
+        { "", "de_DE", "Daten: Dieser Computer (eine lokale Datei)" },
+        { "", "zh_CH", "数据：本机（本地文件）" },
+        { server, "en_US", "Data: the server " + named },
+        { server, "de_DE", "Daten: Server " + named },
+        { server, "zh_CH", "数据：服务器 " + named },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.setting);
+        AppFixture f(QSize(1024, 768), false);
+        if (*c.setting)
+            f.dir.db().setServer(c.setting);
+        f.app->initState();
+        f.app->start();
+        QTest::qWait(1);
+        f.pickLanguage(c.language);
+        auto* line = f.top()->findChild<QLabel*>("dataLocation");
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->accessibleName(), c.said);
+        EXPECT_EQ(line->text().remove(QChar(0x200B)), c.said);
+        EXPECT_FALSE((line->text() + line->toolTip() + line->accessibleDescription()).contains("secret"));
+        if (*c.setting)
+            EXPECT_EQ(QString::fromStdString(f.dir.db().location()), named) << "as the title names it";
+        else
+            EXPECT_TRUE(line->toolTip().endsWith(f.dir.dbFile())) << line->toolTip().toStdString();
+    }
+}

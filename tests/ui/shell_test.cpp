@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "l10n/app_localizations.h"
+#include "my_app/theme.h"
 #include "my_app/widget_dialogs.h"
 #include "my_scaffold/side_bar.h"
 #include "ui_support.h"
@@ -293,11 +295,77 @@ TEST(Frame, SideBarAndDrawerFromTheKeyboard)
     EXPECT_EQ(f.states->pageState.page(), "/Help");
 }
 
-// "Database" from the app bar: typing a connection picks the server; a refused one keeps the
-// dialog open with what was typed, and the local file closes it with nothing changed.
+// The connection field takes typing only while the server is chosen: with the local file it is
+// kept as it was, greyed out, and so is its test.
+TEST(Frame, DatabaseDialogConnectionOnlyForTheServer)
+{
+    AppFixture f;
+    f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
+    QWidget* dialog = nullptr;
+    waitUntil([&] { return (dialog = f.app->findChild<QWidget*>("databaseDialog")) && dialog->isVisible(); });
+    ASSERT_TRUE(dialog);
+    auto* local = dialog->findChild<QRadioButton*>("useLocalFile");
+    auto* server = dialog->findChild<QRadioButton*>("useServer");
+    auto* field = dialog->findChild<QLineEdit*>("serverConnection");
+    auto* test = dialog->findChild<QPushButton*>("testConnection");
+    ASSERT_TRUE(local->isChecked());
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_FALSE(test->isEnabled());
+    QTest::keyClicks(field, "host=/tmp");
+    EXPECT_EQ(field->text(), "") << "nothing typed into a field that is not used";
+    EXPECT_TRUE(local->isChecked());
+
+    server->click();
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_TRUE(test->isEnabled());
+    QTest::keyClicks(field, "service=quor");
+    local->click();
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_FALSE(test->isEnabled());
+    EXPECT_EQ(field->text(), "service=quor") << "kept for a return to the server";
+    server->click();
+    EXPECT_TRUE(field->isEnabled());
+}
+
+// "Test connection" with a password in the setting says why it will not be used, in the words
+// the save uses, and never shows the password; the server is not asked.
+TEST(Frame, DatabaseDialogTestRefusesAPassword)
+{
+    AppFixture f;
+    f.pickLanguage("en_US");
+    f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
+    QWidget* dialog = nullptr;
+    waitUntil([&] { return (dialog = f.app->findChild<QWidget*>("databaseDialog")) && dialog->isVisible(); });
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QRadioButton*>("useServer")->click();
+    auto* field = dialog->findChild<QLineEdit*>("serverConnection");
+    auto* status = dialog->findChild<QLabel*>("connectionStatus");
+    const AppLocalizationsEn en;
+    for (const QString setting : { "postgresql://u:secret@127.0.0.1:1/db", "host=127.0.0.1 port=1 password=secret",
+             "postgresql://u@127.0.0.1:1/db?password=secret" }) {
+        SCOPED_TRACE(setting.toStdString());
+        field->clear();
+        QTest::keyClicks(field, setting);
+        EXPECT_FALSE(status->isVisible());
+        dialog->findChild<QPushButton*>("testConnection")->click();
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_EQ(status->text(), en.serverPasswordRefused());
+        EXPECT_FALSE(status->text().contains("secret"));
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), Theme::error);
+        EXPECT_EQ(field->text(), setting) << "what was typed stays";
+    }
+    dialog->findChild<QPushButton*>("saveDatabase")->click();
+    ASSERT_EQ(f.dialogs.messages().size(), 1);
+    EXPECT_EQ(f.dialogs.messages()[0], "message|Database|" + en.serverPasswordRefused() + "|Ok")
+        << f.dialogs.messages()[0].toStdString();
+}
+
+// "Database" from the app bar: the connection is typed once the server is chosen; a refused one
+// keeps the dialog open with what was typed, and the local file closes it with nothing changed.
 TEST(Frame, DatabaseDialogFromTheAppBar)
 {
     AppFixture f;
+    f.pickLanguage("en_US");
     f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
     QWidget* dialog = nullptr;
     waitUntil([&] { return (dialog = f.app->findChild<QWidget*>("databaseDialog")) && dialog->isVisible(); });
@@ -308,6 +376,7 @@ TEST(Frame, DatabaseDialogFromTheAppBar)
     EXPECT_TRUE(local->isChecked());
     EXPECT_TRUE(dialog->findChild<QLabel*>("databaseInUse")->text().endsWith("/quor/quor.db"));
 
+    server->click();
     QTest::keyClicks(field, "host=/tmp password=secret");
     EXPECT_TRUE(server->isChecked());
     dialog->findChild<QPushButton*>("saveDatabase")->click();

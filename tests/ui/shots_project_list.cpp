@@ -43,3 +43,18 @@ static RegisterShots serverReconnecting("server_reconnecting", [](const QString&
         }
     }
 });
+
+// The list's line naming where the data lives, here a team's server (that does not answer).
+static RegisterShots dataOnServer("data_on_server", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        for (const QSize size : { QSize(1024, 768), QSize(400, 700) }) {
+            AppFixture f(size, false);
+            f.dir.db().setServer("host=/nonexistent/team-server port=5433 user=surveys dbname=quor_plant_north");
+            f.app->initState();
+            f.app->start();
+            QTest::qWait(1);
+            f.pickLanguage(lang);
+            saveShot(f.app.get(), QString("%1/data_on_server_%2_%3.png").arg(out).arg(lang).arg(size.width()));
+        }
+    }
+});

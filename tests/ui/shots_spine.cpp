@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -165,11 +166,16 @@ static RegisterShots databaseDialog("database_dialog", [](const QString& out) {
                 .save(QString("%1/%2_%3.png").arg(out, stem, lang));
         };
         shoot("database");
+        dialog->findChild<QRadioButton*>("useServer")->click();
         auto* field = dialog->findChild<QLineEdit*>("serverConnection");
         field->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(field, "host=/nonexistent dbname=quor");
         dialog->findChild<QPushButton*>("testConnection")->click();
         shoot("database_failed");
+        field->clear();
+        QTest::keyClicks(field, "postgresql://surveys:secret@db.example.com/quor");
+        dialog->findChild<QPushButton*>("testConnection")->click();
+        shoot("database_password");
         QTest::keyClick(dialog, Qt::Key_Escape);
     }
 });

@@ -14,6 +14,7 @@
 
 #include "commands/delete_project.h"
 #include "commands/import_project.h"
+#include "data/app_data.h"
 #include "my_app/navigator.h"
 #include "my_app/theme.h"
 #include "my_scaffold/icons.h"
@@ -106,6 +107,19 @@ QWidget* MyProjectPage::buildContent()
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     column->addWidget(m_title);
+
+    // Where the data lives, not only in the window's title, which a maximised window or a task
+    // bar may not show: whose surveys are edited here matters once a team shares a server.
+    m_dataLocation = new QLabel;
+    m_dataLocation->setObjectName("dataLocation");
+    m_dataLocation->setWordWrap(true);
+    QFont locationFont = m_dataLocation->font();
+    locationFont.setPixelSize(12);
+    m_dataLocation->setFont(locationFont);
+    QPalette locationPalette = m_dataLocation->palette();
+    locationPalette.setColor(QPalette::WindowText, Theme::secondaryText);
+    m_dataLocation->setPalette(locationPalette);
+    column->addWidget(m_dataLocation);
 
     if (m_showLeakHint) {
         m_hint = accentLabel("leakHint", true);
@@ -207,6 +221,17 @@ void MyProjectPage::retranslateUi()
         return;
     const AppLocalizations& t = m_ctx.tr();
     m_title->setText(t.project());
+    const DBManager& db = m_ctx.states.data.db();
+    const QString location = QString::fromStdString(db.location());
+    const QString where = db.onServer() ? t.dataOnServer().arg(location) : t.dataOnThisComputer().arg(t.thisComputer());
+    // A server's address has no blank to wrap at: it may wrap after each of its parts.
+    QString shown = where;
+    for (const QChar mark : { QChar('/'), QChar('@'), QChar(':') })
+        shown.replace(mark, QString(mark) + QChar(0x200B));
+    m_dataLocation->setText(shown);
+    m_dataLocation->setAccessibleName(where);
+    m_dataLocation->setToolTip(t.databaseInUse().arg(location));
+    m_dataLocation->setAccessibleDescription(t.databaseInUse().arg(location));
     if (m_hint)
         m_hint->setText(t.selectProjectHint());
     m_import->setText(t.importProject());

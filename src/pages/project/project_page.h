@@ -47,6 +47,7 @@ private:
     ProjectTableModel* m_model = nullptr;
     FrozenColumnTableView* m_table = nullptr;
     QLabel* m_title = nullptr;
+    QLabel* m_dataLocation = nullptr;
     QLabel* m_hint = nullptr;
     QTimer* m_hintTimer = nullptr;
     QPushButton* m_import = nullptr;
