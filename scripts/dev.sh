@@ -24,7 +24,7 @@ APT_PACKAGES=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libcairo2-dev libpango1.0-dev fontconfig
   libgtest-dev libgmock-dev libpoppler-qt6-dev poppler-utils qpdf xvfb xauth imagemagick dpkg-dev
   libqrencode-dev zbar-tools libxlsxwriter-dev python3-openpyxl libreoffice-calc libpq-dev libssl-dev postgresql
-  locales clang-format
+  locales clang-format fonts-symbola
 )
 # Only the package build needs these: tests/package_test.sh checks the package with them.
 PACKAGE_APT_PACKAGES=(lintian appstream desktop-file-utils)

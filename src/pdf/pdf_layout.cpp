@@ -265,7 +265,7 @@ int Document::write(const std::function<void(const char* data, std::size_t size)
             throw Cancelled("The writing was cancelled");
     };
 
-    TextEngine text(setup.regularFont, setup.boldFont);
+    TextEngine text(setup.regularFont, setup.boldFont, setup.fallbackFonts);
     const std::vector<Page> pages = m->layOutAll(text, width, checkpoint);
     const int pageCount = static_cast<int>(pages.size());
     if (observer.pages)

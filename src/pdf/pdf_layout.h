@@ -276,10 +276,16 @@ struct DocumentInfo {
     std::string language; // the language of its texts as a BCP 47 tag ("en", "zh-CN"); empty: none
 };
 
+// The file of the installed font of this family, or empty where there is none.
+QString systemFontFile(const std::string& family);
+
 struct DocumentSetup {
     DocumentInfo info;
     QString regularFont; // TrueType files; the family they declare is used for every text
     QString boldFont;
+    // Fonts for the characters those lack (emoji in a note or a tag), embedded like them where
+    // they are used; a file that cannot be read is passed over.
+    std::vector<QString> fallbackFonts = {};
     double pageWidth = 595.28;
     double pageHeight = 841.89;
     double margin = 2 * kCm; // on all four sides

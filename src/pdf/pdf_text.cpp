@@ -112,7 +112,26 @@ void LayoutDeleter::operator()(PangoLayout* layout) const
     g_object_unref(layout);
 }
 
-TextEngine::TextEngine(const QString& regularFont, const QString& boldFont)
+QString systemFontFile(const std::string& family)
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    QString file;
+    for (int i = 0; fonts && i < fonts->nfont && file.isEmpty(); ++i) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) == FcResultMatch)
+            file = QFile::decodeName(reinterpret_cast<const char*>(path));
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return file;
+}
+
+TextEngine::TextEngine(const QString& regularFont, const QString& boldFont, const std::vector<QString>& fallbackFonts)
 {
     static std::atomic<std::uint64_t> nextSerial { 1 };
     serial_ = nextSerial++;
@@ -135,6 +154,12 @@ TextEngine::TextEngine(const QString& regularFont, const QString& boldFont)
     } catch (...) {
         FcConfigDestroy(config_);
         throw;
+    }
+    // Pango looks in the rest of the configuration for a character the family lacks.
+    for (const QString& file : fallbackFonts) {
+        const QByteArray path = QFile::encodeName(file);
+        if (!file.isEmpty())
+            FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(path.constData()));
     }
 
     fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);

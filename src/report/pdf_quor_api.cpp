@@ -13,8 +13,11 @@ using namespace pdf;
 
 ReportAssets ReportAssets::packaged()
 {
-    return { Assets::path("fonts/NotoSansSC-Regular.ttf"), Assets::path("fonts/NotoSansSC-Bold.ttf"),
+    ReportAssets assets { Assets::path("fonts/NotoSansSC-Regular.ttf"), Assets::path("fonts/NotoSansSC-Bold.ttf"),
         Assets::path("images/Logo_default_white.png"), Assets::path("images/defaultPic.png") };
+    if (const QString symbols = pdf::systemFontFile("Symbola"); !symbols.isEmpty())
+        assets.fallbackFonts.push_back(symbols);
+    return assets;
 }
 
 namespace PdfQuorApi {
@@ -239,10 +242,15 @@ BlockPtr buildTitleValueUnitText(
 
 std::vector<std::string> tagLines(const std::string& tag)
 {
-    const QString t = QString::fromStdString(tag);
+    // Cut between characters, not between the halves of one that UTF-16 writes as two (an emoji):
+    // a half would print as a replacement mark.
+    const QList<uint> t = QString::fromStdString(tag).toUcs4();
     if (t.size() < 6)
         return { tag, std::string(), std::string() };
-    return { t.right(3).toStdString(), t.mid(3, 3).toStdString(), t.left(3).toStdString() };
+    const auto piece = [&t](qsizetype from) {
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(t.constData() + from), 3).toStdString();
+    };
+    return { piece(t.size() - 3), piece(3), piece(0) };
 }
 
 // A piece of the tag as `tagLines` cuts it: a reader and a search get the whole tag from the
@@ -320,6 +328,7 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
     setup.info.language = in.access.language;
     setup.regularFont = assets.regularFont;
     setup.boldFont = assets.boldFont;
+    setup.fallbackFonts = assets.fallbackFonts;
     for (const QString& font : { assets.regularFont, assets.boldFont }) {
         if (!QFileInfo(font).isReadable())
             throw LayoutError("Cannot read the font '" + font.toStdString() + "'");

@@ -38,6 +38,8 @@ struct ReportAssets {
     QString boldFont;
     QString defaultLogo;
     QString defaultPicture;
+    // For what the fonts lack: emoji, from the system's Symbola where it is installed.
+    std::vector<QString> fallbackFonts = {};
     static ReportAssets packaged(); // as packaged with the application
 };
 

@@ -141,6 +141,7 @@ int generate(const TagLabelInputs& in, const ReportAssets& assets,
     setup.info.language = in.access.language;
     setup.regularFont = assets.regularFont;
     setup.boldFont = assets.boldFont;
+    setup.fallbackFonts = assets.fallbackFonts;
     const Sheet sheet = sheetOf(in.paper);
     setup.pageWidth = sheet.page.width;
     setup.pageHeight = sheet.page.height;

@@ -192,6 +192,7 @@ int generate(const WorkOrderInputs& in, const ReportAssets& assets,
     setup.info.language = in.access.language;
     setup.regularFont = assets.regularFont;
     setup.boldFont = assets.boldFont;
+    setup.fallbackFonts = assets.fallbackFonts;
     const PaperSize paper = paperSize(in.paper);
     setup.pageWidth = paper.height;
     setup.pageHeight = paper.width;

@@ -190,6 +190,11 @@ TEST(ReportTags, TagColumnLines)
 {
     EXPECT_EQ(PdfQuorApi::tagLines("A01B02C03"), (std::vector<std::string> { "C03", "B02", "A01" }));
     EXPECT_EQ(PdfQuorApi::tagLines("T-5"), (std::vector<std::string> { "T-5", "", "" }));
+    // Characters outside the basic plane count once and are never cut in two.
+    EXPECT_EQ(PdfQuorApi::tagLines("AB\U0001F527CDEFG"), (std::vector<std::string> { "EFG", "CDE", "AB\U0001F527" }));
+    EXPECT_EQ(PdfQuorApi::tagLines("\U0001F527\U0001F527\U0001F527\U0001F527\U0001F527"),
+        (std::vector<std::string> { "\U0001F527\U0001F527\U0001F527\U0001F527\U0001F527", "", "" }));
+    EXPECT_EQ(PdfQuorApi::tagLines("压缩空气泄漏点"), (std::vector<std::string> { "泄漏点", "气泄漏", "压缩空" }));
 }
 
 // The checks come first, customer before company, one dialog; nothing is written.

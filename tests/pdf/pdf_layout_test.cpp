@@ -910,6 +910,29 @@ TEST(PdfLayout, DocumentsAreTaggedWithTheirLanguageMetadataAndAlternativeTexts)
     EXPECT_EQ(inMemory.alts(), structure.alts());
 }
 
+// Emoji in a note or a tag are drawn with the fallback font and read back as themselves; without
+// one Pango draws a box holding the code point's digits, which a reader and a search take for
+// text. A fallback file that is missing is passed over.
+TEST(PdfLayout, EmojiAreDrawnWithTheFallbackFont)
+{
+    const QString symbols = systemFontFile("Symbola");
+    ASSERT_FALSE(symbols.isEmpty()) << "scripts/dev.sh installs fonts-symbola";
+    const std::string note = "Ventil \U0001F527 undicht \u2614 压缩";
+    for (const bool fallback : { true, false }) {
+        SCOPED_TRACE(fallback);
+        DocumentSetup setup = fontSetup();
+        if (fallback)
+            setup.fallbackFonts = { symbols, "/nonexistent/font.ttf" };
+        Document document(setup);
+        document.addGroup({ column({ text(note) }), nullptr, nullptr });
+        const Written pdf(document);
+        const QString extracted = pdf.text(0);
+        // Without it the box's digits are read as text ("05 12 F7" for U+1F527, by rows).
+        EXPECT_EQ(extracted.simplified() == QString::fromStdString(note), fallback) << extracted.toStdString();
+        EXPECT_EQ(pdf.tool("pdffonts", {}).contains("Symbola"), fallback);
+    }
+}
+
 TEST(PdfLayout, WritingTellsThePagesAndStopsWhenCancelled)
 {
     const auto makeDocument = [] {

@@ -59,7 +59,7 @@ struct Extent {
 // tells measurements of different documents apart.
 class TextEngine {
 public:
-    TextEngine(const QString& regularFont, const QString& boldFont);
+    TextEngine(const QString& regularFont, const QString& boldFont, const std::vector<QString>& fallbackFonts = {});
     ~TextEngine();
     TextEngine(const TextEngine&) = delete;
     TextEngine& operator=(const TextEngine&) = delete;
