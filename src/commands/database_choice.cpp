@@ -2,6 +2,8 @@
 
 #include "commands/background.h"
 #include "commands/dialogs.h"
+#include "commands/migrate_command.h"
+#include "commands/progress_scope.h"
 #include "data/app_data.h"
 #include "data/pg_database.h"
 #include "l10n/app_localizations.h"
@@ -20,6 +22,52 @@ QString problemWith(const QString& server, const AppLocalizations& l10n)
     if (problem == "it holds a password")
         return l10n.serverPasswordRefused();
     return l10n.serverSettingUnreadable().arg(QString::fromStdString(problem));
+}
+
+// How many projects this run's local file holds; none when the run is on a server.
+std::int64_t localProjects(AppData& data)
+{
+    if (data.db().onServer())
+        return 0;
+    const std::vector<Json> rows = data.db().database().query("SELECT count(*) AS n FROM project", {});
+    return rows.empty() ? 0 : rows.front()["n"].get<std::int64_t>();
+}
+
+// The first workstation to choose a server that holds nothing may take its projects along, as
+// `quor migrate-to` does. Gives false when the move was asked for and failed: the choice is then
+// not changed, so that the user can try again.
+bool offerToMoveIn(AppData& data, Dialogs& dialogs, const AppLocalizations& l10n, const QString& server)
+{
+    const std::int64_t projects = localProjects(data);
+    if (projects == 0)
+        return true;
+    bool empty = false;
+    try {
+        runInBackground([&] { empty = holdsNoData(server.toStdString()); });
+    } catch (const std::exception& e) {
+        // The connection test went through a moment ago; a server that cannot be read now is
+        // said by the next start.
+        Log::line(std::string("exception ") + e.what());
+    }
+    if (!empty)
+        return true;
+    const QString title = l10n.databaseSettings();
+    const QString move = l10n.moveProjectsButton();
+    if (dialogs.confirm(title, l10n.moveProjectsQuestion().arg(projects), { move, l10n.notNow() }, l10n.notNow())
+        != move)
+        return true;
+    MoveSummary moved;
+    try {
+        ProgressScope progress(dialogs);
+        dialogs.progressStart(l10n.movingProjects());
+        runInBackground([&] { moved = moveInto(data.storage(), server.toStdString()); });
+    } catch (const std::exception& e) {
+        Log::line(std::string("exception ") + e.what());
+        dialogs.message(title, l10n.moveFailed().arg(QString::fromUtf8(e.what())), { l10n.ok() });
+        return false;
+    }
+    dialogs.message(title, l10n.projectsMoved().arg(moved.projects).arg(moved.leaks).arg(moved.files), { l10n.ok() });
+    return true;
 }
 
 } // namespace
@@ -52,6 +100,8 @@ Outcome chooseDatabase(AppData& data, Dialogs& dialogs, const AppLocalizations& 
             dialogs.message(title, test.text, { l10n.ok() });
             return Outcome::Failed;
         }
+        if (!offerToMoveIn(data, dialogs, l10n, text))
+            return Outcome::Failed;
     }
     try {
         data.storeServer(text);

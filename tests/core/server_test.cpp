@@ -28,6 +28,7 @@
 #include "commands/import_project.h"
 #include "commands/leak_commands.h"
 #include "commands/media_files.h"
+#include "commands/migrate_command.h"
 #include "commands/project_detail.h"
 #include "commands/project_settings.h"
 #include "commands/repair_commands.h"
@@ -956,6 +957,92 @@ TEST(ServerData, MigrateToCopiesEverythingIntoAnEmptyDatabase)
     EXPECT_TRUE(again.err.contains("already holds data (table project); moving in needs an empty one"))
         << again.err.toStdString();
     EXPECT_EQ(Table<Leak>(server.data.db()).getAll().size(), 3u);
+}
+
+// A workstation with projects of its own that chooses a server holding nothing is offered to move
+// them there ("Not now" the default, which only chooses); once moved, or where the server holds
+// data already, nothing is offered. A move that fails stores nothing and keeps the earlier choice.
+TEST(ServerData, ChoosingAnEmptyServerOffersToMoveTheProjectsIn)
+{
+    SERVER_ONLY();
+    const AppLocalizationsEn t;
+    const auto withSurvey = [](const QString& folder, const char* projectId) {
+        AppData data(folder, QString());
+        AppStates states(data);
+        states.loadAll();
+        ExportFolder source(projectId);
+        for (const char* id : { "L1", "L2", "L3" })
+            source.addLeak(id);
+        source.write();
+        ASSERT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
+    };
+    TestServer::Database server;
+    const QString url = QString::fromStdString(server.conninfo());
+    const QString question = "message|Database|" + t.moveProjectsQuestion().arg(1) + "|Move projects,Not now";
+    const QString nextStart = "message|Database|QUOR uses postgresql://";
+
+    // Not now: chosen, nothing moved.
+    QTemporaryDir first;
+    withSurvey(first.path(), "P1");
+    {
+        AppData data(first.path(), QString());
+        ScriptedDialogs dialogs;
+        dialogs.buttonAnswers = { "Not now" };
+        EXPECT_EQ(chooseDatabase(data, dialogs, t, url), Outcome::Done);
+        ASSERT_EQ(dialogs.events.size(), 2) << dialogs.events.join("\n").toStdString();
+        EXPECT_EQ(dialogs.events[0], question);
+        EXPECT_EQ(dialogs.defaultButtons.value(0), "Not now");
+        EXPECT_TRUE(dialogs.events[1].startsWith(nextStart)) << dialogs.events[1].toStdString();
+        EXPECT_EQ(data.storedServer(), url);
+        EXPECT_TRUE(holdsNoData(url.toStdString()));
+        data.storeServer(QString());
+    }
+
+    // A project whose id would lead out of its media folder fails the move after its rows went in:
+    // none of them is kept (they were committed once).
+    QTemporaryDir broken;
+    withSurvey(broken.path(), "P9");
+    {
+        AppData data(broken.path(), QString());
+        data.db().database().run("UPDATE project SET id = '../P9'", {});
+        ScriptedDialogs dialogs;
+        dialogs.buttonAnswers = { "Move projects" };
+        EXPECT_EQ(chooseDatabase(data, dialogs, t, url), Outcome::Failed);
+        ASSERT_EQ(dialogs.events.size(), 4) << dialogs.events.join("\n").toStdString();
+        EXPECT_EQ(dialogs.events[1], "progress|" + t.movingProjects());
+        EXPECT_EQ(dialogs.events[2], "progress end");
+        EXPECT_TRUE(dialogs.events[3].startsWith("message|Database|Moving the projects failed and nothing was stored"))
+            << dialogs.events[3].toStdString();
+        EXPECT_EQ(data.storedServer(), "");
+        EXPECT_TRUE(holdsNoData(url.toStdString()));
+    }
+
+    // Moved: the server holds the survey with its media, the choice is made.
+    {
+        AppData data(first.path(), QString());
+        ScriptedDialogs dialogs;
+        dialogs.buttonAnswers = { "Move projects" };
+        EXPECT_EQ(chooseDatabase(data, dialogs, t, url), Outcome::Done);
+        ASSERT_EQ(dialogs.events.size(), 5) << dialogs.events.join("\n").toStdString();
+        EXPECT_EQ(dialogs.events[0], question);
+        EXPECT_EQ(dialogs.events.mid(1, 2), (QStringList { "progress|" + t.movingProjects(), "progress end" }));
+        EXPECT_EQ(
+            dialogs.events[3], "message|Database|1 projects with 3 leaks and 12 media files are on the server now.|Ok");
+        EXPECT_TRUE(dialogs.events[4].startsWith(nextStart)) << dialogs.events[4].toStdString();
+        EXPECT_EQ(data.storedServer(), url);
+    }
+    Workstation other(url);
+    EXPECT_EQ(other.states.leakState.leaksOfProject("P1").size(), 3u);
+    EXPECT_FALSE(holdsNoData(url.toStdString()));
+
+    // Another workstation with a survey of its own: the server holds data, nothing is offered.
+    QTemporaryDir second;
+    withSurvey(second.path(), "P2");
+    AppData data(second.path(), QString());
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(chooseDatabase(data, dialogs, t, url), Outcome::Done);
+    ASSERT_EQ(dialogs.events.size(), 1) << dialogs.events.join("\n").toStdString();
+    EXPECT_TRUE(dialogs.events[0].startsWith(nextStart));
 }
 
 // The README's least-privilege role: a workstation that may only read and write rows imports,

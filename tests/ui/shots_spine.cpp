@@ -179,3 +179,11 @@ static RegisterShots databaseDialog("database_dialog", [](const QString& out) {
         QTest::keyClick(dialog, Qt::Key_Escape);
     }
 });
+
+// The offer to move this computer's projects onto a team's server that holds none yet.
+static RegisterShots moveInQuestion("move_in_question", [](const QString& out) {
+    shootConfirmation(out, "move_in", [](Dialogs& dialogs, const AppLocalizations& t) {
+        dialogs.confirm(
+            t.databaseSettings(), t.moveProjectsQuestion().arg(3), { t.moveProjectsButton(), t.notNow() }, t.notNow());
+    });
+});
