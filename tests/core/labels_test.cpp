@@ -276,6 +276,7 @@ TEST(LabelsDocument, LanguagesMetadataTextAndCutMarks)
         const PdfStructure structure(s.path());
         EXPECT_TRUE(structure.checked) << structure.checkOutput.toStdString();
         EXPECT_EQ(PdfStructure::text(structure.catalog["/Lang"]), c.lang);
+        EXPECT_TRUE(structure.identifiesItself(c.title)) << structure.metadata.toStdString();
         // Each code is a figure whose alternative text is what it holds.
         EXPECT_EQ(structure.alts(), (QStringList { "QUOR:P1:L1", "QUOR:P1:L2", "QUOR:P1:L3", "QUOR:P1:L4" }));
         const QString text = document->page(0)->text(QRectF()).simplified();

@@ -577,6 +577,8 @@ TEST(ReportDocument, MetadataLanguageAndStructure)
         EXPECT_EQ(PdfStructure::text(structure.catalog["/Lang"]), c.lang);
         EXPECT_TRUE(structure.catalog["/MarkInfo"].toObject()["/Marked"].toBool());
         EXPECT_TRUE(structure.catalog.contains("/StructTreeRoot"));
+        EXPECT_TRUE(structure.identifiesItself(c.title)) << structure.metadata.toStdString();
+        EXPECT_EQ(structure.headersWithoutScope(), 0);
 
         const QStringList roles = structure.roles();
         EXPECT_EQ(roles.count("Document"), 1);

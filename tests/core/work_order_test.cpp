@@ -318,6 +318,9 @@ TEST(WorkOrderDocument, LanguagesMetadataAndText)
         EXPECT_EQ(document->info("Creator"), "QUOR " QUOR_VERSION);
         const PdfStructure structure(s.path());
         EXPECT_EQ(PdfStructure::text(structure.catalog["/Lang"]), c.lang);
+        EXPECT_TRUE(structure.identifiesItself(c.title)) << structure.metadata.toStdString();
+        EXPECT_GT(structure.roles().count("TH"), 0);
+        EXPECT_EQ(structure.headersWithoutScope(), 0);
         const QString all = pageTexts(s.path()).join(' ');
         for (const QString& text : c.texts)
             EXPECT_TRUE(all.contains(text)) << text.toStdString() << "\n" << all.toStdString();

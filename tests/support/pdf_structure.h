@@ -76,6 +76,20 @@ struct PdfStructure {
             list << e.role;
         return list;
     }
+    // Header cells that do not say which cells they head.
+    int headersWithoutScope() const
+    {
+        int count = 0;
+        for (const Element& e : elements)
+            count += e.role == "TH" && resolve(e.value["/A"]).toObject()["/Scope"].toString().isEmpty();
+        return count;
+    }
+    // The XMP metadata names the document PDF/UA and carries its title.
+    bool identifiesItself(const QString& title) const
+    {
+        const QString xmp = QString::fromUtf8(metadata);
+        return xmp.contains("<pdfuaid:part>1</pdfuaid:part>") && xmp.contains(">" + title + "</rdf:li>");
+    }
     QStringList alts() const
     {
         QStringList list;
