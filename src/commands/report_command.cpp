@@ -1,6 +1,7 @@
 #include "commands/report_command.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "commands/dialogs.h"
 #include "commands/media_files.h"
@@ -94,4 +95,29 @@ Outcome runGenerateReport(const StorageManager& storage, Dialogs& dialogs, const
     dialogs.cancellableProgressStart(l10n.generatePdfReport(), l10n.cancel());
     ProgressScope progress(dialogs);
     return generateReport(storage, dialogs, l10n, request, written);
+}
+
+std::optional<std::vector<std::shared_ptr<Leak>>> reportLeaksToPrint(Dialogs& dialogs, const AppLocalizations& l10n,
+    const std::vector<std::shared_ptr<Leak>>& ticked, const std::vector<std::shared_ptr<Leak>>& shown)
+{
+    std::unordered_set<std::string> visible;
+    for (const auto& leak : shown)
+        visible.insert(leak->id);
+    std::vector<std::shared_ptr<Leak>> tickedShown;
+    for (const auto& leak : ticked) {
+        if (visible.count(leak->id))
+            tickedShown.push_back(leak);
+    }
+    if (tickedShown.empty() || tickedShown.size() == ticked.size())
+        return ticked;
+    const QString shownButton = l10n.reportShownLeaks().arg(tickedShown.size());
+    const QString allButton = l10n.reportAllTickedLeaks().arg(ticked.size());
+    const QString answer
+        = dialogs.confirm(l10n.generatePdf(), l10n.reportWhichLeaks().arg(tickedShown.size()).arg(ticked.size()),
+            { shownButton, allButton, l10n.cancel() }, allButton);
+    if (answer == shownButton)
+        return tickedShown;
+    if (answer == allButton)
+        return ticked;
+    return std::nullopt;
 }

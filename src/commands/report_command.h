@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -41,6 +42,13 @@ QString reportFileName(const Project& project);
 // Every other ending is told in a dialog. `written` receives the file's path when it was written.
 Outcome generateReport(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
     const ReportRequest& request, QString* written = nullptr);
+
+// Which ticked leaks the report prints when the leak list is searched or filtered (`shown`, in
+// the list's order) and hides some of them: asks "the N shown" or "all M ticked" (the default, as
+// without a filter) and gives the leaks, or nothing when the user closed the question. Without a
+// hidden ticked leak, or with none of them shown, it asks nothing and gives `ticked`.
+std::optional<std::vector<std::shared_ptr<Leak>>> reportLeaksToPrint(Dialogs& dialogs, const AppLocalizations& l10n,
+    const std::vector<std::shared_ptr<Leak>>& ticked, const std::vector<std::shared_ptr<Leak>>& shown);
 
 // What a "Generate PDF" button does: the command under the progress dialog "Generate PDF report …",
 // which has a "Cancel" button.

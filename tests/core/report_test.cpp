@@ -197,6 +197,58 @@ TEST(ReportTags, TagColumnLines)
     EXPECT_EQ(PdfQuorApi::tagLines("压缩空气泄漏点"), (std::vector<std::string> { "泄漏点", "气泄漏", "压缩空" }));
 }
 
+// With the list searched or filtered so that some ticked leaks are hidden, the report asks which
+// to print, "all ticked" the default as without a filter; otherwise it asks nothing.
+TEST(ReportCommand, AFilteredListAsksWhichTickedLeaksToPrint)
+{
+    std::vector<std::shared_ptr<Leak>> leaks;
+    for (const char* id : { "L1", "L2", "L3", "L4" })
+        leaks.push_back(makeLeak(id, "P1"));
+    const auto pick = [&leaks](std::initializer_list<int> indexes) {
+        std::vector<std::shared_ptr<Leak>> list;
+        for (const int i : indexes)
+            list.push_back(leaks[static_cast<std::size_t>(i)]);
+        return list;
+    };
+    const auto ids = [](const std::optional<std::vector<std::shared_ptr<Leak>>>& list) {
+        if (!list)
+            return QString("<closed>");
+        QStringList names;
+        for (const auto& leak : *list)
+            names << QString::fromStdString(leak->id);
+        return names.join(',');
+    };
+    const QString asked = "message|Erstelle PDF Report|Die Liste zeigt 1 der 3 für den Bericht angekreuzten Leckagen. "
+                          "Welche soll er enthalten? Die Statistik zählt in beiden Fällen alle Leckagen des "
+                          "Projekts.|Die 1 angezeigten,Alle 3 angekreuzten,Abbrechen";
+    const struct {
+        const char* label;
+        std::vector<std::shared_ptr<Leak>> ticked;
+        std::vector<std::shared_ptr<Leak>> shown;
+        QString answer;
+        QString printed;
+        bool asks;
+    } cases[] = {
+        { "not filtered", pick({ 0, 1, 2 }), pick({ 0, 1, 2, 3 }), "", "L1,L2,L3", false },
+        { "every ticked leak shown", pick({ 0, 2 }), pick({ 0, 2 }), "", "L1,L3", false },
+        { "no ticked leak shown", pick({ 0, 1 }), pick({ 3 }), "", "L1,L2", false },
+        { "the shown", pick({ 0, 1, 2 }), pick({ 3, 1 }), "Die 1 angezeigten", "L2", true },
+        { "all ticked", pick({ 0, 1, 2 }), pick({ 3, 1 }), "Alle 3 angekreuzten", "L1,L2,L3", true },
+        { "cancelled", pick({ 0, 1, 2 }), pick({ 3, 1 }), "Abbrechen", "<closed>", true },
+        { "closed", pick({ 0, 1, 2 }), pick({ 3, 1 }), "", "<closed>", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptedDialogs dialogs;
+        dialogs.buttonAnswers = { c.answer };
+        EXPECT_EQ(ids(reportLeaksToPrint(dialogs, catalogue("de"), c.ticked, c.shown)), c.printed);
+        EXPECT_EQ(dialogs.events, c.asks ? QStringList { asked } : QStringList {});
+        if (c.asks) {
+            EXPECT_EQ(dialogs.defaultButtons, QStringList { "Alle 3 angekreuzten" });
+        }
+    }
+}
+
 // The checks come first, customer before company, one dialog; nothing is written.
 TEST(ReportCommand, ChecksStopBeforeAnyFile)
 {

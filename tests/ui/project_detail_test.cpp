@@ -258,6 +258,25 @@ TEST(ProjectDetail, GeneratePdfFromTheScreenAndFromALeakPanel)
     EXPECT_EQ(QDir(f.dir.documents()).entryList(QDir::Files), written);
 }
 
+// With the list searched down to one of the three ticked leaks, "Generate PDF" first asks which to
+// print; closing the question writes nothing and shows nothing more.
+TEST(ProjectDetail, GeneratePdfOfAFilteredListAsksWhichLeaks)
+{
+    AppFixture f;
+    DetailScreen s(f, 3);
+    auto* search = s.page->findChild<QLineEdit*>("leakSearch");
+    ASSERT_NE(search, nullptr);
+    search->setText("T-2");
+    QTest::qWait(1);
+    f.dialogs.buttonAnswers = { "Cancel" };
+    s.click(s.page, "generatePdf");
+    EXPECT_EQ(f.dialogs.events,
+        (QStringList { "message|Generate PDF|The list shows 1 of the 3 leaks ticked for the report. Which of them "
+                       "should it print? The statistics count every leak of the project either way.|The 1 shown,All 3 "
+                       "ticked,Cancel" }));
+    EXPECT_TRUE(QDir(f.dir.documents()).entryList(QDir::Files).isEmpty());
+}
+
 // Typed entries that are not saved are never dropped without asking: back, a side-bar entry and
 // closing the window ask to save, discard or stay, and staying (the default, also Escape) keeps
 // the user and the text where they were.

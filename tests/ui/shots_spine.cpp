@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "commands/report_command.h"
 #include "fixtures.h"
 #include "my_app/widget_dialogs.h"
 #include "my_scaffold/side_bar.h"
@@ -185,5 +186,17 @@ static RegisterShots moveInQuestion("move_in_question", [](const QString& out) {
     shootConfirmation(out, "move_in", [](Dialogs& dialogs, const AppLocalizations& t) {
         dialogs.confirm(
             t.databaseSettings(), t.moveProjectsQuestion().arg(3), { t.moveProjectsButton(), t.notNow() }, t.notNow());
+    });
+});
+
+// The report's question when the leak list hides some of the ticked leaks.
+static RegisterShots reportWhich("report_which_leaks", [](const QString& out) {
+    shootConfirmation(out, "report_which", [](Dialogs& dialogs, const AppLocalizations& t) {
+        std::vector<std::shared_ptr<Leak>> ticked;
+        for (const char* id : { "L1", "L2", "L3" }) {
+            ticked.push_back(std::make_shared<Leak>());
+            ticked.back()->id = id;
+        }
+        reportLeaksToPrint(dialogs, t, ticked, { ticked[1] });
     });
 });

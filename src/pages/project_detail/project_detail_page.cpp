@@ -243,7 +243,11 @@ void ProjectDetailPage::generateReport()
     request.customer = m_data.customer;
     request.company = m_data.serviceCompany;
     request.leaks = m_data.leaks;
-    request.selected = selectedLeaks(m_detail, m_data.leaks);
+    const auto selected
+        = reportLeaksToPrint(m_ctx.dialogs, m_ctx.tr(), selectedLeaks(m_detail, m_data.leaks), m_shownLeaks);
+    if (!selected)
+        return;
+    request.selected = *selected;
     runGenerateReport(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
 }
 
