@@ -29,6 +29,7 @@ void Navigator::push(Page* page)
     m_layout->setCurrentWidget(page);
     fadeIn(page);
     emit stackChanged();
+    page->takeFocus();
 }
 
 bool Navigator::pop()
@@ -46,6 +47,7 @@ bool Navigator::pop()
         m_pageState.setPage(below->pageRoute());
     below->becameTop();
     emit stackChanged();
+    below->takeFocus();
     return true;
 }
 

@@ -30,6 +30,32 @@ ScaffoldPage::ScaffoldPage(AppContext& ctx, QString pageRoute, QString highlight
     layout->addWidget(m_scaffold);
 }
 
+void Page::takeFocus()
+{
+    QWidget* area = focusArea();
+    if (!area)
+        return;
+    // Shown again: where the user was (the row a project was opened from).
+    if (QWidget* last = focusWidget();
+        last && area->isAncestorOf(last) && last->isVisibleTo(this) && last->isEnabled()) {
+        last->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget* w = area->nextInFocusChain(); w && w != area; w = w->nextInFocusChain()) {
+        if (!area->isAncestorOf(w))
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+QWidget* ScaffoldPage::focusArea()
+{
+    return m_scaffold->content();
+}
+
 void ScaffoldPage::build()
 {
     if (m_built)

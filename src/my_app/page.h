@@ -24,10 +24,15 @@ public:
     // the window): a screen holding typed entries that are not saved asks what to do with them.
     // False keeps the user on the screen.
     virtual bool confirmLeave() { return true; }
+    // Where the keyboard starts when the page is shown: its first control that takes Tab, below
+    // `focusArea()`, or the control focused last when the page is shown again.
+    void takeFocus();
 
 protected:
     // Every text of the screen in the current language.
     virtual void retranslateUi() { }
+    // The part of the page whose controls takeFocus() looks through.
+    virtual QWidget* focusArea() { return this; }
     void changeEvent(QEvent* event) override;
 
     AppContext& m_ctx;
@@ -47,6 +52,8 @@ public:
 protected:
     // The screen's content, made once.
     virtual QWidget* buildContent() = 0;
+    // The content, not the frame's buttons, which come first in the Tab order.
+    QWidget* focusArea() override;
 
 private:
     MyScaffold* m_scaffold;

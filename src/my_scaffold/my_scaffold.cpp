@@ -332,6 +332,12 @@ void MyScaffold::retranslate()
     m_languageButton->setToolTip(l10n.languageSettings());
     m_unitButton->setToolTip(l10n.unitSystemSettings());
     m_databaseButton->setToolTip(l10n.databaseSettings());
+    // Icons alone: a screen reader needs the name (the tool tips are only descriptions).
+    m_languageButton->setAccessibleName(l10n.languageSettings());
+    m_unitButton->setAccessibleName(l10n.unitSystemSettings());
+    m_databaseButton->setAccessibleName(l10n.databaseSettings());
+    m_menuButton->setAccessibleName(l10n.menuButtonName());
+    m_backButton->setAccessibleName(l10n.backButtonName());
     updateReconnectingLabel();
     m_reconnecting->setToolTip(l10n.serverReconnectingHint());
     m_reconnecting->setAccessibleName(l10n.serverReconnecting());

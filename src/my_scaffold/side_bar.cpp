@@ -1,5 +1,6 @@
 #include "my_scaffold/side_bar.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,50 @@
 #include "my_app/theme.h"
 #include "my_scaffold/icons.h"
 
+namespace {
+
+// A screen reader meets the entries as the tabs of the window's pages: named by their titles, the
+// current page's selected, each pressed as with Enter.
+class SideBarEntryAccessible : public QAccessibleWidget {
+public:
+    explicit SideBarEntryAccessible(SideBarEntry* entry)
+        : QAccessibleWidget(entry, QAccessible::PageTab)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return entry()->title();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = entry()->isHighlighted();
+        return s;
+    }
+    QStringList actionNames() const override { return { pressAction() }; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            entry()->pick();
+    }
+
+private:
+    SideBarEntry* entry() const { return static_cast<SideBarEntry*>(widget()); }
+};
+
+QAccessibleInterface* sideBarAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("SideBarEntry") && object && object->isWidgetType())
+        return new SideBarEntryAccessible(static_cast<SideBarEntry*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 SideBarEntry::SideBarEntry(QString route, const QString& iconName, bool highlighted, QWidget* parent)
     : QWidget(parent)
     , m_route(std::move(route))
@@ -18,6 +63,11 @@ SideBarEntry::SideBarEntry(QString route, const QString& iconName, bool highligh
     , m_icon(new QLabel)
     , m_title(new QLabel)
 {
+    static const bool factory = [] {
+        QAccessible::installFactory(sideBarAccessible);
+        return true;
+    }();
+    Q_UNUSED(factory);
     setObjectName("sideBar:" + m_route);
     setAttribute(Qt::WA_StyledBackground);
     setAutoFillBackground(true);
@@ -42,6 +92,8 @@ SideBarEntry::SideBarEntry(QString route, const QString& iconName, bool highligh
 void SideBarEntry::setTitle(const QString& title)
 {
     m_title->setText(title);
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 QString SideBarEntry::title() const
@@ -64,7 +116,7 @@ void SideBarEntry::applyColors(bool hover)
 void SideBarEntry::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit picked(m_route);
+        pick();
 }
 
 void SideBarEntry::keyPressEvent(QKeyEvent* event)
@@ -73,7 +125,7 @@ void SideBarEntry::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        emit picked(m_route);
+        pick();
         return;
     default:
         QWidget::keyPressEvent(event);

@@ -16,6 +16,8 @@ public:
     QString title() const;
     const QString& route() const { return m_route; }
     bool isHighlighted() const { return m_highlighted; }
+    // As a click does.
+    void pick() { emit picked(m_route); }
 
 signals:
     void picked(const QString& route);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
@@ -11,10 +13,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "fixtures.h"
 #include "l10n/app_localizations.h"
 #include "my_app/theme.h"
 #include "my_app/widget_dialogs.h"
+#include "my_scaffold/my_scaffold.h"
 #include "my_scaffold/side_bar.h"
+#include "pages/project/project_page.h"
 #include "ui_support.h"
 
 TEST(Routes, LookupByExactPathOnly)
@@ -390,4 +395,61 @@ TEST(Frame, DatabaseDialogFromTheAppBar)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(f.dialogs.messages().size(), 1) << "nothing changed, nothing to say";
     EXPECT_EQ(f.states->data.storedServer(), "");
+}
+
+// A screen reader names the app bar's icon buttons and meets the side bar as the tabs of the
+// window's pages, the current one selected, each pressed as with Enter; names follow the language.
+// Opening a project, or going back, puts the keyboard on the new screen, not on the menu button.
+TEST(Frame, AppBarAndSideBarAsAReaderMeetsThem)
+{
+    AppFixture f;
+    f.app->activateWindow();
+    f.pickLanguage("de_DE");
+    const auto nameOf = [](QObject* object) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(object);
+        return a ? a->text(QAccessible::Name) : QString("<none>");
+    };
+    MyScaffold* frame = f.scaffold();
+    const std::pair<const char*, QString> buttons[]
+        = { { "menuButton", "Navigationsmenü" }, { "backButton", "Zurück" }, { "databaseButton", "Datenbank" },
+              { "unitSystemButton", "Einheiten" }, { "languageButton", "Spracheinstellungen" } };
+    for (const auto& [name, expected] : buttons)
+        EXPECT_EQ(nameOf(frame->findChild<QToolButton*>(name)), expected) << name;
+
+    QStringList tabs;
+    for (SideBarEntry* entry : frame->findChildren<SideBarEntry*>()) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(entry);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::PageTab);
+        EXPECT_TRUE(a->state().focusable);
+        tabs << a->text(QAccessible::Name) + (a->state().selected ? "*" : "");
+    }
+    EXPECT_EQ(tabs, (QStringList { "Projekt*", "Leck-Details", "Service-Firma", "Hilfe" }));
+
+    f.states->projectState.createProject(makeProject("P1", "North"));
+    QTest::qWait(1);
+    auto* projects = qobject_cast<MyProjectPage*>(f.top());
+    ASSERT_NE(projects, nullptr);
+    projects->openProjectAt(0);
+    QTest::qWait(1);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(f.scaffold()->content()->isAncestorOf(focused)) << focused->objectName().toStdString();
+
+    QAccessibleInterface* help
+        = QAccessible::queryAccessibleInterface(f.scaffold()->findChild<SideBarEntry*>("sideBar:/Help"));
+    help->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTest::qWait(1);
+    EXPECT_EQ(f.states->pageState.page(), "/Help");
+    tabs.clear();
+    for (SideBarEntry* entry : f.scaffold()->findChildren<SideBarEntry*>())
+        tabs << nameOf(entry) + (QAccessible::queryAccessibleInterface(entry)->state().selected ? "*" : "");
+    EXPECT_EQ(tabs, (QStringList { "Projekt", "Leck-Details", "Service-Firma", "Hilfe*" }));
+
+    ASSERT_TRUE(f.app->navigator().pop());
+    QTest::qWait(1);
+    focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_NE(focused->objectName(), "menuButton");
+    EXPECT_TRUE(f.scaffold()->content()->isAncestorOf(focused)) << focused->objectName().toStdString();
 }
