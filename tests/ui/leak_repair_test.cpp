@@ -46,15 +46,23 @@ void typeOver(QWidget* editor, const QString& text)
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClicks(editor, text);
+    // QTest types only ASCII by key; other letters come as the text of a key press, as from a
+    // keyboard of the language.
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(editor, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 // Stores a repair as `quor repair` would, without the window.
-void storeRepair(AppFixture& f, const std::string& leakId, const QString& status)
+void storeRepair(AppFixture& f, const std::string& leakId, const QString& status, const QString& assignee = {},
+    const QString& note = {})
 {
     ScriptedDialogs quiet;
     const SaveRepairResult saved = saveRepair(*f.states, quiet, f.app->localizations(),
-        *f.states->leakState.findLeakByID(leakId), { status, {}, {}, {}, {} }, true);
+        *f.states->leakState.findLeakByID(leakId), { status, assignee, {}, note, {} }, true);
     ASSERT_EQ(saved.outcome, Outcome::Done) << leakId;
 }
 
@@ -352,9 +360,9 @@ TEST(RepairRow, KeyboardReachesTheRowAfterThePanel)
     EXPECT_GE(pixelsOf(status, Theme::accent), unfocused + 40);
 }
 
-// The search (tag, location, group, note; any case), the status and the order choose what the
-// list shows and how many of the project's leaks that is; the print selection and the report keep
-// covering every leak.
+// The search (tag, location, group, note, and the stored repair's assignee and note; any case),
+// the status and the order choose what the list shows and how many of the project's leaks that
+// is; the print selection and the report keep covering every leak.
 TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
 {
     AppFixture f(QSize(1280, 800));
@@ -384,8 +392,8 @@ TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
     }
     f.states->leakState.notify();
     storeRepair(f, "L2", "repaired");
-    storeRepair(f, "L3", "assigned");
-    storeRepair(f, "L5", "repaired");
+    storeRepair(f, "L3", "assigned", "Jörg Müller", "new seal");
+    storeRepair(f, "L5", "repaired", "Jana Berg", "coupling ordered");
     DetailScreen s(f);
     s.open("P1");
     ASSERT_NE(s.page, nullptr);
@@ -393,7 +401,7 @@ TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
     auto* status = s.page->findChild<ChoiceBox*>("leakStatusFilter");
     auto* sort = s.page->findChild<ChoiceBox*>("leakSort");
     ASSERT_TRUE(search && status && sort);
-    EXPECT_EQ(search->placeholderText(), "Search tag, location, group, note");
+    EXPECT_EQ(search->placeholderText(), "Search tag, location, group, notes, assignee");
 
     struct Case {
         QString search;
@@ -413,6 +421,14 @@ TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
         { "", "all", "cost", { "L5", "L2", "L4", "L1", "L3" } },
         { "hall", "all", "cost", { "L5", "L2", "L4", "L1" } },
         { "nothing like it", "all", "list", {} },
+        // The repair's assignee and note, whatever the case, also outside ASCII.
+        { "jana", "all", "list", { "L5" } },
+        { " MÜLLER", "all", "list", { "L3" } },
+        { "SEAL", "all", "list", { "L3" } },
+        { "coupling", "all", "list", { "L2", "L5" } },
+        { "coupling", "all", "cost", { "L5", "L2" } },
+        { "jana", "assigned", "list", {} },
+        { "müller", "assigned", "list", { "L3" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.search + "|" + c.status + "|" + c.sort).toStdString());
@@ -433,6 +449,16 @@ TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
                         .startsWith(QString("The filter shows %1 of the project's 5 leaks.").arg(c.shown.size())));
         EXPECT_EQ(s.page->findChild<QLabel*>("noLeakMatches")->isVisibleTo(s.page), c.shown.isEmpty());
     }
+
+    // What the stored repair says counts, not what is typed into a row and not saved.
+    typeOver(search, "");
+    choose(status, "all");
+    choose(sort, "list");
+    typeOver(s.panel(0)->repairRow()->findChild<QLineEdit*>("field:repair_assignee"), "Otto");
+    typeOver(search, "otto");
+    EXPECT_TRUE(s.page->shownLeaks().empty());
+    typeOver(search, "");
+    EXPECT_EQ(s.text(s.panel(0)->repairRow(), "repair_assignee"), "Otto") << "the typed assignee stays";
 
     // A view, not a selection: the select-all box and the report take every leak.
     typeOver(search, "X-1");
