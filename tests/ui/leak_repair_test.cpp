@@ -83,7 +83,8 @@ int pixelsOf(QWidget* widget, const QColor& colour)
 } // namespace
 
 // "Save repair" stores the row on its own, with its history row: the leak's own fields, typed
-// into as well, stay unsaved. The summary counts the new status at once.
+// into as well, stay unsaved. The row itself says it saved; the summary counts the new status at
+// once.
 TEST(RepairRow, SavesOnItsOwnAndTheSummaryFollows)
 {
     qputenv("USER", "jana");
@@ -105,7 +106,8 @@ TEST(RepairRow, SavesOnItsOwnAndTheSummaryFollows)
     s.type(panel, "note", "hisses");
 
     s.click(row, "saveRepair");
-    EXPECT_EQ(f.dialogs.messages(), QStringList { "message|Save repair|Done !|Ok" });
+    EXPECT_TRUE(f.dialogs.events.isEmpty()) << "confirmed in the row: " << f.dialogs.events.join("\n").toStdString();
+    EXPECT_EQ(s.label(s.panel(1)->repairRow(), "repairSaved"), "Saved");
     const auto stored = f.dir.stored<LeakRepair>();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]->id, "L2");
@@ -258,6 +260,7 @@ TEST(RepairRow, FailingWriteSaysWhyAndKeepsWhatWasTyped)
     s.type(row, "repair_note", "seal replaced");
     s.click(row, "saveRepair");
     EXPECT_EQ(f.dialogs.messages(), QStringList { "message|Save repair error|exception: database or disk is full|Ok" });
+    EXPECT_FALSE(s.panel(0)->repairRow()->findChild<QLabel*>("repairSaved")->isVisible());
     EXPECT_TRUE(f.dir.stored<LeakRepair>().empty());
     EXPECT_TRUE(f.dir.stored<RepairEvent>().empty());
     EXPECT_EQ(f.states->repairState.statusOf("L1"), RepairStatus::Open);
@@ -270,10 +273,147 @@ TEST(RepairRow, FailingWriteSaysWhyAndKeepsWhatWasTyped)
     f.dir.database().exec("DROP TRIGGER full");
     f.dialogs.events.clear();
     s.click(row, "saveRepair");
-    EXPECT_EQ(f.dialogs.messages(), QStringList { "message|Save repair|Done !|Ok" });
+    EXPECT_TRUE(f.dialogs.events.isEmpty()) << f.dialogs.events.join("\n").toStdString();
+    EXPECT_TRUE(s.panel(0)->repairRow()->findChild<QLabel*>("repairSaved")->isVisible());
     ASSERT_EQ(f.dir.stored<LeakRepair>().size(), 1u);
     EXPECT_EQ(f.dir.stored<LeakRepair>()[0]->status, "repaired");
     EXPECT_EQ(s.label(s.page, "summary:status:repaired"), "1");
+}
+
+// Enter in any text field of the row saves the row, as the button does, and keeps the keyboard
+// where it was; a check that fails shows its message instead. Enter on the status menu saves
+// nothing: there it belongs to the menu.
+TEST(RepairRow, EnterInATextFieldSavesTheRow)
+{
+    struct Case {
+        const char* field;
+        QString typed;
+        bool stored;
+        QString assignee; // as stored
+        QString due;
+    } cases[] = {
+        { "repair_assignee", "Jana Berg ", true, "Jana Berg", "" },
+        { "repair_due_date", "2027-01-31", true, "", "2027-01-31" },
+        { "repair_note", "new seal", true, "", "" },
+        { "repair_cost", "99.5", true, "", "" },
+        { "repair_due_date", "2027-02-30", false, "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed.toStdString());
+        AppFixture f;
+        DetailScreen s(f, 2);
+        f.app->activateWindow();
+        RepairRow* row = s.panel(0)->repairRow();
+        choose(statusMenu(row), "assigned");
+        s.type(row, c.field, c.typed);
+        QWidget* editor = row->findChild<QWidget*>(QString("field:") + c.field);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(f.dialogs.events.isEmpty()) << f.dialogs.events.join("\n").toStdString();
+        row = s.panel(0)->repairRow();
+        const auto stored = f.dir.stored<LeakRepair>();
+        ASSERT_EQ(stored.size(), c.stored ? 1u : 0u);
+        EXPECT_EQ(row->findChild<QLabel*>("repairSaved")->isVisible(), c.stored);
+        EXPECT_EQ(QApplication::focusWidget(), editor) << "the keyboard stays in the field";
+        if (c.stored) {
+            EXPECT_EQ(stored[0]->status, "assigned") << "the whole row is saved";
+            EXPECT_EQ(QString::fromStdString(stored[0]->assignee), c.assignee);
+            EXPECT_EQ(QString::fromStdString(stored[0]->due_date), c.due);
+            EXPECT_TRUE(
+                leaksWithUnsavedRepairs(s.page->detailState(), s.page->data().leaks, f.states->repairState).empty());
+        } else {
+            EXPECT_EQ(s.label(row, "check:repair_due_date"), "Due date \"2027-02-30\" is not a date");
+            EXPECT_EQ(s.text(row, c.field), c.typed) << "what was typed stays";
+        }
+    }
+
+    AppFixture f;
+    DetailScreen s(f, 2);
+    f.app->activateWindow();
+    RepairRow* row = s.panel(0)->repairRow();
+    s.type(row, "repair_note", "seal ordered");
+    ChoiceBox* status = statusMenu(row);
+    status->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(status, Qt::Key_Return);
+    QTest::keyClick(status, Qt::Key_Enter);
+    EXPECT_TRUE(f.dir.stored<LeakRepair>().empty());
+    EXPECT_TRUE(f.dialogs.events.isEmpty()) << f.dialogs.events.join("\n").toStdString();
+    EXPECT_EQ(s.text(row, "repair_note"), "seal ordered");
+}
+
+// A save that went through says "Saved" under the button, in the window's language, and tells a
+// screen reader on the control the keyboard is on; the row and the panel keep their height in
+// every language and width. It goes with the next edit, after a few seconds, or when the panel is
+// reused for another leak.
+TEST(RepairRow, SavedShowsInTheRowAndGoesAgain)
+{
+    struct Case {
+        const char* language;
+        QSize window;
+        QString saved;
+        QString said;
+    } cases[] = {
+        { "en_US", QSize(1280, 800), "Saved", "Repair of leak T-1 saved" },
+        { "de_DE", QSize(1280, 800), "Gespeichert", "Reparatur der Leckage T-1 gespeichert" },
+        { "de_DE", QSize(700, 800), "Gespeichert", "Reparatur der Leckage T-1 gespeichert" },
+        { "zh_CH", QSize(700, 800), "已保存", "泄漏 T-1 的维修已保存" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.window.width()));
+        AppFixture f(c.window);
+        f.pickLanguage(c.language);
+        DetailScreen s(f, 40);
+        f.app->activateWindow();
+        LeakPanel* panel = s.panel(0);
+        RepairRow* row = panel->repairRow();
+        const int rowHeight = row->height();
+        const int panelHeight = panel->height();
+        auto* saved = row->findChild<QLabel*>("repairSaved");
+        ASSERT_NE(saved, nullptr);
+        EXPECT_FALSE(saved->isVisible());
+        auto* save = row->findChild<QPushButton*>("saveRepair");
+        choose(statusMenu(row), "repaired");
+        save->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(save, Qt::Key_Space);
+        QTest::qWait(1);
+        EXPECT_TRUE(f.dialogs.events.isEmpty()) << f.dialogs.events.join("\n").toStdString();
+        ASSERT_EQ(f.dir.stored<LeakRepair>().size(), 1u);
+        ASSERT_TRUE(saved->isVisible());
+        EXPECT_EQ(saved->text(), c.saved);
+        EXPECT_EQ(saved->accessibleName(), c.said);
+        EXPECT_EQ(save->accessibleDescription(), c.said) << "said where the keyboard is";
+        EXPECT_EQ(row->height(), rowHeight);
+        EXPECT_EQ(panel->height(), panelHeight);
+        const QRect at(saved->mapTo(row, QPoint(0, 0)), saved->size());
+        EXPECT_TRUE(row->rect().contains(at)) << "at " << at.y() << "+" << at.height() << " in " << row->height();
+        EXPECT_GE(saved->width(), saved->sizeHint().width()) << "the whole word shown";
+        for (QLabel* check : row->findChildren<QLabel*>(QRegularExpression("^check:")))
+            EXPECT_FALSE(check->isVisible()) << check->objectName().toStdString();
+
+        // The next edit takes it away, and the screen reader's description with it.
+        s.type(row, "repair_assignee", "J");
+        EXPECT_FALSE(saved->isVisible());
+        EXPECT_EQ(save->accessibleDescription(), "");
+        // The next save shows it again; the panel reused for another leak does not.
+        s.click(row, "saveRepair");
+        EXPECT_TRUE(saved->isVisible());
+        s.panel(30);
+        for (int i = 25; i < 35; ++i) {
+            if (LeakPanel* other = s.list()->panelAt(i)) {
+                EXPECT_FALSE(other->repairRow()->findChild<QLabel*>("repairSaved")->isVisible()) << i;
+            }
+        }
+    }
+
+    // After a few seconds it goes by itself.
+    AppFixture f;
+    DetailScreen s(f, 2);
+    RepairRow* row = s.panel(0)->repairRow();
+    s.click(row, "saveRepair");
+    auto* saved = row->findChild<QLabel*>("repairSaved");
+    EXPECT_TRUE(saved->isVisible());
+    QTest::qWait(RepairRow::kSavedShownMs / 2);
+    EXPECT_TRUE(saved->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !saved->isVisible(); }, RepairRow::kSavedShownMs));
 }
 
 // What is typed into a repair row stays with its leak while the panel shows others, and leaving
