@@ -89,6 +89,7 @@ TEST(RepairRow, SavesOnItsOwnAndTheSummaryFollows)
 {
     qputenv("USER", "jana");
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 3);
     LeakPanel* panel = s.panel(1);
     ASSERT_NE(panel, nullptr);
@@ -135,6 +136,7 @@ TEST(RepairRow, HistoryShowsEachChangeOfTheLeak)
 {
     qputenv("USER", "jana");
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 3);
     RepairRow* row = s.panel(1)->repairRow();
     choose(statusMenu(row), "assigned");
@@ -235,6 +237,7 @@ TEST(RepairRow, CheckMessagesShowUnderTheRowWithinThePanel)
     }
 
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 2);
     RepairRow* row = s.panel(0)->repairRow();
     s.type(row, "repair_due_date", "2026-02-30");
@@ -252,6 +255,7 @@ TEST(RepairRow, CheckMessagesShowUnderTheRowWithinThePanel)
 TEST(RepairRow, FailingWriteSaysWhyAndKeepsWhatWasTyped)
 {
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 2);
     f.dir.database().exec("CREATE TRIGGER full BEFORE INSERT ON leak_repair BEGIN SELECT RAISE(ABORT, 'database "
                           "or disk is full'); END");
@@ -301,6 +305,7 @@ TEST(RepairRow, EnterInATextFieldSavesTheRow)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed.toStdString());
         AppFixture f;
+        f.pickLanguage("en_US");
         DetailScreen s(f, 2);
         f.app->activateWindow();
         RepairRow* row = s.panel(0)->repairRow();
@@ -327,6 +332,7 @@ TEST(RepairRow, EnterInATextFieldSavesTheRow)
     }
 
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 2);
     f.app->activateWindow();
     RepairRow* row = s.panel(0)->repairRow();
@@ -406,6 +412,7 @@ TEST(RepairRow, SavedShowsInTheRowAndGoesAgain)
 
     // After a few seconds it goes by itself.
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 2);
     RepairRow* row = s.panel(0)->repairRow();
     s.click(row, "saveRepair");
@@ -435,6 +442,7 @@ TEST(RepairRow, TypedTextSurvivesScrollingAndLeavingAsksAboutIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
         AppFixture f(QSize(1280, 800));
+        f.pickLanguage("en_US");
         DetailScreen s(f, 40);
         RepairRow* row = s.panel(0)->repairRow();
         choose(statusMenu(row), "deferred");
@@ -467,6 +475,7 @@ TEST(RepairRow, TypedTextSurvivesScrollingAndLeavingAsksAboutIt)
 TEST(RepairRow, KeyboardReachesTheRowAfterThePanel)
 {
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 2);
     f.app->activateWindow();
     LeakPanel* panel = s.panel(0);
@@ -506,6 +515,7 @@ TEST(RepairRow, KeyboardReachesTheRowAfterThePanel)
 TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
 {
     AppFixture f(QSize(1280, 800));
+    f.pickLanguage("en_US");
     f.states->projectState.createProject(makeProject("P1", "North"));
     const struct {
         const char* id;
@@ -621,6 +631,7 @@ TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
 TEST(RepairSummary, LeaksPerStatusOpenFiguresAndSavings)
 {
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 6);
     for (int i = 1; i <= 6; ++i) {
         auto leak = f.states->leakState.findLeakByID("L" + std::to_string(i));
@@ -713,6 +724,7 @@ TEST(WorkOrderButton, AsksForStatusesLeaksAndPaperThenWrites)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppFixture f;
+        f.pickLanguage("en_US");
         DetailScreen s(f, 4);
         for (int i = 1; i <= 4; ++i) {
             auto leak = f.states->leakState.findLeakByID("L" + std::to_string(i));
@@ -799,6 +811,7 @@ TEST(LabelsButton, AsksForLeaksSheetAndFirstFreeLabelThenWrites)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppFixture f;
+        f.pickLanguage("en_US");
         DetailScreen s(f, 4);
         // T-1 and T-4 ticked for printing, the list searched for T-3.
         for (int index : { 1, 2 })
@@ -838,6 +851,7 @@ TEST(LabelsButton, AsksForLeaksSheetAndFirstFreeLabelThenWrites)
 TEST(ExportButton, WritesEveryLeakWhereTheUserChose)
 {
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 4);
     s.page->findChild<QLineEdit*>("leakSearch")->setText("T-3");
     QTest::qWait(1);
@@ -874,6 +888,7 @@ TEST(ExportButton, WritesEveryLeakWhereTheUserChose)
 TEST(LeakFilter, HidingTheFocusedLeakKeepsTheListWhole)
 {
     AppFixture f(QSize(1280, 800));
+    f.pickLanguage("en_US");
     DetailScreen s(f, 6);
     for (int index : { 1, 4 }) {
         SCOPED_TRACE(index);

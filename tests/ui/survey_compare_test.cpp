@@ -19,6 +19,8 @@ struct Plant {
 
     Plant()
     {
+        // The texts compared are the English ones, whatever the system's language.
+        f.pickLanguage("en_US");
         const struct {
             const char* id;
             const char* name;
