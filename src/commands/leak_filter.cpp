@@ -16,8 +16,13 @@ std::vector<std::shared_ptr<Leak>> filterLeaks(
     for (const auto& leak : leaks) {
         if (filter.status && repairs.statusOf(leak->id) != *filter.status)
             continue;
-        if (!search.isEmpty() && !found(leak->tag) && !found(leak->location) && !found(leak->grp) && !found(leak->note))
-            continue;
+        if (!search.isEmpty() && !found(leak->tag) && !found(leak->location) && !found(leak->grp)
+            && !found(leak->note)) {
+            // A crew looks for its own leaks by who was given them or by what the repair said.
+            const auto repair = repairs.findRepairByLeakID(leak->id);
+            if (!repair || (!found(repair->assignee) && !found(repair->note)))
+                continue;
+        }
         shown.push_back(leak);
     }
     if (filter.sort == LeakSort::CostHighestFirst) {

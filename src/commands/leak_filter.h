@@ -17,8 +17,9 @@ class RepairState;
 enum class LeakSort { ListOrder, CostHighestFirst };
 
 struct LeakFilter {
-    // Looked for in the tag, location, group and note, whatever the case; blanks around it do not
-    // count, and an empty search lets every leak through.
+    // Looked for in the tag, location, group and note, and in the stored repair's assignee and
+    // note, whatever the case; blanks around it do not count, and an empty search lets every leak
+    // through. What is typed into a repair row and not saved is not searched.
     QString search;
     std::optional<RepairStatus> status; // none: every status
     LeakSort sort = LeakSort::ListOrder;

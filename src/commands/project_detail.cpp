@@ -245,15 +245,15 @@ std::vector<std::shared_ptr<Leak>> leaksWithUnsavedRepairs(
     return unsaved;
 }
 
-SaveRepairResult saveRepairRow(
-    AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, ProjectDetailState& detail, const Leak& leak)
+SaveRepairResult saveRepairRow(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
+    ProjectDetailState& detail, const Leak& leak, bool quiet)
 {
     const std::string id = leak.id; // the save's notification may replace the screen's records
     const auto edit = detail.repairEdits.find(id);
     const FormStarts<kRepairFieldCount> began
         = edit == detail.repairEdits.end() ? FormStarts<kRepairFieldCount> {} : edit->second.began;
     const SaveRepairResult result
-        = saveRepair(states, dialogs, l10n, leak, shownRepairForm(detail, leak, states.repairState), false, &began);
+        = saveRepair(states, dialogs, l10n, leak, shownRepairForm(detail, leak, states.repairState), quiet, &began);
     if (result.outcome == Outcome::Done || result.reloaded) {
         detail.repairEdits.erase(id);
         // The row shows the reloaded repair once its typed texts are gone.

@@ -154,9 +154,10 @@ std::vector<std::shared_ptr<Leak>> leaksWithUnsavedRepairs(
     const ProjectDetailState& detail, const std::vector<std::shared_ptr<Leak>>& leaks, const RepairState& repairs);
 // The repair row's "Save repair": saves what the row shows (saveRepair). Once it went through the
 // row forgets what was typed and shows the stored repair; otherwise the typed texts stay, with the
-// check messages where the checks failed.
-SaveRepairResult saveRepairRow(
-    AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, ProjectDetailState& detail, const Leak& leak);
+// check messages where the checks failed. `quiet` leaves out the "Done" message, for a row that
+// confirms the save itself; failures are told either way.
+SaveRepairResult saveRepairRow(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n,
+    ProjectDetailState& detail, const Leak& leak, bool quiet = false);
 
 // The file of a media url: the media folder followed directly by the url (an empty url gives the
 // folder itself, which is no file).

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -26,16 +27,40 @@ QLabel* wrapped(const QString& text, const char* name, const QColor& color = The
     return label;
 }
 
-// Enter presses only the button made the default.
+// Enter presses the button the keyboard is on; in the connection field or on a choice it
+// presses the default, Save.
 QPushButton* button(const QString& text, const char* name, const QString& style)
 {
     auto* b = new QPushButton(text);
     b->setObjectName(name);
     b->setStyleSheet(style);
     b->setCursor(Qt::PointingHandCursor);
-    b->setAutoDefault(false);
     return b;
 }
+
+// The dialog takes no input while it waits; disabling takes the keyboard focus away, so it goes
+// back to the control it was on (the button Enter pressed, the connection field).
+class Waiting {
+public:
+    explicit Waiting(QWidget* dialog)
+        : m_dialog(dialog)
+        , m_focus(dialog->focusWidget())
+    {
+        m_dialog->setEnabled(false);
+    }
+    ~Waiting()
+    {
+        m_dialog->setEnabled(true);
+        if (m_focus && m_focus->isEnabled())
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+private:
+    QWidget* m_dialog;
+    QPointer<QWidget> m_focus;
+};
 
 } // namespace
 
@@ -138,11 +163,13 @@ void DatabaseDialog::showChoice()
 void DatabaseDialog::testServer()
 {
     // The window keeps painting while the server is asked; a second press waits for the first.
-    setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ConnectionTest test = ::testConnection(m_connection->text(), m_ctx.tr());
-    QApplication::restoreOverrideCursor();
-    setEnabled(true);
+    ConnectionTest test;
+    {
+        const Waiting waiting(this);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        test = ::testConnection(m_connection->text(), m_ctx.tr());
+        QApplication::restoreOverrideCursor();
+    }
     QPalette p = m_status->palette();
     p.setColor(QPalette::WindowText, test.connected ? Theme::accent : Theme::error);
     m_status->setPalette(p);
@@ -155,9 +182,11 @@ void DatabaseDialog::testServer()
 void DatabaseDialog::save()
 {
     const QString server = m_server->isChecked() ? m_connection->text() : QString();
-    setEnabled(false);
-    const Outcome outcome = chooseDatabase(m_ctx.states.data, m_ctx.dialogs, m_ctx.tr(), server);
-    setEnabled(true);
+    Outcome outcome = Outcome::Failed;
+    {
+        const Waiting waiting(this);
+        outcome = chooseDatabase(m_ctx.states.data, m_ctx.dialogs, m_ctx.tr(), server);
+    }
     if (outcome != Outcome::Failed)
         accept();
 }

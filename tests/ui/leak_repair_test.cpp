@@ -46,15 +46,23 @@ void typeOver(QWidget* editor, const QString& text)
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClicks(editor, text);
+    // QTest types only ASCII by key; other letters come as the text of a key press, as from a
+    // keyboard of the language.
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(editor, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 // Stores a repair as `quor repair` would, without the window.
-void storeRepair(AppFixture& f, const std::string& leakId, const QString& status)
+void storeRepair(AppFixture& f, const std::string& leakId, const QString& status, const QString& assignee = {},
+    const QString& note = {})
 {
     ScriptedDialogs quiet;
     const SaveRepairResult saved = saveRepair(*f.states, quiet, f.app->localizations(),
-        *f.states->leakState.findLeakByID(leakId), { status, {}, {}, {}, {} }, true);
+        *f.states->leakState.findLeakByID(leakId), { status, assignee, {}, note, {} }, true);
     ASSERT_EQ(saved.outcome, Outcome::Done) << leakId;
 }
 
@@ -75,11 +83,13 @@ int pixelsOf(QWidget* widget, const QColor& colour)
 } // namespace
 
 // "Save repair" stores the row on its own, with its history row: the leak's own fields, typed
-// into as well, stay unsaved. The summary counts the new status at once.
+// into as well, stay unsaved. The row itself says it saved; the summary counts the new status at
+// once.
 TEST(RepairRow, SavesOnItsOwnAndTheSummaryFollows)
 {
     qputenv("USER", "jana");
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 3);
     LeakPanel* panel = s.panel(1);
     ASSERT_NE(panel, nullptr);
@@ -97,7 +107,8 @@ TEST(RepairRow, SavesOnItsOwnAndTheSummaryFollows)
     s.type(panel, "note", "hisses");
 
     s.click(row, "saveRepair");
-    EXPECT_EQ(f.dialogs.messages(), QStringList { "message|Save repair|Done !|Ok" });
+    EXPECT_TRUE(f.dialogs.events.isEmpty()) << "confirmed in the row: " << f.dialogs.events.join("\n").toStdString();
+    EXPECT_EQ(s.label(s.panel(1)->repairRow(), "repairSaved"), "Saved");
     const auto stored = f.dir.stored<LeakRepair>();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]->id, "L2");
@@ -125,6 +136,7 @@ TEST(RepairRow, HistoryShowsEachChangeOfTheLeak)
 {
     qputenv("USER", "jana");
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 3);
     RepairRow* row = s.panel(1)->repairRow();
     choose(statusMenu(row), "assigned");
@@ -225,6 +237,7 @@ TEST(RepairRow, CheckMessagesShowUnderTheRowWithinThePanel)
     }
 
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 2);
     RepairRow* row = s.panel(0)->repairRow();
     s.type(row, "repair_due_date", "2026-02-30");
@@ -242,6 +255,7 @@ TEST(RepairRow, CheckMessagesShowUnderTheRowWithinThePanel)
 TEST(RepairRow, FailingWriteSaysWhyAndKeepsWhatWasTyped)
 {
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 2);
     f.dir.database().exec("CREATE TRIGGER full BEFORE INSERT ON leak_repair BEGIN SELECT RAISE(ABORT, 'database "
                           "or disk is full'); END");
@@ -250,6 +264,7 @@ TEST(RepairRow, FailingWriteSaysWhyAndKeepsWhatWasTyped)
     s.type(row, "repair_note", "seal replaced");
     s.click(row, "saveRepair");
     EXPECT_EQ(f.dialogs.messages(), QStringList { "message|Save repair error|exception: database or disk is full|Ok" });
+    EXPECT_FALSE(s.panel(0)->repairRow()->findChild<QLabel*>("repairSaved")->isVisible());
     EXPECT_TRUE(f.dir.stored<LeakRepair>().empty());
     EXPECT_TRUE(f.dir.stored<RepairEvent>().empty());
     EXPECT_EQ(f.states->repairState.statusOf("L1"), RepairStatus::Open);
@@ -262,10 +277,150 @@ TEST(RepairRow, FailingWriteSaysWhyAndKeepsWhatWasTyped)
     f.dir.database().exec("DROP TRIGGER full");
     f.dialogs.events.clear();
     s.click(row, "saveRepair");
-    EXPECT_EQ(f.dialogs.messages(), QStringList { "message|Save repair|Done !|Ok" });
+    EXPECT_TRUE(f.dialogs.events.isEmpty()) << f.dialogs.events.join("\n").toStdString();
+    EXPECT_TRUE(s.panel(0)->repairRow()->findChild<QLabel*>("repairSaved")->isVisible());
     ASSERT_EQ(f.dir.stored<LeakRepair>().size(), 1u);
     EXPECT_EQ(f.dir.stored<LeakRepair>()[0]->status, "repaired");
     EXPECT_EQ(s.label(s.page, "summary:status:repaired"), "1");
+}
+
+// Enter in any text field of the row saves the row, as the button does, and keeps the keyboard
+// where it was; a check that fails shows its message instead. Enter on the status menu saves
+// nothing: there it belongs to the menu.
+TEST(RepairRow, EnterInATextFieldSavesTheRow)
+{
+    struct Case {
+        const char* field;
+        QString typed;
+        bool stored;
+        QString assignee; // as stored
+        QString due;
+    } cases[] = {
+        { "repair_assignee", "Jana Berg ", true, "Jana Berg", "" },
+        { "repair_due_date", "2027-01-31", true, "", "2027-01-31" },
+        { "repair_note", "new seal", true, "", "" },
+        { "repair_cost", "99.5", true, "", "" },
+        { "repair_due_date", "2027-02-30", false, "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed.toStdString());
+        AppFixture f;
+        f.pickLanguage("en_US");
+        DetailScreen s(f, 2);
+        f.app->activateWindow();
+        RepairRow* row = s.panel(0)->repairRow();
+        choose(statusMenu(row), "assigned");
+        s.type(row, c.field, c.typed);
+        QWidget* editor = row->findChild<QWidget*>(QString("field:") + c.field);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(f.dialogs.events.isEmpty()) << f.dialogs.events.join("\n").toStdString();
+        row = s.panel(0)->repairRow();
+        const auto stored = f.dir.stored<LeakRepair>();
+        ASSERT_EQ(stored.size(), c.stored ? 1u : 0u);
+        EXPECT_EQ(row->findChild<QLabel*>("repairSaved")->isVisible(), c.stored);
+        EXPECT_EQ(QApplication::focusWidget(), editor) << "the keyboard stays in the field";
+        if (c.stored) {
+            EXPECT_EQ(stored[0]->status, "assigned") << "the whole row is saved";
+            EXPECT_EQ(QString::fromStdString(stored[0]->assignee), c.assignee);
+            EXPECT_EQ(QString::fromStdString(stored[0]->due_date), c.due);
+            EXPECT_TRUE(
+                leaksWithUnsavedRepairs(s.page->detailState(), s.page->data().leaks, f.states->repairState).empty());
+        } else {
+            EXPECT_EQ(s.label(row, "check:repair_due_date"), "Due date \"2027-02-30\" is not a date");
+            EXPECT_EQ(s.text(row, c.field), c.typed) << "what was typed stays";
+        }
+    }
+
+    AppFixture f;
+    f.pickLanguage("en_US");
+    DetailScreen s(f, 2);
+    f.app->activateWindow();
+    RepairRow* row = s.panel(0)->repairRow();
+    s.type(row, "repair_note", "seal ordered");
+    ChoiceBox* status = statusMenu(row);
+    status->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(status, Qt::Key_Return);
+    QTest::keyClick(status, Qt::Key_Enter);
+    EXPECT_TRUE(f.dir.stored<LeakRepair>().empty());
+    EXPECT_TRUE(f.dialogs.events.isEmpty()) << f.dialogs.events.join("\n").toStdString();
+    EXPECT_EQ(s.text(row, "repair_note"), "seal ordered");
+}
+
+// A save that went through says "Saved" under the button, in the window's language, and tells a
+// screen reader on the control the keyboard is on; the row and the panel keep their height in
+// every language and width. It goes with the next edit, after a few seconds, or when the panel is
+// reused for another leak.
+TEST(RepairRow, SavedShowsInTheRowAndGoesAgain)
+{
+    struct Case {
+        const char* language;
+        QSize window;
+        QString saved;
+        QString said;
+    } cases[] = {
+        { "en_US", QSize(1280, 800), "Saved", "Repair of leak T-1 saved" },
+        { "de_DE", QSize(1280, 800), "Gespeichert", "Reparatur der Leckage T-1 gespeichert" },
+        { "de_DE", QSize(700, 800), "Gespeichert", "Reparatur der Leckage T-1 gespeichert" },
+        { "zh_CH", QSize(700, 800), "已保存", "泄漏 T-1 的维修已保存" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.window.width()));
+        AppFixture f(c.window);
+        f.pickLanguage(c.language);
+        DetailScreen s(f, 40);
+        f.app->activateWindow();
+        LeakPanel* panel = s.panel(0);
+        RepairRow* row = panel->repairRow();
+        const int rowHeight = row->height();
+        const int panelHeight = panel->height();
+        auto* saved = row->findChild<QLabel*>("repairSaved");
+        ASSERT_NE(saved, nullptr);
+        EXPECT_FALSE(saved->isVisible());
+        auto* save = row->findChild<QPushButton*>("saveRepair");
+        choose(statusMenu(row), "repaired");
+        save->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(save, Qt::Key_Space);
+        QTest::qWait(1);
+        EXPECT_TRUE(f.dialogs.events.isEmpty()) << f.dialogs.events.join("\n").toStdString();
+        ASSERT_EQ(f.dir.stored<LeakRepair>().size(), 1u);
+        ASSERT_TRUE(saved->isVisible());
+        EXPECT_EQ(saved->text(), c.saved);
+        EXPECT_EQ(saved->accessibleName(), c.said);
+        EXPECT_EQ(save->accessibleDescription(), c.said) << "said where the keyboard is";
+        EXPECT_EQ(row->height(), rowHeight);
+        EXPECT_EQ(panel->height(), panelHeight);
+        const QRect at(saved->mapTo(row, QPoint(0, 0)), saved->size());
+        EXPECT_TRUE(row->rect().contains(at)) << "at " << at.y() << "+" << at.height() << " in " << row->height();
+        EXPECT_GE(saved->width(), saved->sizeHint().width()) << "the whole word shown";
+        for (QLabel* check : row->findChildren<QLabel*>(QRegularExpression("^check:")))
+            EXPECT_FALSE(check->isVisible()) << check->objectName().toStdString();
+
+        // The next edit takes it away, and the screen reader's description with it.
+        s.type(row, "repair_assignee", "J");
+        EXPECT_FALSE(saved->isVisible());
+        EXPECT_EQ(save->accessibleDescription(), "");
+        // The next save shows it again; the panel reused for another leak does not.
+        s.click(row, "saveRepair");
+        EXPECT_TRUE(saved->isVisible());
+        s.panel(30);
+        for (int i = 25; i < 35; ++i) {
+            if (LeakPanel* other = s.list()->panelAt(i)) {
+                EXPECT_FALSE(other->repairRow()->findChild<QLabel*>("repairSaved")->isVisible()) << i;
+            }
+        }
+    }
+
+    // After a few seconds it goes by itself.
+    AppFixture f;
+    f.pickLanguage("en_US");
+    DetailScreen s(f, 2);
+    RepairRow* row = s.panel(0)->repairRow();
+    s.click(row, "saveRepair");
+    auto* saved = row->findChild<QLabel*>("repairSaved");
+    EXPECT_TRUE(saved->isVisible());
+    QTest::qWait(RepairRow::kSavedShownMs / 2);
+    EXPECT_TRUE(saved->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !saved->isVisible(); }, RepairRow::kSavedShownMs));
 }
 
 // What is typed into a repair row stays with its leak while the panel shows others, and leaving
@@ -287,6 +442,7 @@ TEST(RepairRow, TypedTextSurvivesScrollingAndLeavingAsksAboutIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
         AppFixture f(QSize(1280, 800));
+        f.pickLanguage("en_US");
         DetailScreen s(f, 40);
         RepairRow* row = s.panel(0)->repairRow();
         choose(statusMenu(row), "deferred");
@@ -319,6 +475,7 @@ TEST(RepairRow, TypedTextSurvivesScrollingAndLeavingAsksAboutIt)
 TEST(RepairRow, KeyboardReachesTheRowAfterThePanel)
 {
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 2);
     f.app->activateWindow();
     LeakPanel* panel = s.panel(0);
@@ -352,12 +509,13 @@ TEST(RepairRow, KeyboardReachesTheRowAfterThePanel)
     EXPECT_GE(pixelsOf(status, Theme::accent), unfocused + 40);
 }
 
-// The search (tag, location, group, note; any case), the status and the order choose what the
-// list shows and how many of the project's leaks that is; the print selection and the report keep
-// covering every leak.
+// The search (tag, location, group, note, and the stored repair's assignee and note; any case),
+// the status and the order choose what the list shows and how many of the project's leaks that
+// is; the print selection and the report keep covering every leak.
 TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
 {
     AppFixture f(QSize(1280, 800));
+    f.pickLanguage("en_US");
     f.states->projectState.createProject(makeProject("P1", "North"));
     const struct {
         const char* id;
@@ -384,8 +542,8 @@ TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
     }
     f.states->leakState.notify();
     storeRepair(f, "L2", "repaired");
-    storeRepair(f, "L3", "assigned");
-    storeRepair(f, "L5", "repaired");
+    storeRepair(f, "L3", "assigned", "Jörg Müller", "new seal");
+    storeRepair(f, "L5", "repaired", "Jana Berg", "coupling ordered");
     DetailScreen s(f);
     s.open("P1");
     ASSERT_NE(s.page, nullptr);
@@ -393,7 +551,7 @@ TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
     auto* status = s.page->findChild<ChoiceBox*>("leakStatusFilter");
     auto* sort = s.page->findChild<ChoiceBox*>("leakSort");
     ASSERT_TRUE(search && status && sort);
-    EXPECT_EQ(search->placeholderText(), "Search tag, location, group, note");
+    EXPECT_EQ(search->placeholderText(), "Search tag, location, group, notes, assignee");
 
     struct Case {
         QString search;
@@ -413,6 +571,14 @@ TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
         { "", "all", "cost", { "L5", "L2", "L4", "L1", "L3" } },
         { "hall", "all", "cost", { "L5", "L2", "L4", "L1" } },
         { "nothing like it", "all", "list", {} },
+        // The repair's assignee and note, whatever the case, also outside ASCII.
+        { "jana", "all", "list", { "L5" } },
+        { " MÜLLER", "all", "list", { "L3" } },
+        { "SEAL", "all", "list", { "L3" } },
+        { "coupling", "all", "list", { "L2", "L5" } },
+        { "coupling", "all", "cost", { "L5", "L2" } },
+        { "jana", "assigned", "list", {} },
+        { "müller", "assigned", "list", { "L3" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.search + "|" + c.status + "|" + c.sort).toStdString());
@@ -433,6 +599,16 @@ TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
                         .startsWith(QString("The filter shows %1 of the project's 5 leaks.").arg(c.shown.size())));
         EXPECT_EQ(s.page->findChild<QLabel*>("noLeakMatches")->isVisibleTo(s.page), c.shown.isEmpty());
     }
+
+    // What the stored repair says counts, not what is typed into a row and not saved.
+    typeOver(search, "");
+    choose(status, "all");
+    choose(sort, "list");
+    typeOver(s.panel(0)->repairRow()->findChild<QLineEdit*>("field:repair_assignee"), "Otto");
+    typeOver(search, "otto");
+    EXPECT_TRUE(s.page->shownLeaks().empty());
+    typeOver(search, "");
+    EXPECT_EQ(s.text(s.panel(0)->repairRow(), "repair_assignee"), "Otto") << "the typed assignee stays";
 
     // A view, not a selection: the select-all box and the report take every leak.
     typeOver(search, "X-1");
@@ -455,6 +631,7 @@ TEST(LeakFilter, SearchStatusAndSortChooseWhatTheListShows)
 TEST(RepairSummary, LeaksPerStatusOpenFiguresAndSavings)
 {
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 6);
     for (int i = 1; i <= 6; ++i) {
         auto leak = f.states->leakState.findLeakByID("L" + std::to_string(i));
@@ -547,6 +724,7 @@ TEST(WorkOrderButton, AsksForStatusesLeaksAndPaperThenWrites)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppFixture f;
+        f.pickLanguage("en_US");
         DetailScreen s(f, 4);
         for (int i = 1; i <= 4; ++i) {
             auto leak = f.states->leakState.findLeakByID("L" + std::to_string(i));
@@ -633,6 +811,7 @@ TEST(LabelsButton, AsksForLeaksSheetAndFirstFreeLabelThenWrites)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppFixture f;
+        f.pickLanguage("en_US");
         DetailScreen s(f, 4);
         // T-1 and T-4 ticked for printing, the list searched for T-3.
         for (int index : { 1, 2 })
@@ -672,6 +851,7 @@ TEST(LabelsButton, AsksForLeaksSheetAndFirstFreeLabelThenWrites)
 TEST(ExportButton, WritesEveryLeakWhereTheUserChose)
 {
     AppFixture f;
+    f.pickLanguage("en_US");
     DetailScreen s(f, 4);
     s.page->findChild<QLineEdit*>("leakSearch")->setText("T-3");
     QTest::qWait(1);
@@ -708,6 +888,7 @@ TEST(ExportButton, WritesEveryLeakWhereTheUserChose)
 TEST(LeakFilter, HidingTheFocusedLeakKeepsTheListWhole)
 {
     AppFixture f(QSize(1280, 800));
+    f.pickLanguage("en_US");
     DetailScreen s(f, 6);
     for (int index : { 1, 4 }) {
         SCOPED_TRACE(index);

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -452,4 +453,48 @@ TEST(Frame, AppBarAndSideBarAsAReaderMeetsThem)
     ASSERT_NE(focused, nullptr);
     EXPECT_NE(focused->objectName(), "menuButton");
     EXPECT_TRUE(f.scaffold()->content()->isAncestorOf(focused)) << focused->objectName().toStdString();
+
+// Enter presses the button the keyboard is on: Tab to "Test connection" and Enter tests, on to
+// Cancel and Enter leaves with nothing stored; Enter in the connection field presses Save.
+TEST(Frame, DatabaseDialogEnterPressesTheFocusedButton)
+{
+    AppFixture f;
+    f.pickLanguage("en_US");
+    f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
+    QDialog* dialog = nullptr;
+    waitUntil([&] { return (dialog = f.app->findChild<QDialog*>("databaseDialog")) && dialog->isVisible(); });
+    ASSERT_TRUE(dialog);
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->findChild<QRadioButton*>("useServer")->click();
+    auto* field = dialog->findChild<QLineEdit*>("serverConnection");
+    auto* status = dialog->findChild<QLabel*>("connectionStatus");
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, "host=127.0.0.1 port=1 password=secret");
+    const AppLocalizationsEn en;
+
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(f.dialogs.messages().size(), 1) << "Save, the default";
+    EXPECT_TRUE(f.dialogs.messages()[0].startsWith("message|Database|The connection holds a password."));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the keyboard stays where it was";
+
+    QStringList visited;
+    const QPointer<QDialog> open(dialog); // gone once closed
+    for (const char* press : { "test", "cancel" }) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (std::string(press) == "test") {
+            EXPECT_TRUE(status->isVisible()) << "the test ran";
+            EXPECT_EQ(status->text(), en.serverPasswordRefused());
+            EXPECT_EQ(f.dialogs.messages().size(), 1) << "not saved again";
+            EXPECT_TRUE(dialog->isVisible());
+        }
+    }
+    EXPECT_EQ(visited, (QStringList { "testConnection", "cancelDatabase" }));
+    EXPECT_TRUE(waitUntil([&] { return !open || !open->isVisible(); })) << "Cancel closed it";
+    EXPECT_EQ(f.dialogs.messages().size(), 1);
+    EXPECT_EQ(f.states->data.storedServer(), "");
 }

@@ -327,9 +327,9 @@ void grabComparison(const QString& lang, const std::function<void(AppStates&)>& 
 
 } // namespace
 
-// The repair row of a leak's panel (and with check messages), the leak list filtered and sorted,
-// the summary with its repair figures, the keyboard focus on the status menu, and the comparison
-// with an earlier survey (grabbed as a widget; "compare_dialog" shows it over the window).
+// The repair row of a leak's panel (after a save, and with check messages), the leak list filtered
+// and sorted, the summary with its repair figures, the keyboard focus on the status menu, and the
+// comparison with an earlier survey (grabbed as a widget; "compare_dialog" shows it over the window).
 static RegisterShots repairs("repair", [](const QString& out) {
     for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
         for (const QSize size : { QSize(1280, 800), QSize(700, 800) }) {
@@ -343,6 +343,16 @@ static RegisterShots repairs("repair", [](const QString& out) {
 
             scrollTo(page, list->y() + list->rowTop(0) - 10);
             saveShot(f.app.get(), name + "_panel.png");
+
+            // Enter in the assignee saves the row, which says so under its button.
+            auto* assignee = list->panelAt(0)->findChild<QLineEdit*>("field:repair_assignee");
+            f.app->activateWindow();
+            assignee->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(assignee, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(assignee, "Jana Berg");
+            QTest::keyClick(assignee, Qt::Key_Return);
+            scrollTo(page, list->y() + list->rowTop(1) - 360);
+            saveShot(f.app.get(), name + "_saved.png");
 
             LeakPanel* panel = list->panelAt(1);
             auto* due = panel->findChild<QLineEdit*>("field:repair_due_date");
@@ -359,6 +369,8 @@ static RegisterShots repairs("repair", [](const QString& out) {
 
             QWidget* bar = page->findChild<QWidget*>("leakFilterBar");
             auto* search = bar->findChild<QLineEdit*>("leakSearch");
+            scrollTo(page, bar->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y() - 60);
+            saveShot(f.app.get(), name + "_search.png");
             search->setText("halle");
             auto* status = bar->findChild<ChoiceBox*>("leakStatusFilter");
             status->setCurrentIndex(status->findData("repaired"));

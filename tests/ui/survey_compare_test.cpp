@@ -19,6 +19,8 @@ struct Plant {
 
     Plant()
     {
+        // The texts compared are the English ones, whatever the system's language.
+        f.pickLanguage("en_US");
         const struct {
             const char* id;
             const char* name;
@@ -261,4 +263,32 @@ TEST(CompareSurveys, NoEarlierSurvey)
     QTest::keyClick(dialog, Qt::Key_Escape);
     QTest::qWait(1);
     EXPECT_EQ(plant.s.page->findChild<CompareDialog*>(), nullptr) << "Escape closes it";
+}
+
+// From the keyboard: on "Mark fixed leaks verified" Enter presses it (it still asks first); from
+// the list Enter presses Close, the default.
+TEST(CompareSurveys, EnterPressesTheFocusedButton)
+{
+    Plant plant;
+    CompareDialog* dialog = plant.open("P1");
+    ASSERT_NE(dialog, nullptr);
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* mark = dialog->findChild<QPushButton*>("markFixedVerified");
+    mark->setFocus(Qt::TabFocusReason);
+    plant.f.dialogs.buttonAnswers = { "Cancel" };
+    QTest::keyClick(mark, Qt::Key_Return);
+    ASSERT_EQ(plant.f.dialogs.messages().size(), 1);
+    EXPECT_TRUE(plant.f.dialogs.messages()[0].startsWith("message|Mark fixed leaks verified|Mark the 1 leaks"))
+        << plant.f.dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(plant.f.dir.stored<LeakRepair>().empty()) << "Cancel keeps the repairs";
+
+    QWidget* list = dialog->findChild<QWidget*>("comparedLeaks");
+    ASSERT_NE(list, nullptr);
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::qWait(1);
+    EXPECT_EQ(plant.s.page->findChild<CompareDialog*>(), nullptr) << "Close";
+    EXPECT_EQ(plant.f.dialogs.messages().size(), 1);
 }

@@ -225,8 +225,8 @@ CompareDialog::CompareDialog(AppContext& ctx, const std::shared_ptr<Project>& la
     m_mark->setObjectName("markFixedVerified");
     m_mark->setStyleSheet(Theme::accentButtonStyle());
     m_mark->setCursor(Qt::PointingHandCursor);
-    // Enter closes the dialog; marking takes a deliberate press (and then a confirmation).
-    m_mark->setAutoDefault(false);
+    // Enter presses the button the keyboard is on, so Tab to it and Enter marks (after a
+    // confirmation); from anywhere else Enter closes the dialog.
     connect(m_mark, &QPushButton::clicked, this, &CompareDialog::markFixedVerified);
     buttons->addWidget(m_mark);
     auto* close = new QPushButton(t.close());

@@ -1,10 +1,13 @@
 #include "pages/project_detail/repair_row.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "commands/project_detail.h"
@@ -25,6 +28,9 @@ QLabel* spacerLabel(int pixelSize)
     label->setFont(font);
     return label;
 }
+
+// The accent darkened until small text in it reads on the row's background.
+const QColor kSavedText { 0x00, 0x6B, 0x54 };
 
 } // namespace
 
@@ -73,6 +79,7 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* paren
                     edit.began[i] = repairFormOf(m_ctx.states.repairState.findRepairByLeakID(m_leak->id).get())[i];
                 edit.typed[i] = status;
                 edit.messages[i].clear();
+                hideSaved();
             });
             continue;
         }
@@ -89,7 +96,12 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* paren
             edit.typed[i] = text;
             edit.messages[i].clear();
             showMessageList();
+            hideSaved();
         });
+        // Enter saves the row as the button does: the crew goes from leak to leak at the keyboard.
+        // Every text field of the row is one line; a note of several lines would keep Enter.
+        if (auto* line = qobject_cast<QLineEdit*>(field->editor()))
+            connect(line, &QLineEdit::returnPressed, this, &RepairRow::save);
     }
     // A date and a cost in full, whatever room the note and the assignee would take.
     const QFontMetrics metrics(font());
@@ -113,7 +125,28 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* paren
     buttons->addWidget(m_save);
     buttons->addWidget(m_history);
     saveColumn->addLayout(buttons);
+    // In the line of the fields' counters, so the row is as high with it as without it.
+    m_saved = new QLabel;
+    m_saved->setObjectName("repairSaved");
+    {
+        QFont font = m_saved->font();
+        font.setPixelSize(12);
+        font.setBold(true);
+        m_saved->setFont(font);
+        QPalette p = m_saved->palette();
+        p.setColor(QPalette::WindowText, kSavedText);
+        m_saved->setPalette(p);
+        QSizePolicy policy = m_saved->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        m_saved->setSizePolicy(policy);
+    }
+    m_saved->hide();
+    saveColumn->addWidget(m_saved);
     saveColumn->addStretch(1);
+    m_savedTimer = new QTimer(this);
+    m_savedTimer->setSingleShot(true);
+    m_savedTimer->setInterval(kSavedShownMs);
+    connect(m_savedTimer, &QTimer::timeout, this, &RepairRow::hideSaved);
 
     relayout();
     retranslate();
@@ -186,6 +219,8 @@ void RepairRow::retranslate()
     m_save->setText(t.saveRepair());
     m_history->setText(t.repairHistoryButton());
     nameHistoryButton();
+    if (m_saved->isVisibleTo(this) && m_leak)
+        showSaved(m_leak->id);
 }
 
 void RepairRow::nameHistoryButton()
@@ -208,6 +243,8 @@ RepairHistoryDialog* RepairRow::showHistory()
 void RepairRow::bind(const std::shared_ptr<Leak>& leak)
 {
     m_binding = true;
+    if (leak->id != m_savedLeakId)
+        hideSaved();
     m_leak = leak;
     const RepairForm form = shownRepairForm(m_detail, *leak, m_ctx.states.repairState);
     m_status->box()->setValue(form[fieldIndex(RepairField::Status)]);
@@ -261,11 +298,47 @@ void RepairRow::save()
     if (!m_leak)
         return;
     const auto leak = m_leak;
-    saveRepairRow(m_ctx.states, m_ctx.dialogs, m_ctx.tr(), m_detail, *leak);
+    hideSaved();
+    const SaveRepairResult saved = saveRepairRow(m_ctx.states, m_ctx.dialogs, m_ctx.tr(), m_detail, *leak, true);
     // The save's notification may have bound the row to another leak (one the status filter
     // now shows here); the row of this leak shows the stored repair, or the messages.
     if (m_leak && m_leak->id == leak->id)
         bind(m_leak);
+    if (saved.outcome == Outcome::Done)
+        showSaved(leak->id);
+}
+
+void RepairRow::showSaved(const std::string& leakId)
+{
+    // A row now showing another leak has nothing to confirm.
+    if (!m_leak || m_leak->id != leakId)
+        return;
+    const AppLocalizations& t = m_ctx.tr();
+    m_savedLeakId = leakId;
+    m_saved->setText(t.repairSaved());
+    const QString said = t.repairSavedName().arg(leakShownName(*m_leak));
+    m_saved->setAccessibleName(said);
+    m_saved->show();
+    // Said on the control the keyboard is on (the button, or the field Enter was pressed in), so a
+    // screen reader tells the save without the focus moving.
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* on = focus && isAncestorOf(focus) ? focus : m_save;
+    if (m_announcedOn && m_announcedOn != on)
+        m_announcedOn->setAccessibleDescription(QString());
+    m_announcedOn = on;
+    on->setAccessibleDescription(said);
+    if (!m_savedTimer->isActive())
+        m_savedTimer->start();
+}
+
+void RepairRow::hideSaved()
+{
+    m_savedTimer->stop();
+    m_savedLeakId.clear();
+    m_saved->hide();
+    if (m_announcedOn)
+        m_announcedOn->setAccessibleDescription(QString());
+    m_announcedOn = nullptr;
 }
 
 int RepairRow::heightWithMessages(int width)

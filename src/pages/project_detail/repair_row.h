@@ -2,7 +2,9 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "commands/repair_commands.h"
@@ -13,6 +15,7 @@ class FormField;
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class QTimer;
 class RepairHistoryDialog;
 struct ProjectDetailState;
 
@@ -31,7 +34,11 @@ public:
     void retranslate();
     // What the row shows now.
     RepairForm shownForm() const;
+    // Saves the row (the button, or Enter in one of its text fields); a save that went through is
+    // confirmed under the button, not by a dialog that would stop the crew at every leak.
     void save();
+    // How long "Saved" stays under the button unless the row is edited again first.
+    static constexpr int kSavedShownMs = 4000;
     // "History…": the leak's status changes in a dialog of their own.
     RepairHistoryDialog* showHistory();
 
@@ -50,6 +57,8 @@ private:
     void showMessageList();
     void relayout();
     void nameHistoryButton();
+    void showSaved(const std::string& leakId);
+    void hideSaved();
 
     AppContext& m_ctx;
     ProjectDetailState& m_detail;
@@ -65,4 +74,10 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_history = nullptr;
     QLabel* m_messages = nullptr;
+    // "Saved": it belongs to the leak just saved, so a panel reused for another leak drops it.
+    QLabel* m_saved = nullptr;
+    QTimer* m_savedTimer = nullptr;
+    std::string m_savedLeakId;
+    // The control a screen reader was told of the save on; its description goes with "Saved".
+    QPointer<QWidget> m_announcedOn;
 };
