@@ -25,8 +25,9 @@ RepairHistoryDialog::RepairHistoryDialog(AppContext& ctx, const std::shared_ptr<
     setWindowTitle(title);
     setModal(true);
     // A frame of its own, as the window's other dialogs have, for desktops that draw none.
-    setStyleSheet(QString("QDialog#repairHistoryDialog { background: white; border: 1px solid %1; border-radius: 6px; }")
-                      .arg(Theme::css(Theme::dialogBorder)));
+    setStyleSheet(
+        QString("QDialog#repairHistoryDialog { background: white; border: 1px solid %1; border-radius: 6px; }")
+            .arg(Theme::css(Theme::dialogBorder)));
     setMinimumWidth(560);
 
     auto* column = new QVBoxLayout(this);
