@@ -15,6 +15,7 @@
 #include "commands/export_command.h"
 #include "commands/labels_command.h"
 #include "commands/leak_commands.h"
+#include "commands/pdf_output.h"
 #include "commands/report_command.h"
 #include "commands/work_order_command.h"
 #include "my_app/theme.h"
@@ -244,6 +245,7 @@ void ProjectDetailPage::generateReport()
     request.company = m_data.serviceCompany;
     request.leaks = m_data.leaks;
     request.selected = selectedLeaks(m_detail, m_data.leaks);
+    request.paper = chosenPaper(m_ctx.states.data);
     runGenerateReport(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
 }
 
