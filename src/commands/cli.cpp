@@ -26,6 +26,7 @@
 #include "commands/list_command.h"
 #include "commands/migrate_command.h"
 #include "commands/output_file.h"
+#include "commands/pdf_output.h"
 #include "commands/project_detail.h"
 #include "commands/project_settings.h"
 #include "commands/repair_commands.h"
@@ -484,11 +485,15 @@ bool paperOption(const VerbArguments& args, Paper& paper)
 
 int runReport(AppStates& states, const VerbArguments& args)
 {
+    // A paper of another name is a mistake in the command, whatever the data holds.
+    ReportRequest request;
+    request.paper = chosenPaper(states.data);
+    if (!paperOption(args, request.paper))
+        return 2;
     const auto project = loadedProject(states, args);
     if (!project)
         return 1;
     mirrorProjectMedia(states, project->id);
-    ReportRequest request;
     request.project = project;
     request.leaks = states.leakState.leaksOfProject(project->id);
     request.summary = summarize(project, request.leaks);
@@ -815,8 +820,8 @@ const std::vector<Verb>& verbs()
             "when imperial), kg CO2 per kWh, price per kWh (\"\": none)" },
         { "unit-system", {}, {}, -1, Changes::WithOperand, runUnitSystem, "[metric|imperial]",
             "show or set the units the application offers" },
-        { "report", { "--lang", "--out", "--leaks" }, {}, 1, Changes::Never, runReport,
-            "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--leaks <id>,<id>...]",
+        { "report", { "--lang", "--out", "--leaks", "--paper" }, {}, 1, Changes::Never, runReport,
+            "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--leaks <id>,<id>...]\n[--paper a4|letter]",
             "write a project's PDF report (all leaks unless --leaks)" },
         { "repair", { "--lang", "--status", "--assignee", "--due", "--note", "--cost" }, {}, 1, Changes::Always,
             runRepair, "<leak-id> --status S [--assignee T] [--due YYYY-MM-DD] [--note T] [--cost X]",

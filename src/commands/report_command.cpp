@@ -49,6 +49,7 @@ ReportInputs inputsOf(const ReportRequest& request, const AppLocalizations& l10n
     in.mediaFolder = MediaFiles::projectMediaFolder(storage, in.project.id);
     in.logoPath = storage.getLogoPath();
     in.access = reportAccessTexts(l10n);
+    in.paper = request.paper;
     return in;
 }
 

@@ -12,6 +12,7 @@
 #include "models/project.h"
 #include "models/project_summary.h"
 #include "models/service_company.h"
+#include "report/paper.h"
 
 class AppLocalizations;
 class Dialogs;
@@ -25,6 +26,7 @@ struct ReportRequest {
     std::shared_ptr<ServiceCompany> company;
     std::vector<std::shared_ptr<Leak>> leaks;    // all leaks of the project
     std::vector<std::shared_ptr<Leak>> selected; // those ticked for printing
+    Paper paper = Paper::A4;
     // Where to write; empty for the documents folder and the report's own file name.
     QString outputPath;
 };

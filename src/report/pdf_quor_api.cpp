@@ -61,6 +61,17 @@ std::string date(const std::string& seconds)
     }
 }
 
+// The charts are sized for A4. Letter is 50 pt shorter: there they are shortened in proportion to
+// the height inside the margins, so that the grade page keeps its table and both charts on one
+// page as on A4, rather than leaving the bar chart alone on the next.
+double chartScale(Paper paper)
+{
+    if (paper == Paper::A4)
+        return 1;
+    const double margins = 2 * DocumentSetup {}.margin;
+    return (paperSize(paper).height - margins) / (paperSize(Paper::A4).height - margins);
+}
+
 // The sub-heading of a statistics page: bold 12 pt with its space above and below.
 BlockPtr subHeading(const std::string& text, double above, double below)
 {
@@ -137,7 +148,7 @@ BlockPtr statisticsPage(const ReportInputs& in, const TextGrouping& by)
         blocks.push_back(std::move(t));
     blocks.push_back(spacer(1 * kCm));
     if (stats.totalLoss != 0)
-        blocks.push_back(lossPie(stats, label(l, by.pieTitle), 10 * kCm, 20, false));
+        blocks.push_back(lossPie(stats, label(l, by.pieTitle), 10 * kCm * chartScale(in.paper), 20, false));
     return column(blocks);
 }
 
@@ -151,7 +162,7 @@ BlockPtr gradePage(const ReportInputs& in)
         blocks.push_back(std::move(t));
     blocks.push_back(spacer(0.5 * kCm));
     if (stats.totalLoss != 0)
-        blocks.push_back(lossPie(stats, label(l, "leak_losses_by_grade"), 7.5 * kCm, 30, true));
+        blocks.push_back(lossPie(stats, label(l, "leak_losses_by_grade"), 7.5 * kCm * chartScale(in.paper), 30, true));
     blocks.push_back(spacer(1 * kCm));
     BarChart bars;
     bars.title = label(l, "leak_numbers_by_grade");
@@ -162,7 +173,7 @@ BlockPtr gradePage(const ReportInputs& in)
     bars.axisValues = { 0, static_cast<double>(stats.largestCount) };
     bars.xCaption = label(l, "leak_grade");
     bars.yCaption = label(l, "number_of_leaks");
-    bars.height = 7 * kCm;
+    bars.height = 7 * kCm * chartScale(in.paper);
     blocks.push_back(barChart(std::move(bars)));
     return column(blocks);
 }
@@ -329,6 +340,9 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
     setup.regularFont = assets.regularFont;
     setup.boldFont = assets.boldFont;
     setup.fallbackFonts = assets.fallbackFonts;
+    const PaperSize paper = paperSize(in.paper);
+    setup.pageWidth = paper.width;
+    setup.pageHeight = paper.height;
     for (const QString& font : { assets.regularFont, assets.boldFont }) {
         if (!QFileInfo(font).isReadable())
             throw LayoutError("Cannot read the font '" + font.toStdString() + "'");

@@ -13,6 +13,7 @@
 #include "models/project_summary.h"
 #include "models/service_company.h"
 #include "pdf/pdf_layout.h"
+#include "report/paper.h"
 #include "report/report_labels.h"
 
 // The leak report as a document: the front section (project, service company, totals), the
@@ -30,6 +31,7 @@ struct ReportInputs {
     QString mediaFolder;                         // "<application folder>/storage/<project id>/"
     QString logoPath;                            // the service company's logo file (may be missing)
     ReportAccessTexts access;                    // the PDF's language and alternative texts
+    Paper paper = Paper::A4;                     // upright, with the same margins on either paper
 };
 
 // The application's files the report uses.

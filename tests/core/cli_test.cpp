@@ -7,12 +7,14 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
 #include "commands/service_company_commands.h"
 #include "fixtures.h"
+#include "report/paper.h"
 #include "state/customer_state.h"
 #include "state/leak_state.h"
 #include "state/project_state.h"
@@ -80,6 +82,7 @@ TEST(CommandLine, HelpVersionAndUnknownArgumentsAnswerOnTheExpectedStream)
         { { "show", "" }, 2, false, "quor: an empty id or name", true },
         { { "report", "P1", "--out" }, 2, false, "quor: --out needs a value", true },
         { { "report", "P1", "--lang", "de", "--lang", "en" }, 2, false, "quor: --lang is given twice", true },
+        { { "report", "P1", "--paper", "a5" }, 2, false, "quor: unknown paper 'a5': use a4 or letter", true },
         { { "unit-system", "furlong" }, 2, false, "quor: unknown unit system 'furlong': use metric or imperial", true },
         { { "migrate-to", "mysql://db/quor" }, 2, false,
             "quor: migrate-to takes a PostgreSQL address (postgresql://… or a connection string such as "
@@ -103,9 +106,11 @@ TEST(CommandLine, HelpVersionAndUnknownArgumentsAnswerOnTheExpectedStream)
 
 // `path=$(quor report ...)` holds the written path and nothing else: what the run says and logs
 // goes to standard error, and a failed report leaves standard output empty.
-TEST(CommandLine, ReportPrintsOnlyTheWrittenPathOnStandardOutput)
+namespace {
+
+// Project "P1" with a leak, its customer and the service company: enough for a report.
+void storeReportableProject(TempDataDir& dir)
 {
-    TempDataDir dir;
     {
         ProjectState projects(dir.db());
         LeakState leaks(dir.db());
@@ -125,6 +130,25 @@ TEST(CommandLine, ReportPrintsOnlyTheWrittenPathOnStandardOutput)
         companies.createServiceCompany(company);
     }
     dir.db().close();
+}
+
+// "612 x 792" from pdfinfo's "Page size:" line.
+QString pageSize(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdfinfo", { pdf });
+    p.waitForFinished(30000);
+    const QRegularExpressionMatch m
+        = QRegularExpression("Page size: +([0-9.]+ x [0-9.]+) pts").match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.captured(1);
+}
+
+} // namespace
+
+TEST(CommandLine, ReportPrintsOnlyTheWrittenPathOnStandardOutput)
+{
+    TempDataDir dir;
+    storeReportableProject(dir);
 
     const QString pdf = dir.documents() + "/report.pdf";
     QuorRun r = quor({ "--data-dir", dir.documents(), "report", "P1", "--out", pdf, "--lang", "en" });
@@ -140,6 +164,53 @@ TEST(CommandLine, ReportPrintsOnlyTheWrittenPathOnStandardOutput)
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.contains("\nException: Cannot write '" + nowhere + "'")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("Generate PDF file Error: exception: Cannot write")) << r.err.toStdString();
+}
+
+// The report is written on the paper kept for the documents (the one the labels and the work order
+// were last written on, else the system's), or on the one --paper names; a paper of another name
+// is refused before anything is written.
+TEST(CommandLine, ReportOnThePaperKeptOrGiven)
+{
+    TempDataDir dir;
+    storeReportableProject(dir);
+    const QString a4 = "595.28 x 841.89";
+    const QString letter = "612 x 792";
+    struct Case {
+        const char* kept; // the application folder's paper file; null for none
+        QStringList args;
+        int code;
+        QString size; // empty: no file written
+        QString err;
+    } cases[] = {
+        { nullptr, {}, 0, defaultPaper() == Paper::Letter ? letter : a4, "" },
+        { "letter", {}, 0, letter, "" },
+        { "a4", {}, 0, a4, "" },
+        { "letter", { "--paper", "a4" }, 0, a4, "" },
+        { "a4", { "--paper", "LETTER" }, 0, letter, "" },
+        { "a4", { "--paper", "legal" }, 2, "", "quor: unknown paper 'legal': use a4 or letter\nusage: quor" },
+        { "a4", { "--paper" }, 2, "", "quor: --paper needs a value" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kept ? c.kept : "none") + " " + c.args.join(' ').toStdString());
+        QFile::remove(dir.appFolder() + "/paper");
+        if (c.kept)
+            writeFile(dir.appFolder() + "/paper", QByteArray(c.kept) + "\n");
+        const QString pdf = dir.documents() + "/report.pdf";
+        QFile::remove(pdf);
+        const QuorRun r = quor(
+            QStringList { "--data-dir", dir.documents(), "report", "P1", "--out", pdf, "--lang", "en" } + c.args);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_EQ(QFile::exists(pdf), !c.size.isEmpty());
+        if (!c.size.isEmpty()) {
+            EXPECT_EQ(pageSize(pdf), c.size);
+        }
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        // The paper kept stays as it was: --paper is for this report only.
+        EXPECT_EQ(QFile::exists(dir.appFolder() + "/paper"), c.kept != nullptr);
+        if (c.kept) {
+            EXPECT_EQ(readFile(dir.appFolder() + "/paper"), QByteArray(c.kept) + "\n");
+        }
+    }
 }
 
 // A result that cannot be written (`quor list > /dev/full`) fails the command, saying why.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 #include <QBuffer>
@@ -656,5 +657,93 @@ TEST(ReportDocument, MetadataLanguageAndStructure)
         }
         EXPECT_EQ(
             actual, (QStringList { "P:A01B02C01", "P:", "P:", "P:A01B02C02", "P:", "P:", "P:A01B02C03", "P:", "P:" }));
+    }
+}
+
+// On Letter the report holds what it holds on A4, word for word (the page numbers apart), on pages
+// of 612 x 792 pt with every text inside the margins; each leak's section stays on one page, also
+// the tallest (an upright photo), and the grade statistics keep their table and both charts on one
+// page. A4 is measured the same way, as the paper the layout was made for.
+TEST(ReportDocument, LetterHoldsWhatA4HoldsInsideItsMargins)
+{
+    struct Case {
+        const char* language;
+        Paper paper;
+        QSizeF size;
+    } cases[] = {
+        { "en", Paper::A4, { 595.28, 841.89 } },
+        { "en", Paper::Letter, { 612, 792 } },
+        { "de", Paper::A4, { 595.28, 841.89 } },
+        { "de", Paper::Letter, { 612, 792 } },
+        { "zh", Paper::A4, { 595.28, 841.89 } },
+        { "zh", Paper::Letter, { 612, 792 } },
+    };
+    const double margin = 2 * pdf::kCm;
+    std::map<std::string, QStringList> wordsOnA4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + paperName(c.paper));
+        ReportSession s(4, [](Leak& leak, int i) {
+            leak.location = i == 0 ? "Kompressorraum Nord, Übergabestation Halle 12" : "Halle " + std::to_string(i);
+            leak.grp = "Linie " + std::to_string(i % 2);
+            leak.leakage_grade = i;
+            leak.note = i == 1 ? "Ventil undicht am Flansch hinter der Schutzhaube, Dichtung DN50 bestellen und beim "
+                                 "nächsten Stillstand der Linie tauschen"
+                               : "";
+            leak.calculate_loss = 10.5 * (i + 1);
+            leak.calculate_costs = 120 * (i + 1);
+        });
+        s.request.paper = c.paper;
+        // Leak 1's first photo upright, as tall as a photo is drawn; the others lying.
+        const QString images = s.dir.appFolder() + "/storage/P1/images/";
+        writeFile(images + "L1_1.jpg", jpegOf(QSize(1500, 2000)));
+        for (int i = 2; i <= 4; ++i)
+            writeFile(images + "L" + QString::number(i) + "_1.jpg", jpegOf(QSize(2000, 1500)));
+        ASSERT_EQ(s.run(c.language), Outcome::Done);
+
+        auto document = open(s.path());
+        ASSERT_NE(document, nullptr);
+        const ReportLabels labels = reportLabels(catalogue(c.language));
+        const int pages = document->numPages();
+        QStringList words;
+        int sections = 0;
+        for (int p = 0; p < pages; ++p) {
+            SCOPED_TRACE("page " + std::to_string(p + 1));
+            const auto page = document->page(p);
+            EXPECT_NEAR(page->pageSizeF().width(), c.size.width(), 0.01);
+            EXPECT_NEAR(page->pageSizeF().height(), c.size.height(), 0.01);
+            const QRectF inside(margin, margin, c.size.width() - 2 * margin, c.size.height() - 2 * margin);
+            for (const auto& box : page->textList())
+                EXPECT_TRUE(inside.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box->boundingBox()))
+                    << box->text().toStdString() << " at " << box->boundingBox().x() << "," << box->boundingBox().y()
+                    << " " << box->boundingBox().width() << "x" << box->boundingBox().height();
+
+            // The footer is left out of the words: its page count differs between the papers.
+            QString text = page->text(QRectF()).simplified();
+            const QString footer = QString::fromStdString(
+                labels.at("page") + " " + std::to_string(p + 1) + " " + labels.at("ofof") + " " + std::to_string(pages))
+                                       .simplified();
+            EXPECT_TRUE(text.endsWith(footer)) << text.toStdString();
+            text.chop(footer.size());
+            words += text.split(' ', Qt::SkipEmptyParts);
+
+            // A section begins with its "Leak info" heading and ends with its "Last updated" line.
+            const QString info = QString::fromStdString(labels.at("leak_info"));
+            const QString updated = QString::fromStdString(labels.at("last_updated"));
+            EXPECT_EQ(text.count(info), text.count(updated)) << "a section split: " << text.toStdString();
+            sections += static_cast<int>(text.count(info));
+            if (text.contains(QString::fromStdString(labels.at("leak_grade_statistics")))) {
+                EXPECT_TRUE(text.contains(QString::fromStdString(labels.at("leak_numbers_by_grade")))
+                    && text.contains(QString::fromStdString(labels.at("leak_grade"))))
+                    << "the bar chart left the grade page: " << text.toStdString();
+            }
+        }
+        EXPECT_EQ(sections, 4);
+        words.sort();
+        if (c.paper == Paper::A4) {
+            wordsOnA4[c.language] = words;
+        } else if (wordsOnA4.count(c.language)) {
+            EXPECT_EQ(words, wordsOnA4[c.language]);
+        }
+        EXPECT_TRUE(words.contains("Übergabestation")) << "a long location is wrapped, not cut";
     }
 }

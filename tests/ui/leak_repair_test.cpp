@@ -846,6 +846,97 @@ TEST(LabelsButton, AsksForLeaksSheetAndFirstFreeLabelThenWrites)
     }
 }
 
+// The paper of every document is chosen on the project screen, by keyboard too: Tab leads from
+// "Export…" to the menu, which is named for a screen reader. The choice is kept in the
+// application folder's paper file; the report is written on it, the labels' and the work order's
+// questions start from it, and a paper chosen there shows in the menu afterwards. A choice that
+// cannot be kept is told, and the menu shows the paper still kept.
+TEST(DocumentsPaper, ChosenOnTheProjectScreenForEveryDocument)
+{
+    struct Case {
+        const char* name;
+        const char* kept;        // the paper file before; null for none
+        Qt::Key key;             // pressed on the menu
+        Paper chosen;            // what the menu then shows
+        QString size;            // of the report written next
+        Paper chosenInTheDialog; // on "Labels…", then "Generate"
+    } cases[] = {
+        { "A4 kept, Letter chosen", "a4", Qt::Key_Down, Paper::Letter, "612 x 792", Paper::A4 },
+        { "Letter kept, A4 chosen", "letter", Qt::Key_Up, Paper::A4, "595.28 x 841.89", Paper::Letter },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture f;
+        // In English whatever the system's language.
+        f.pickLanguage("en_US");
+        writeFile(f.dir.appFolder() + "/paper", QByteArray(c.kept) + "\n");
+        DetailScreen s(f, 2);
+        auto customer = std::make_shared<Customer>(*f.states->customerState.findCustomerByID("P1"));
+        customer->name = "Acme";
+        customer->address1 = "Dock 4";
+        f.states->customerState.updateCustomer(customer);
+        auto company = std::make_shared<ServiceCompany>(*f.states->serviceCompanyState.findServiceCompanyByID("0"));
+        company->name = "Air Audit";
+        company->address1 = "Quay 2";
+        f.states->serviceCompanyState.updateServiceCompany(company);
+        QTest::qWait(1);
+
+        auto* menu = s.page->findChild<ChoiceBox*>("documentsPaper");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->value(), c.kept);
+        EXPECT_EQ(menu->accessibleName(), "Paper of the documents");
+        EXPECT_EQ(
+            menu->toolTip(), "The report, the work order and the labels are written on this paper, for every project.");
+        EXPECT_EQ(s.page->findChild<QLabel*>("documentsPaperLabel")->buddy(), menu);
+        s.page->findChild<QWidget*>("exportLeaks")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), menu);
+        QTest::keyClick(menu, c.key);
+        EXPECT_EQ(menu->value(), QString::fromStdString(paperName(c.chosen)));
+        EXPECT_EQ(readFile(f.dir.appFolder() + "/paper"), QString::fromStdString(paperName(c.chosen)).toUtf8() + "\n");
+
+        f.dialogs.buttonAnswers = { "Ok" };
+        s.click(s.page, "generatePdf");
+        const QStringList written = QDir(f.dir.documents()).entryList({ "report_North_*.pdf" }, QDir::Files);
+        ASSERT_EQ(written.size(), 1) << f.dialogs.events.join("\n").toStdString();
+        EXPECT_EQ(pdfPageSize(f.dir.documents() + "/" + written[0]), c.size);
+
+        s.click(s.page, "workOrder");
+        auto* workOrder = s.page->findChild<WorkOrderDialog*>("workOrderDialog");
+        ASSERT_NE(workOrder, nullptr);
+        EXPECT_EQ(workOrder->paperChosen(), c.chosen);
+        QTest::mouseClick(workOrder->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+        QTest::qWait(1);
+
+        s.click(s.page, "labels");
+        auto* labels = s.page->findChild<LabelsDialog*>("labelsDialog");
+        ASSERT_NE(labels, nullptr);
+        EXPECT_EQ(labels->paperChosen(), c.chosen);
+        labels->choosePaper(c.chosenInTheDialog);
+        f.dialogs.buttonAnswers = { "Ok" };
+        QTest::mouseClick(labels->findChild<QPushButton*>("generate"), Qt::LeftButton);
+        QTest::qWait(1);
+        EXPECT_EQ(menu->value(), QString::fromStdString(paperName(c.chosenInTheDialog)))
+            << "the menu shows the paper the labels were written on";
+    }
+
+    {
+        SCOPED_TRACE("the paper file cannot be written");
+        AppFixture f;
+        f.pickLanguage("en_US");
+        QDir().mkpath(f.dir.appFolder() + "/paper");
+        DetailScreen s(f, 1);
+        auto* menu = s.page->findChild<ChoiceBox*>("documentsPaper");
+        const QString before = menu->value();
+        f.dialogs.events.clear();
+        choose(menu, before == "a4" ? "letter" : "a4");
+        ASSERT_EQ(f.dialogs.events.size(), 1);
+        EXPECT_TRUE(f.dialogs.events[0].startsWith("message|Paper|Cannot write file '" + f.dir.appFolder() + "/paper'"))
+            << f.dialogs.events[0].toStdString();
+        EXPECT_EQ(menu->value(), before);
+    }
+}
+
 // "Export…" asks where, and writes every leak, whatever the list shows, in the kind of file chosen:
 // here CSV with semicolons, its extension added to the name typed.
 TEST(ExportButton, WritesEveryLeakWhereTheUserChose)

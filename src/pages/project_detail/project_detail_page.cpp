@@ -15,9 +15,11 @@
 #include "commands/export_command.h"
 #include "commands/labels_command.h"
 #include "commands/leak_commands.h"
+#include "commands/pdf_output.h"
 #include "commands/report_command.h"
 #include "commands/work_order_command.h"
 #include "my_app/theme.h"
+#include "pages/choice_field.h"
 #include "pages/flow_layout.h"
 #include "pages/project_detail/compare_dialog.h"
 #include "pages/project_detail/customer_panel.h"
@@ -93,6 +95,22 @@ QWidget* ProjectDetailPage::buildContent()
     m_workOrder = outlineAction("workOrder", &ProjectDetailPage::generateWorkOrder);
     m_labels = outlineAction("labels", &ProjectDetailPage::generateLabels);
     m_export = outlineAction("exportLeaks", &ProjectDetailPage::exportLeaks);
+    // Beside the buttons that write the documents, as the report asks nothing before it is written;
+    // the labels' and the work order's questions start from it and change it.
+    auto* paperField = new QWidget;
+    paperField->setObjectName("documentsPaperField");
+    auto* paperRow = new QHBoxLayout(paperField);
+    paperRow->setContentsMargins(0, 0, 0, 0);
+    paperRow->setSpacing(6);
+    m_paperLabel = new QLabel;
+    m_paperLabel->setObjectName("documentsPaperLabel");
+    m_paper = new ChoiceBox;
+    m_paper->setObjectName("documentsPaper");
+    m_paperLabel->setBuddy(m_paper);
+    connect(m_paper, &ChoiceBox::chosen, this, &ProjectDetailPage::keepPaper);
+    paperRow->addWidget(m_paperLabel);
+    paperRow->addWidget(m_paper);
+    actions->addWidget(paperField);
     column->addWidget(actionRow);
     column->addWidget(DetailWidgets::divider());
 
@@ -161,6 +179,12 @@ void ProjectDetailPage::retranslateUi()
     m_workOrder->setText(t.workOrderButton());
     m_labels->setText(t.labelsButton());
     m_export->setText(t.exportButton());
+    m_paperLabel->setText(t.documentsPaperLabel());
+    m_paper->setChoices({ { t.paperA4(), "a4" }, { t.paperLetter(), "letter" } });
+    m_paper->setAccessibleName(t.documentsPaper());
+    m_paper->setAccessibleDescription(t.documentsPaperHint());
+    m_paper->setToolTip(t.documentsPaperHint());
+    showPaper();
     m_infoHeading->setText(t.projectInfo());
     m_energyHeading->setText(t.energyHeading());
     m_summaryHeading->setText(t.projectSummary());
@@ -181,6 +205,24 @@ void ProjectDetailPage::becameTop()
     // Media may have been imported while another screen was on top.
     m_thumbnails->clear();
     refresh();
+    showPaper();
+}
+
+void ProjectDetailPage::showPaper()
+{
+    if (m_paper)
+        m_paper->setValue(QString::fromStdString(paperName(chosenPaper(m_ctx.states.data))));
+}
+
+void ProjectDetailPage::keepPaper(const QString& name)
+{
+    try {
+        m_ctx.states.data.storePaper(name);
+    } catch (const std::exception& e) {
+        m_ctx.dialogs.message(m_ctx.tr().paper(), QString::fromStdString(e.what()), { m_ctx.tr().ok() });
+    }
+    // What is kept, also when it could not be changed.
+    showPaper();
 }
 
 void ProjectDetailPage::refresh()
@@ -248,6 +290,7 @@ void ProjectDetailPage::generateReport()
     if (!selected)
         return;
     request.selected = *selected;
+    request.paper = chosenPaper(m_ctx.states.data);
     runGenerateReport(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), request);
 }
 
@@ -264,13 +307,15 @@ LeakChoices ProjectDetailPage::leakChoices() const
 namespace {
 
 // Opens the question before a document and leaves it open (not waited for); "Generate" keeps the
-// paper chosen for the next documents and writes this one with the answers.
-template <typename Dialog, typename Write> Dialog* askThenWrite(Dialog* dialog, QObject* context, Write write)
+// paper chosen for the next documents, tells `kept`, and writes this one with the answers.
+template <typename Dialog, typename Write, typename Kept>
+Dialog* askThenWrite(Dialog* dialog, QObject* context, Write write, Kept kept)
 {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::accepted, context, [dialog, write] {
+    QObject::connect(dialog, &QDialog::accepted, context, [dialog, write, kept] {
         const auto request = dialog->request();
         dialog->keepPaperChosen();
+        kept();
         write(request);
     });
     dialog->open();
@@ -286,9 +331,11 @@ WorkOrderDialog* ProjectDetailPage::generateWorkOrder()
     // The statuses (open and assigned unless the user ticks others), the leaks when the list is
     // filtered, the paper.
     return askThenWrite(
-        new WorkOrderDialog(m_ctx, m_data.project, leakChoices(), this), this, [this](const WorkOrderRequest& r) {
+        new WorkOrderDialog(m_ctx, m_data.project, leakChoices(), this), this,
+        [this](const WorkOrderRequest& r) {
             runGenerateWorkOrder(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), r);
-        });
+        },
+        [this] { showPaper(); });
 }
 
 LabelsDialog* ProjectDetailPage::generateLabels()
@@ -296,9 +343,10 @@ LabelsDialog* ProjectDetailPage::generateLabels()
     if (!m_data.project)
         return nullptr;
     return askThenWrite(
-        new LabelsDialog(m_ctx, m_data.project, leakChoices(), this), this, [this](const LabelsRequest& r) {
-            runGenerateLabels(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), r);
-        });
+        new LabelsDialog(m_ctx, m_data.project, leakChoices(), this), this,
+        [this](
+            const LabelsRequest& r) { runGenerateLabels(m_ctx.states.data.storage(), m_ctx.dialogs, m_ctx.tr(), r); },
+        [this] { showPaper(); });
 }
 
 void ProjectDetailPage::exportLeaks()

@@ -8,6 +8,7 @@
 #include "commands/project_detail.h"
 #include "my_app/page.h"
 
+class ChoiceBox;
 class CompareDialog;
 class LabelsDialog;
 class WorkOrderDialog;
@@ -72,6 +73,10 @@ protected:
 
 private:
     void showData();
+    // The paper menu shows the paper kept for the documents.
+    void showPaper();
+    // The user chose the documents' paper: it is kept for every document of every project.
+    void keepPaper(const QString& name);
     struct LeakChoices leakChoices() const;
     // Hands the list the leaks that the filter lets through.
     void showLeaks();
@@ -92,6 +97,8 @@ private:
     QPushButton* m_workOrder = nullptr;
     QPushButton* m_labels = nullptr;
     QPushButton* m_export = nullptr;
+    QLabel* m_paperLabel = nullptr;
+    ChoiceBox* m_paper = nullptr;
     QLabel* m_infoHeading = nullptr;
     QLabel* m_energyHeading = nullptr;
     QLabel* m_summaryHeading = nullptr;
