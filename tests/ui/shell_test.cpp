@@ -453,6 +453,7 @@ TEST(Frame, AppBarAndSideBarAsAReaderMeetsThem)
     ASSERT_NE(focused, nullptr);
     EXPECT_NE(focused->objectName(), "menuButton");
     EXPECT_TRUE(f.scaffold()->content()->isAncestorOf(focused)) << focused->objectName().toStdString();
+}
 
 // Enter presses the button the keyboard is on: Tab to "Test connection" and Enter tests, on to
 // Cancel and Enter leaves with nothing stored; Enter in the connection field presses Save.
