@@ -61,15 +61,17 @@ std::string date(const std::string& seconds)
     }
 }
 
-// The charts are sized for A4. Letter is 50 pt shorter: there they are shortened in proportion to
-// the height inside the margins, so that the grade page keeps its table and both charts on one
-// page as on A4, rather than leaving the bar chart alone on the next.
+// The charts are sized for A4. Letter is 50 pt shorter: there the grade page's two charts give up
+// those 50 pt between them, so that the page keeps its table (six grades at most) and both charts as
+// on A4, rather than leaving the bar chart alone on the next; the other pies shrink alike.
+constexpr double kGradeChartsHeight = (7.5 + 7) * kCm;
+
 double chartScale(Paper paper)
 {
     if (paper == Paper::A4)
         return 1;
-    const double margins = 2 * DocumentSetup {}.margin;
-    return (paperSize(paper).height - margins) / (paperSize(Paper::A4).height - margins);
+    const double shorter = paperSize(Paper::A4).height - paperSize(paper).height;
+    return 1 - shorter / kGradeChartsHeight;
 }
 
 // The sub-heading of a statistics page: bold 12 pt with its space above and below.

@@ -682,7 +682,8 @@ TEST(ReportDocument, LetterHoldsWhatA4HoldsInsideItsMargins)
     std::map<std::string, QStringList> wordsOnA4;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + paperName(c.paper));
-        ReportSession s(4, [](Leak& leak, int i) {
+        // Six leaks of the six grades: the grade page holds its longest table.
+        ReportSession s(6, [](Leak& leak, int i) {
             leak.location = i == 0 ? "Kompressorraum Nord, Übergabestation Halle 12" : "Halle " + std::to_string(i);
             leak.grp = "Linie " + std::to_string(i % 2);
             leak.leakage_grade = i;
@@ -696,7 +697,7 @@ TEST(ReportDocument, LetterHoldsWhatA4HoldsInsideItsMargins)
         // Leak 1's first photo upright, as tall as a photo is drawn; the others lying.
         const QString images = s.dir.appFolder() + "/storage/P1/images/";
         writeFile(images + "L1_1.jpg", jpegOf(QSize(1500, 2000)));
-        for (int i = 2; i <= 4; ++i)
+        for (int i = 2; i <= 6; ++i)
             writeFile(images + "L" + QString::number(i) + "_1.jpg", jpegOf(QSize(2000, 1500)));
         ASSERT_EQ(s.run(c.language), Outcome::Done);
 
@@ -737,7 +738,7 @@ TEST(ReportDocument, LetterHoldsWhatA4HoldsInsideItsMargins)
                     << "the bar chart left the grade page: " << text.toStdString();
             }
         }
-        EXPECT_EQ(sections, 4);
+        EXPECT_EQ(sections, 6);
         words.sort();
         if (c.paper == Paper::A4) {
             wordsOnA4[c.language] = words;
