@@ -258,6 +258,35 @@ TEST(ProjectDetail, GeneratePdfFromTheScreenAndFromALeakPanel)
     EXPECT_EQ(QDir(f.dir.documents()).entryList(QDir::Files), written);
 }
 
+// Every leak panel holds the same labels: a screen reader tells them apart by the panel's name
+// (its tag and location), and names the print box, the photos and the memo buttons after their
+// leak, in the window's language.
+TEST(ProjectDetail, LeakPanelsAreNamedAfterTheirLeaks)
+{
+    AppFixture f;
+    DetailScreen s(f, 3);
+    const auto names = [](LeakPanel* panel) {
+        QStringList list { panel->accessibleName() };
+        for (const char* child : { "print", "photo1", "photo2", "memo1", "memo2" })
+            list << panel->findChild<QWidget*>(child)->accessibleName();
+        return list;
+    };
+    f.pickLanguage("de_DE");
+    EXPECT_EQ(names(s.panel(1)),
+        (QStringList { "Leckage T-2, Hall 1", "Leckage T-2 drucken", "Foto 1 der Leckage T-2, öffnet die Ansicht",
+            "Foto 2 der Leckage T-2, öffnet die Ansicht", "Memo 1 abspielen", "Memo 2 abspielen" }));
+    f.pickLanguage("zh_CH");
+    auto leak = std::make_shared<Leak>(*f.states->leakState.findLeakByID("L3"));
+    leak->tag = "";
+    leak->location = "";
+    f.states->leakState.updateLeak(leak);
+    QTest::qWait(1);
+    EXPECT_EQ(names(s.panel(2)),
+        (QStringList { "泄漏 L3", "打印泄漏 L3", "泄漏 L3 的照片 1，打开查看器", "泄漏 L3 的照片 2，打开查看器",
+            "播放录音 1", "播放录音 2" }))
+        << "untagged, without a location";
+}
+
 // With the list searched down to one of the three ticked leaks, "Generate PDF" first asks which to
 // print; closing the question writes nothing and shows nothing more.
 TEST(ProjectDetail, GeneratePdfOfAFilteredListAsksWhichLeaks)

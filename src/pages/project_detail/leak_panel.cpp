@@ -19,6 +19,7 @@
 #include "pages/project_detail/media/memo_button.h"
 #include "pages/project_detail/media/photo_viewer.h"
 #include "pages/project_detail/media/thumbnail_cache.h"
+#include "pages/project_detail/repair_history_dialog.h"
 #include "pages/project_detail/repair_row.h"
 #include "utils/assets.h"
 #include "utils/leak_format.h"
@@ -275,6 +276,21 @@ void LeakPanel::retranslate()
     if (m_leak) {
         m_tag->setText(t.tag() + ": " + QString::fromStdString(m_leak->tag));
         showValues();
+        nameForReaders();
+    }
+}
+
+void LeakPanel::nameForReaders()
+{
+    // Every panel holds the same labels ("Location", "Save" …): the names say whose they are.
+    const AppLocalizations& t = m_ctx.tr();
+    const QString leak = leakShownName(*m_leak);
+    const QString location = QString::fromStdString(m_leak->location);
+    setAccessibleName(location.isEmpty() ? t.leakNamed().arg(leak) : t.leakPanelName().arg(leak, location));
+    m_print->setAccessibleName(t.printLeakName().arg(leak));
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        m_slots[i].photo->setAccessibleName(t.photoOfLeakName().arg(i + 1).arg(leak));
+        m_slots[i].memo->setAccessibleName(t.playMemoName().arg(i + 1));
     }
 }
 
@@ -309,6 +325,7 @@ void LeakPanel::bind(
         showPhoto(m_slots[i]);
         m_slots[i].memo->setFile(mediaPath(mediaFolder, *memos[i]));
     }
+    nameForReaders();
     m_binding = false;
 }
 

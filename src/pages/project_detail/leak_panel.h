@@ -72,6 +72,7 @@ private:
     QWidget* buildSlot(int number);
     void showPhoto(PhotoSlot& slot);
     void showValues();
+    void nameForReaders();
 
     AppContext& m_ctx;
     ProjectDetailState& m_detail;
