@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <clocale>
 
 #include <QCheckBox>
@@ -285,6 +287,31 @@ TEST(ProjectDetail, LeakPanelsAreNamedAfterTheirLeaks)
         (QStringList { "泄漏 L3", "打印泄漏 L3", "泄漏 L3 的照片 1，打开查看器", "泄漏 L3 的照片 2，打开查看器",
             "播放录音 1", "播放录音 2" }))
         << "untagged, without a location";
+}
+
+// Each figure of the summary is labelled by its caption for a screen reader, which otherwise meets
+// a bare "3".
+TEST(ProjectDetail, SummaryFiguresAreLabelledByTheirCaptions)
+{
+    AppFixture f;
+    DetailScreen s(f, 3);
+    QWidget* summary = s.page->findChild<QWidget*>("summaryPanel");
+    ASSERT_NE(summary, nullptr);
+    int figures = 0;
+    for (QLabel* value : summary->findChildren<QLabel*>()) {
+        if (!value->objectName().startsWith("summary:"))
+            continue;
+        ++figures;
+        const QString key = value->objectName().mid(QString("summary:").size());
+        const auto* caption = summary->findChild<QLabel*>("summaryLabel:" + key);
+        ASSERT_NE(caption, nullptr) << key.toStdString();
+        QStringList labelledBy;
+        for (const auto& [other, relation] :
+            QAccessible::queryAccessibleInterface(value)->relations(QAccessible::Label))
+            labelledBy << other->text(QAccessible::Name);
+        EXPECT_EQ(labelledBy, QStringList { caption->text() }) << key.toStdString();
+    }
+    EXPECT_GE(figures, 15);
 }
 
 // With the list searched down to one of the three ticked leaks, "Generate PDF" first asks which to

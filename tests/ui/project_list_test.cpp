@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
@@ -374,4 +376,31 @@ TEST(ProjectList, SaysWhereTheDataLives)
         else
             EXPECT_TRUE(line->toolTip().endsWith(f.dir.dbFile())) << line->toolTip().toStdString();
     }
+}
+
+// The painted actions of a row reach a screen reader as the actions cell's text, each row tells
+// the keys that do them, and the hint of the leak route is the page's description; all in the
+// window's language.
+TEST(ProjectList, RowActionsAndTheHintAsAReaderMeetsThem)
+{
+    AppFixture f;
+    f.pickLanguage("de_DE");
+    f.states->projectState.createProject(makeProject("P1", "Halle 3"));
+    QTest::qWait(1);
+    FrozenColumnTableView* table = listPage(f)->table();
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(table);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->tableInterface(), nullptr);
+    QAccessibleInterface* actions = view->tableInterface()->cellAt(0, ProjectTableModel::Actions);
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->text(QAccessible::Name), "Projekt Halle 3 öffnen, Projekt Halle 3 löschen");
+    QAccessibleInterface* name = view->tableInterface()->cellAt(0, ProjectTableModel::Name);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(QAccessible::Name), "Halle 3");
+    EXPECT_EQ(name->text(QAccessible::Description), "Eingabe öffnet das Projekt, Entf löscht es.");
+
+    f.app->navigator().pushNamed(QStringLiteral("/Leak"));
+    QTest::qWait(1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.top())->text(QAccessible::Description),
+        "Bitte wählen Sie ein Projekt um Leck-Details zu sehen");
 }

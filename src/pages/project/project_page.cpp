@@ -232,8 +232,11 @@ void MyProjectPage::retranslateUi()
     m_dataLocation->setAccessibleName(where);
     m_dataLocation->setToolTip(t.databaseInUse().arg(location));
     m_dataLocation->setAccessibleDescription(t.databaseInUse().arg(location));
-    if (m_hint)
+    if (m_hint) {
         m_hint->setText(t.selectProjectHint());
+        // Said when the page opens, not only found by reading on.
+        setAccessibleDescription(t.selectProjectHint());
+    }
     m_import->setText(t.importProject());
     m_count->setText(t.totalProjects() + ": " + QString::number(m_ctx.states.projectState.projectList().size()));
     m_refresh->setToolTip("F5");

@@ -47,6 +47,12 @@ QVariant ProjectTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(
             Qt::Alignment((index.column() == No ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
+    // The actions are painted, not widgets: a screen reader gets them as the cell's text, and the
+    // keys that do the same from any cell of the row.
+    if (role == Qt::AccessibleTextRole && index.column() == Actions)
+        return m_ctx.tr().projectRowActions().arg(QString::fromStdString(p.name));
+    if (role == Qt::AccessibleDescriptionRole)
+        return m_ctx.tr().projectRowKeys();
     return {};
 }
 

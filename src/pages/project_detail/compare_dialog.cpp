@@ -174,6 +174,11 @@ CompareDialog::CompareDialog(AppContext& ctx, const std::shared_ptr<Project>& la
     }
     table->addWidget(line(), 2, 0, 1, 6);
     const char* const cellKeys[] = { "count", "earlierLoss", "laterLoss", "earlierCost", "laterCost" };
+    // What each figure is, for a screen reader that meets it without the headings above it.
+    const QString and_ = t.listSeparator();
+    const QString cellCaptions[]
+        = { t.numberOfLeaks(), t.losses() + and_ + t.earlierSurvey(), t.losses() + and_ + t.thisSurvey(),
+              t.yearlyCosts() + and_ + t.earlierSurvey(), t.yearlyCosts() + and_ + t.thisSurvey() };
     for (int c = 0; c < kMatchClassCount; ++c) {
         const auto matchClass = static_cast<MatchClass>(c);
         auto* name = new QLabel(classLabel(matchClass, t));
@@ -185,6 +190,7 @@ CompareDialog::CompareDialog(AppContext& ctx, const std::shared_ptr<Project>& la
             cell->setObjectName(QString("compare:%1:%2").arg(matchClassText(matchClass), cellKeys[k]));
             cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             cell->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            cell->setAccessibleDescription(classLabel(matchClass, t) + ": " + cellCaptions[k]);
             table->addWidget(cell, 3 + c, 1 + k);
             m_cells[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] = cell;
         }

@@ -38,6 +38,8 @@ SummaryPanel::SummaryPanel(AppContext& ctx, QWidget* parent)
         m_labels[row] = new QLabel;
         m_labels[row]->setObjectName(QString("summaryLabel:") + kKeys[row]);
         m_values[row] = valueLabel(QString("summary:") + kKeys[row]);
+        // The caption labels its figure for a screen reader, which otherwise meets a bare "8".
+        m_labels[row]->setBuddy(m_values[row]);
         grid->addWidget(m_labels[row], row, 0);
         grid->addWidget(m_values[row], row, 1);
     }
@@ -59,6 +61,7 @@ SummaryPanel::SummaryPanel(AppContext& ctx, QWidget* parent)
         // The statuses are indented under the heading.
         if (i < kRepairStatusCount)
             m_repairLabels[i]->setContentsMargins(16, 0, 0, 0);
+        m_repairLabels[i]->setBuddy(m_repairValues[i]);
         grid->addWidget(m_repairLabels[i], 6 + i, 0);
         grid->addWidget(m_repairValues[i], 6 + i, 1);
     }
@@ -73,6 +76,7 @@ SummaryPanel::SummaryPanel(AppContext& ctx, QWidget* parent)
         m_energyLabels[i] = new QLabel;
         m_energyLabels[i]->setObjectName(QString("summaryLabel:") + kEnergyKeys[i]);
         m_energyValues[i] = valueLabel(QString("summary:") + kEnergyKeys[i]);
+        m_energyLabels[i]->setBuddy(m_energyValues[i]);
         grid->addWidget(m_energyLabels[i], energyTop + 1 + i, 0);
         grid->addWidget(m_energyValues[i], energyTop + 1 + i, 1);
     }
