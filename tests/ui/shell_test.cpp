@@ -301,14 +301,26 @@ TEST(Frame, SideBarAndDrawerFromTheKeyboard)
     EXPECT_EQ(f.states->pageState.page(), "/Help");
 }
 
+namespace {
+
+// The database dialog, opened from the app bar in English; null when it did not show.
+QDialog* openDatabaseDialog(AppFixture& f)
+{
+    f.pickLanguage("en_US");
+    f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
+    QDialog* dialog = nullptr;
+    waitUntil([&] { return (dialog = f.app->findChild<QDialog*>("databaseDialog")) && dialog->isVisible(); });
+    return dialog;
+}
+
+} // namespace
+
 // The connection field takes typing only while the server is chosen: with the local file it is
 // kept as it was, greyed out, and so is its test.
 TEST(Frame, DatabaseDialogConnectionOnlyForTheServer)
 {
     AppFixture f;
-    f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
-    QWidget* dialog = nullptr;
-    waitUntil([&] { return (dialog = f.app->findChild<QWidget*>("databaseDialog")) && dialog->isVisible(); });
+    QDialog* dialog = openDatabaseDialog(f);
     ASSERT_TRUE(dialog);
     auto* local = dialog->findChild<QRadioButton*>("useLocalFile");
     auto* server = dialog->findChild<QRadioButton*>("useServer");
@@ -338,10 +350,7 @@ TEST(Frame, DatabaseDialogConnectionOnlyForTheServer)
 TEST(Frame, DatabaseDialogTestRefusesAPassword)
 {
     AppFixture f;
-    f.pickLanguage("en_US");
-    f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
-    QWidget* dialog = nullptr;
-    waitUntil([&] { return (dialog = f.app->findChild<QWidget*>("databaseDialog")) && dialog->isVisible(); });
+    QDialog* dialog = openDatabaseDialog(f);
     ASSERT_TRUE(dialog);
     dialog->findChild<QRadioButton*>("useServer")->click();
     auto* field = dialog->findChild<QLineEdit*>("serverConnection");
@@ -371,10 +380,7 @@ TEST(Frame, DatabaseDialogTestRefusesAPassword)
 TEST(Frame, DatabaseDialogFromTheAppBar)
 {
     AppFixture f;
-    f.pickLanguage("en_US");
-    f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
-    QWidget* dialog = nullptr;
-    waitUntil([&] { return (dialog = f.app->findChild<QWidget*>("databaseDialog")) && dialog->isVisible(); });
+    QDialog* dialog = openDatabaseDialog(f);
     ASSERT_TRUE(dialog);
     auto* local = dialog->findChild<QRadioButton*>("useLocalFile");
     auto* server = dialog->findChild<QRadioButton*>("useServer");
@@ -460,10 +466,7 @@ TEST(Frame, AppBarAndSideBarAsAReaderMeetsThem)
 TEST(Frame, DatabaseDialogEnterPressesTheFocusedButton)
 {
     AppFixture f;
-    f.pickLanguage("en_US");
-    f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
-    QDialog* dialog = nullptr;
-    waitUntil([&] { return (dialog = f.app->findChild<QDialog*>("databaseDialog")) && dialog->isVisible(); });
+    QDialog* dialog = openDatabaseDialog(f);
     ASSERT_TRUE(dialog);
     QApplication::setActiveWindow(dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
