@@ -591,6 +591,24 @@ static RegisterShots choicePopups("choice_popups", [](const QString& out) {
             box->hidePopup();
         }
     }
+    // The comparison's earlier surveys.
+    AppFixture f(QSize(1280, 800));
+    seedProject(f, 6, false);
+    seedResurvey(*f.states);
+    qobject_cast<MyProjectPage*>(f.top())->openProjectAt(1);
+    QTest::qWait(50);
+    auto* page = qobject_cast<ProjectDetailPage*>(f.top());
+    page->openComparison();
+    QTest::qWait(300);
+    if (auto* dialog = page->findChild<QDialog*>("compareDialog")) {
+        if (auto* box = dialog->findChild<ChoiceBox*>()) {
+            box->showPopup();
+            QTest::qWait(300);
+            box->view()->window()->grab().save(out + "/popup_compare.png");
+            dialog->grab().save(out + "/popup_compare_dialog.png");
+            box->hidePopup();
+        }
+    }
 });
 
 // A repair row's History…: a leak whose repair changed three times, and one without a change.
