@@ -9,9 +9,11 @@ so a name that is not retranslated shows as the English one left behind.
 
 Every control a user can reach or press (focusable, or with an action) must have a name, in the
 window's language, and a role that says what it is; the side bar's entry of the screen must be
-the selected one. Prints "<screen> <language>: <actionable> / <named>" for each.
+the selected one. Prints "<screen> <language>: <actionable> / <named>" for each, and with
+ACCESSIBILITY_WALK_LIST=1 in the environment every actionable object's role and name.
 """
 
+import os
 import re
 import subprocess
 import sys
@@ -209,6 +211,7 @@ def check_screen(screen, title, language, texts, found):
     patterns = english_only_patterns(texts, language) if language != "en" else []
     actionable = named = 0
     tabs = []
+    listing = []
     for obj, path in found:
         states = obj.getState()
         role = obj.getRole()
@@ -219,6 +222,7 @@ def check_screen(screen, title, language, texts, found):
             continue
         actionable += 1
         name = (obj.name or "").strip()
+        listing.append(f"    {obj.getRoleName()} {name!r}")
         where = " / ".join(path[-3:] + [describe(obj)]) + place(obj)
         if known_gap(screen, language, texts, obj):
             named += bool(name)
@@ -237,7 +241,7 @@ def check_screen(screen, title, language, texts, found):
     expected = texts[title][language]
     if len(selected) != 1 or selected[0].name != expected:
         problems.append(f"side bar: selected {[t.name for t in selected]}, expected [{expected!r}]")
-    return actionable, named, problems
+    return actionable, named, problems, listing
 
 
 def main():
@@ -250,8 +254,10 @@ def main():
             for index, (language, _) in enumerate(LANGUAGES):
                 if index > 0:
                     window.next_language()
-                actionable, named, problems = check_screen(screen, title, language, texts, walk(window.app))
+                actionable, named, problems, listing = check_screen(screen, title, language, texts, walk(window.app))
                 print(f"{label} {language}: {actionable} / {named}", flush=True)
+                if os.environ.get("ACCESSIBILITY_WALK_LIST"):
+                    print("\n".join(listing))
                 for p in problems:
                     print(f"  {p}", flush=True)
                 failures += [f"{label} {language}: {p}" for p in problems]
