@@ -1,10 +1,12 @@
 // Shows one screen of the window, with data, for a screen reader's view of it to be walked from
 // outside (tests/ui/accessibility_walk.py):
 //   quor_accessibility_screens <screen> <language> [language ...]
-// screen: projects | project | company | help; language: en_US | de_DE | zh_CH.
+// screen: projects | project | company | help, or a dialog: history (a leak's repair history on
+// the project screen) | database (from the app bar); language: en_US | de_DE | zh_CH.
 // Prints "ready <language>" once the screen is up in the first language; each line "next" on the
 // standard input switches the window to the following language through the language menu, as a
-// user would, and prints "ready" again; the end of the input closes the window.
+// user would, and prints "ready" again; the end of the input closes the window. A dialog is
+// closed for the switch and opened again, as the menu cannot be reached while it is open.
 // Runs on a real display (QT_QPA_PLATFORM=xcb) so the accessibility bridge is there.
 #include <cstdio>
 #include <iostream>
@@ -18,6 +20,7 @@
 #include "commands/repair_commands.h"
 #include "detail_screen.h"
 #include "fixtures.h"
+#include "pages/project_detail/repair_row.h"
 #include "test_application.h"
 #include "ui_support.h"
 
@@ -47,9 +50,32 @@ void seedRepair(AppFixture& f)
         { "assigned", "Jana Berg", {}, "Kupplung tauschen", {} }, true);
 }
 
+bool isDialog(const QString& screen)
+{
+    return screen == "history" || screen == "database";
+}
+
+void openDialog(AppFixture& f, const QString& screen)
+{
+    if (screen == "history") {
+        auto* page = qobject_cast<ProjectDetailPage*>(f.top());
+        page->leakList()->panelAt(0)->repairRow()->showHistory();
+    } else {
+        f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
+    }
+    QTest::qWait(100);
+}
+
+void closeDialog()
+{
+    if (QWidget* dialog = QApplication::activeModalWidget())
+        dialog->close();
+    QTest::qWait(100);
+}
+
 bool showScreen(AppFixture& f, const QString& screen)
 {
-    if (screen == "projects")
+    if (screen == "projects" || screen == "database")
         return true;
     if (screen == "company") {
         f.app->navigator().pushNamed(QStringLiteral("/ServiceCompany"));
@@ -59,7 +85,7 @@ bool showScreen(AppFixture& f, const QString& screen)
         f.app->navigator().pushNamed(QStringLiteral("/Help"));
         return true;
     }
-    if (screen == "project") {
+    if (screen == "project" || screen == "history") {
         DetailScreen detail(f);
         detail.open("P1");
         if (!detail.page)
@@ -97,6 +123,8 @@ int main(int argc, char** argv)
         return 2;
     }
     f.app->activateWindow();
+    if (isDialog(args[0]))
+        openDialog(f, args[0]);
     QTest::qWait(200);
     sayReady(args[1]);
 
@@ -111,7 +139,11 @@ int main(int argc, char** argv)
             return;
         }
         const QString language = languages.takeFirst();
+        if (isDialog(args[0]))
+            closeDialog();
         f.pickLanguage(language);
+        if (isDialog(args[0]))
+            openDialog(f, args[0]);
         QTest::qWait(200);
         sayReady(language);
     });

@@ -32,15 +32,18 @@ SCREENS = [
     ("project", "project screen", "leakDetail"),
     ("company", "service company", "serviceCompany"),
     ("help", "help", "help"),
+    # Dialogs, over the screen they are opened from
+    ("history", "repair history dialog", "leakDetail"),
+    ("database", "database dialog", "project"),
 ]
 
 # Known gaps, left to work under way elsewhere: the project list's painted row actions (and the
 # project summary's figure labels, which are not reported: they are neither focusable nor
-# pressed). Each entry: screen, role, and the key of the column header of the table cells it
-# covers. Nothing else may be unnamed or in the wrong language.
+# pressed). Each entry: the screens that show it, role, and the key of the column header of the
+# table cells it covers. Nothing else may be unnamed or in the wrong language.
 KNOWN_GAPS = [
     # The list's "Open project" and bin icons are painted into the Actions column of each row.
-    ("projects", "table cell", "actions"),
+    (("projects", "database"), "table cell", "actions"),
 ]
 
 BAD_FOCUS_ROLES = {pyatspi.ROLE_FILLER, pyatspi.ROLE_UNKNOWN, pyatspi.ROLE_PANEL, pyatspi.ROLE_INVALID}
@@ -199,8 +202,8 @@ def column_header(cell):
 
 
 def known_gap(screen, language, texts, obj):
-    for gap_screen, role, column in KNOWN_GAPS:
-        if gap_screen == screen and obj.getRoleName() == role and column_header(obj) == texts[column][language]:
+    for screens, role, column in KNOWN_GAPS:
+        if screen in screens and obj.getRoleName() == role and column_header(obj) == texts[column][language]:
             return True
     return False
 
