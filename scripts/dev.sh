@@ -25,6 +25,9 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libpoppler-qt6-dev poppler-utils qpdf xvfb xauth imagemagick dpkg-dev
   libqrencode-dev zbar-tools libxlsxwriter-dev python3-openpyxl libreoffice-calc libpq-dev libssl-dev postgresql
   locales clang-format fonts-symbola
+  # The accessibility walk (tests/ui/accessibility_walk.sh): the accessibility bus, a private
+  # session bus, and the walker's Python bindings.
+  at-spi2-core dbus-daemon dbus-bin python3-gi python3-pyatspi
 )
 # Only the package build needs these: tests/package_test.sh checks the package with them.
 PACKAGE_APT_PACKAGES=(lintian appstream desktop-file-utils)

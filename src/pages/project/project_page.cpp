@@ -240,6 +240,8 @@ void MyProjectPage::retranslateUi()
     m_import->setText(t.importProject());
     m_count->setText(t.totalProjects() + ": " + QString::number(m_ctx.states.projectState.projectList().size()));
     m_refresh->setToolTip("F5");
+    m_refresh->setAccessibleName(t.refreshProjectsName());
+    m_table->setAccessibleName(t.projectTableName());
     m_emptyHint->setText(t.emptyProjectListHint().arg(t.importProject()));
     static_cast<ProjectRowDelegate*>(m_table->itemDelegate())->setOpenText(t.openProject());
     m_model->retranslate();

@@ -64,6 +64,9 @@ QWidget* ProjectDetailPage::buildContent()
     m_scroll->setObjectName("projectDetailScroll");
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
+    // The screen's controls take the keyboard, and the area follows them; focused itself it would
+    // be a stop that a screen reader can only call a filler.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget;
     body->setObjectName("projectDetailBody");
     auto* column = new QVBoxLayout(body);
@@ -174,6 +177,9 @@ void ProjectDetailPage::retranslateUi()
     const AppLocalizations& t = m_ctx.tr();
     m_notFound->setText(t.cannotGetProjectError());
     m_title->setText(t.leakDetail());
+    // A scroll bar is read by what it scrolls.
+    m_scroll->verticalScrollBar()->setAccessibleName(t.leakDetail());
+    m_scroll->horizontalScrollBar()->setAccessibleName(t.leakDetail());
     m_report->setText(t.generatePdf());
     m_compare->setText(t.compareWith());
     m_workOrder->setText(t.workOrderButton());

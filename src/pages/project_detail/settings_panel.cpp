@@ -163,6 +163,7 @@ void SettingsPanel::showUnits()
         }
         row.menu->setVisible(!choices.isEmpty());
         row.menu->setToolTip(title);
+        row.menu->setAccessibleName(title);
         QMenu* menu = row.menu->menu();
         menu->clear();
         for (const QString& choice : choices) {

@@ -109,6 +109,9 @@ QWidget* ServiceCompanyPage::buildContent()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The fields take the keyboard, and the area follows them; focused itself it would be a stop
+    // that a screen reader can only call a filler.
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll = scroll;
 
     auto* body = new QWidget;
@@ -160,6 +163,9 @@ void ServiceCompanyPage::retranslateUi()
         return;
     const AppLocalizations& tr = m_ctx.tr();
     m_title->setText(tr.serviceCompany());
+    // A scroll bar is read by what it scrolls.
+    m_scroll->verticalScrollBar()->setAccessibleName(tr.serviceCompany());
+    m_scroll->horizontalScrollBar()->setAccessibleName(tr.serviceCompany());
     m_infoHeading->setText(tr.companyInfo());
     m_logoHeading->setText(tr.companyLogo());
     m_save->setText(tr.save());
