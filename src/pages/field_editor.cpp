@@ -207,12 +207,13 @@ public:
     }
     void replaceText(int startOffset, int endOffset, const QString& text) override
     {
-        // Through the editor's cursor: the field hears of it as of typing (textChanged).
-        QTextCursor cursor = m_edit->textCursor();
-        cursor.setPosition(clamped(startOffset));
-        cursor.setPosition(clamped(endOffset), QTextCursor::KeepAnchor);
-        cursor.insertText(text);
-        m_edit->setTextCursor(cursor);
+        // At the editor's own cursor, as typing is: the field hears of it (textChanged) with the
+        // cursor after what was put in, which is where it cuts what does not fit.
+        select(startOffset, endOffset);
+        if (text.isEmpty())
+            m_edit->textCursor().removeSelectedText();
+        else
+            m_edit->insertPlainText(text);
     }
 
 protected:
