@@ -12,12 +12,14 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
 #include "my_app/theme.h"
+#include "pages/field_editor.h"
 
 namespace {
 
@@ -66,11 +68,15 @@ FormField::FormField(const QString& key, int maxLength, int lines, QWidget* pare
 
     QWidget* editor = nullptr;
     if (lines == 1) {
-        m_line = new QLineEdit;
+        auto* line = new FieldLineEdit;
+        m_line = line;
+        m_checked = line;
         editor = m_line;
         connect(m_line, &QLineEdit::textEdited, this, &FormField::userChanged);
     } else {
-        m_multi = new QPlainTextEdit;
+        auto* multi = new FieldTextEdit;
+        m_multi = multi;
+        m_checked = multi;
         editor = m_multi;
         m_multi->setTabChangesFocus(true);
         m_multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -151,6 +157,8 @@ void FormField::setMessage(const QString& message)
 {
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty() && !m_messageElsewhere);
+    // Also where the form shows the message elsewhere: the field is what the keyboard is on.
+    m_checked->setCheckMessage(message);
     QWidget* w = editor();
     const bool failed = !message.isEmpty();
     if (w->property("checkFailed").toBool() != failed) {
@@ -225,6 +233,17 @@ void FormField::setDigitsOnly(bool digitsOnly)
 QWidget* FormField::editor() const
 {
     return m_line ? static_cast<QWidget*>(m_line) : static_cast<QWidget*>(m_multi);
+}
+
+void FormField::focusEditor()
+{
+    QWidget* w = editor();
+    // A field scrolled out of sight is brought into view, as Tab would bring it.
+    for (QWidget* up = w->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up))
+            scroll->ensureWidgetVisible(w);
+    }
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 void FormField::showCount(const QString& text)

@@ -9,6 +9,7 @@
 
 #include "commands/form.h"
 
+class CheckedEditor;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -37,6 +38,7 @@ public:
     // Forgets what the user typed and takes the message away; the next showStored() shows its text.
     void discardEdit();
     // The message of a failed check (the field is framed in red while there is one); empty for none.
+    // A screen reader is told it as the editor's description, the editor marked invalid.
     void setMessage(const QString& message);
     QString message() const;
     // The message is shown by the form itself, not under the field (a field too narrow for it):
@@ -49,6 +51,8 @@ public:
     // and days in `locale`'s language.
     void setDatePicker(const QString& buttonName, const QLocale& locale);
     QWidget* editor() const;
+    // The keyboard goes to the editor, the field scrolled into view.
+    void focusEditor();
 
 signals:
     // The user changed the text; it is already cut to the maximum length.
@@ -68,6 +72,7 @@ private:
     QLineEdit* m_line = nullptr;
     class QCalendarWidget* m_calendar = nullptr; // the due date's calendar, where there is one
     QPlainTextEdit* m_multi = nullptr;
+    CheckedEditor* m_checked = nullptr; // the editor, one or the other
     QLabel* m_message;
     QLabel* m_counter;
 };
@@ -124,6 +129,18 @@ public:
     {
         for (std::size_t i = 0; i < N; ++i)
             m_fields[i]->setMessage(messages[i]);
+    }
+    // After a save whose checks failed: the keyboard goes to the first field with a message, in the
+    // table's order, which is the order the form is read and tabbed through. Gives whether one had.
+    bool focusFirstMessage() const
+    {
+        for (FormField* field : m_fields) {
+            if (!field->message().isEmpty()) {
+                field->focusEditor();
+                return true;
+            }
+        }
+        return false;
     }
     // The labels, `label(field)`, in the current language. A message shown is checked again with
     // `check(field, text)`, so it follows the language and whatever else the check reads.

@@ -66,6 +66,8 @@ void CustomerPanel::save()
     const SaveCustomerResult result
         = saveCustomer(m_ctx.states.customerState, m_ctx.dialogs, m_ctx.tr(), *m_customer, shownForm(), &began);
     m_fields.showMessages(result.checkMessages);
+    if (!result.checksPassed)
+        m_fields.focusFirstMessage();
     // A second save before the next update starts from the record just saved.
     if (result.saved) {
         m_customer = result.saved;

@@ -77,6 +77,8 @@ void EnergyPanel::save()
     const SaveEnergyResult result
         = saveEnergy(m_ctx.states, m_ctx.dialogs, m_ctx.tr(), projectId, shownForm(), metric, false, &began);
     m_fields.showMessages(result.checkMessages);
+    if (!result.checksPassed)
+        m_fields.focusFirstMessage();
     // Saved or reloaded: the fields show what is stored (the specific power rounded as always).
     if (result.outcome == Outcome::Done || result.reloaded) {
         m_fields.discardEdits();

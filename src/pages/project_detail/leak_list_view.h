@@ -39,7 +39,7 @@ public:
 
     int rowHeight() const { return m_rowHeight; }
     int count() const { return static_cast<int>(m_leaks.size()); }
-    // The panel showing leak `index`, when it is in view (tests).
+    // The panel showing leak `index`, when it is in view.
     LeakPanel* panelAt(int index) const;
     // The y position of leak `index` in this widget.
     int rowTop(int index) const { return index * m_rowHeight; }

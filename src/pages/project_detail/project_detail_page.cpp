@@ -28,7 +28,9 @@
 #include "pages/project_detail/energy_panel.h"
 #include "pages/project_detail/leak_filter_bar.h"
 #include "pages/project_detail/leak_list_view.h"
+#include "pages/project_detail/leak_panel.h"
 #include "pages/project_detail/media/thumbnail_cache.h"
+#include "pages/project_detail/repair_row.h"
 #include "pages/project_detail/settings_panel.h"
 #include "pages/project_detail/summary_panel.h"
 #include "pages/routes.h"
@@ -440,9 +442,13 @@ bool ProjectDetailPage::saveUnsavedEdits(const std::vector<std::shared_ptr<Leak>
         // The row whose checks failed comes into view with its messages.
         showLeaks();
         const auto shown = std::find(m_shownLeaks.begin(), m_shownLeaks.end(), leak);
-        if (!saved.checksPassed && shown != m_shownLeaks.end())
-            m_scroll->verticalScrollBar()->setValue(
-                m_leakList->y() + m_leakList->rowTop(static_cast<int>(shown - m_shownLeaks.begin())));
+        if (!saved.checksPassed && shown != m_shownLeaks.end()) {
+            const int index = static_cast<int>(shown - m_shownLeaks.begin());
+            m_scroll->verticalScrollBar()->setValue(m_leakList->y() + m_leakList->rowTop(index));
+            // And the keyboard to the value to correct, as after the row's own save.
+            if (LeakPanel* panel = m_leakList->panelAt(index))
+                panel->repairRow()->focusFirstMessage();
+        }
         return false;
     }
     if (customer) {

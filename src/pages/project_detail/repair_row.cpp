@@ -306,6 +306,20 @@ void RepairRow::save()
         bind(m_leak);
     if (saved.outcome == Outcome::Done)
         showSaved(leak->id);
+    else if (!saved.checksPassed && m_leak && m_leak->id == leak->id)
+        focusFirstMessage();
+}
+
+bool RepairRow::focusFirstMessage()
+{
+    for (const RepairFieldInfo& info : repairFields()) {
+        FormField* field = m_fields[fieldIndex(info.field)];
+        if (field && !field->message().isEmpty()) {
+            field->focusEditor();
+            return true;
+        }
+    }
+    return false;
 }
 
 void RepairRow::showSaved(const std::string& leakId)

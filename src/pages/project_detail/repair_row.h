@@ -37,6 +37,9 @@ public:
     // Saves the row (the button, or Enter in one of its text fields); a save that went through is
     // confirmed under the button, not by a dialog that would stop the crew at every leak.
     void save();
+    // The keyboard goes to the first text field with a message, in the row's order; gives whether
+    // one had.
+    bool focusFirstMessage();
     // How long "Saved" stays under the button unless the row is edited again first.
     static constexpr int kSavedShownMs = 4000;
     // "History…": the leak's status changes in a dialog of their own.

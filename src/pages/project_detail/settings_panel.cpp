@@ -204,6 +204,8 @@ void SettingsPanel::save()
     const SaveSettingsResult result
         = saveProjectSettings(m_ctx.states, m_ctx.dialogs, m_ctx.tr(), m_detail, project, leaks, shownForm(), &began);
     m_fields.showMessages(result.checkMessages);
+    if (!result.checksPassed)
+        m_fields.focusFirstMessage();
     if (result.reloaded) {
         m_fields.discardEdits();
         if (const auto stored = m_ctx.states.projectState.findProjectByID(project->id))

@@ -253,6 +253,8 @@ void ServiceCompanyPage::save()
     const SaveCompanyResult result
         = saveServiceCompany(m_ctx.states.serviceCompanyState, m_ctx.dialogs, m_ctx.tr(), shownForm());
     m_fields.showMessages(result.checkMessages);
+    if (!result.checksPassed)
+        m_fields.focusFirstMessage();
 }
 
 void ServiceCompanyPage::upload()
