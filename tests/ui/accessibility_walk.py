@@ -37,14 +37,9 @@ SCREENS = [
     ("database", "database dialog", "project"),
 ]
 
-# Known gaps, left to work under way elsewhere: the project list's painted row actions (and the
-# project summary's figure labels, which are not reported: they are neither focusable nor
-# pressed). Each entry: the screens that show it, role, and the key of the column header of the
-# table cells it covers. Nothing else may be unnamed or in the wrong language.
-KNOWN_GAPS = [
-    # The list's "Open project" and bin icons are painted into the Actions column of each row.
-    (("projects", "database"), "table cell", "actions"),
-]
+# Known gaps: none left. Each entry: the screens that show it, role, and the key of the column
+# header of the table cells it covers. Nothing else may be unnamed or in the wrong language.
+KNOWN_GAPS = []
 
 BAD_FOCUS_ROLES = {pyatspi.ROLE_FILLER, pyatspi.ROLE_UNKNOWN, pyatspi.ROLE_PANEL, pyatspi.ROLE_INVALID}
 
