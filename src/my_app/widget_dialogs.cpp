@@ -156,6 +156,8 @@ public:
         m_bar->setRange(0, 0); // spinning until a command reports its steps
         m_bar->setTextVisible(false);
         m_bar->setFixedHeight(6);
+        // The bar shows no text: it is named after the work it measures.
+        m_bar->setAccessibleName(title);
         m_bar->setStyleSheet(QString("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                      "QProgressBar::chunk { background: %2; border-radius: 3px; }")
                                  .arg(Theme::css(Theme::rowLine), Theme::css(Theme::accent)));

@@ -2,7 +2,8 @@
 // outside (tests/ui/accessibility_walk.py):
 //   quor_accessibility_screens <screen> <language> [language ...]
 // screen: projects | project | company | help, or a dialog: history (a leak's repair history on
-// the project screen) | database (from the app bar); language: en_US | de_DE | zh_CH.
+// the project screen) | viewer (its first photo, large) | progress (the report's progress, as
+// while pages are written) | database (from the app bar); language: en_US | de_DE | zh_CH.
 // Prints "ready <language>" once the screen is up in the first language; each line "next" on the
 // standard input switches the window to the following language through the language menu, as a
 // user would, and prints "ready" again; the end of the input closes the window. A dialog is
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include <QDir>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSocketNotifier>
@@ -20,6 +23,8 @@
 #include "commands/repair_commands.h"
 #include "detail_screen.h"
 #include "fixtures.h"
+#include "my_app/widget_dialogs.h"
+#include "pages/project_detail/media/photo_viewer.h"
 #include "pages/project_detail/repair_row.h"
 #include "test_application.h"
 #include "ui_support.h"
@@ -52,14 +57,28 @@ void seedRepair(AppFixture& f)
 
 bool isDialog(const QString& screen)
 {
-    return screen == "history" || screen == "database";
+    return screen == "history" || screen == "viewer" || screen == "progress" || screen == "database";
 }
+
+// The window's own dialogs for the progress, as the report shows it.
+std::unique_ptr<WidgetDialogs> progressDialogs;
 
 void openDialog(AppFixture& f, const QString& screen)
 {
+    const AppLocalizations& t = f.app->localizations();
     if (screen == "history") {
         auto* page = qobject_cast<ProjectDetailPage*>(f.top());
         page->leakList()->panelAt(0)->repairRow()->showHistory();
+    } else if (screen == "viewer") {
+        // As a click on the photo opens it, without waiting for it to close.
+        auto* viewer = new PhotoViewer(f.dir.appFolder() + "/storage/P1/images/L1_1.jpg",
+            t.tag() + ": T-101 – " + t.picture() + " 1", f.app.get(), t.close());
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->open();
+    } else if (screen == "progress") {
+        progressDialogs = std::make_unique<WidgetDialogs>(f.app.get());
+        progressDialogs->cancellableProgressStart(t.generatePdfReport(), t.cancel());
+        progressDialogs->progressStep(3, 12, t.reportLayingOut());
     } else {
         f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
     }
@@ -68,8 +87,12 @@ void openDialog(AppFixture& f, const QString& screen)
 
 void closeDialog()
 {
-    if (QWidget* dialog = QApplication::activeModalWidget())
+    if (progressDialogs) {
+        progressDialogs->progressEnd();
+        progressDialogs.reset();
+    } else if (QWidget* dialog = QApplication::activeModalWidget()) {
         dialog->close();
+    }
     QTest::qWait(100);
 }
 
@@ -85,7 +108,7 @@ bool showScreen(AppFixture& f, const QString& screen)
         f.app->navigator().pushNamed(QStringLiteral("/Help"));
         return true;
     }
-    if (screen == "project" || screen == "history") {
+    if (screen == "project" || screen == "history" || screen == "viewer" || screen == "progress") {
         DetailScreen detail(f);
         detail.open("P1");
         if (!detail.page)
@@ -117,6 +140,12 @@ int main(int argc, char** argv)
     f.app->move(0, 0);
     seedProjects(f);
     seedRepair(f);
+    {
+        QImage photo(800, 600, QImage::Format_RGB32);
+        photo.fill(QColor(0x3a, 0x6e, 0xa5));
+        QDir().mkpath(f.dir.appFolder() + "/storage/P1/images");
+        photo.save(f.dir.appFolder() + "/storage/P1/images/L1_1.jpg", "JPEG", 85);
+    }
     f.pickLanguage(args[1]);
     if (!showScreen(f, args[0])) {
         std::cerr << "no such screen: " << args[0].toStdString() << std::endl;

@@ -34,6 +34,8 @@ SCREENS = [
     ("help", "help", "help"),
     # Dialogs, over the screen they are opened from
     ("history", "repair history dialog", "leakDetail"),
+    ("viewer", "photo viewer", "leakDetail"),
+    ("progress", "report progress", "leakDetail"),
     ("database", "database dialog", "project"),
 ]
 

@@ -212,7 +212,8 @@ QWidget* LeakPanel::buildSlot(int number)
         if (!m_leak || !QFileInfo(s.photoPath).isFile())
             return;
         PhotoViewer::view(s.photoPath,
-            m_ctx.tr().tag() + ": " + QString::fromStdString(m_leak->tag) + " – " + s.caption->text(), this);
+            m_ctx.tr().tag() + ": " + QString::fromStdString(m_leak->tag) + " – " + s.caption->text(), this,
+            m_ctx.tr().close());
     };
     slot.photo = photo;
     column->addWidget(photo);

@@ -55,7 +55,7 @@ QString closeButtonStyle()
 
 } // namespace
 
-PhotoViewer::PhotoViewer(const QString& path, const QString& title, QWidget* parent)
+PhotoViewer::PhotoViewer(const QString& path, const QString& title, QWidget* parent, const QString& closeName)
     : QDialog(parent)
 {
     setObjectName("photoViewer");
@@ -85,6 +85,7 @@ PhotoViewer::PhotoViewer(const QString& path, const QString& title, QWidget* par
 
     auto* close = new QToolButton;
     close->setObjectName("closePhoto");
+    close->setAccessibleName(closeName);
     close->setIcon(crossIcon(Theme::separator, 20));
     close->setIconSize(QSize(20, 20));
     close->setFixedSize(kButtonSize, kButtonSize);
@@ -114,9 +115,9 @@ PhotoViewer::PhotoViewer(const QString& path, const QString& title, QWidget* par
     setFixedSize(wanted.expandedTo(kMinimumSize).boundedTo(limit.expandedTo(kMinimumSize)));
 }
 
-void PhotoViewer::view(const QString& path, const QString& title, QWidget* parent)
+void PhotoViewer::view(const QString& path, const QString& title, QWidget* parent, const QString& closeName)
 {
-    PhotoViewer viewer(path, title, parent);
+    PhotoViewer viewer(path, title, parent, closeName);
     viewer.exec();
 }
 

@@ -11,11 +11,13 @@ class QLabel;
 class PhotoViewer : public QDialog {
     Q_OBJECT
 public:
-    PhotoViewer(const QString& path, const QString& title, QWidget* parent = nullptr);
+    // `closeName`: what a screen reader calls the close button, which shows only a cross.
+    PhotoViewer(
+        const QString& path, const QString& title, QWidget* parent = nullptr, const QString& closeName = QString());
 
     // Opens the viewer modally for `path` (a missing or unreadable file shows the neutral
     // placeholder picture instead of the photo).
-    static void view(const QString& path, const QString& title, QWidget* parent);
+    static void view(const QString& path, const QString& title, QWidget* parent, const QString& closeName = QString());
 
     // The size of the photo as shown (tests).
     QSize shownSize() const;
