@@ -135,6 +135,7 @@ DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
     connect(m_server, &QRadioButton::toggled, this, &DatabaseDialog::showChoice);
     // What the last test said is about the text it tried.
     connect(m_connection, &QLineEdit::textEdited, m_status, &QWidget::hide);
+    connect(m_connection, &QLineEdit::textEdited, this, [this] { m_connection->setAccessibleDescription(QString()); });
     showChoice();
 
     column->addSpacing(8);
@@ -175,6 +176,8 @@ void DatabaseDialog::testServer()
     m_status->setPalette(p);
     m_status->setText(test.text);
     m_status->show();
+    // Told with the field the test was about, where a screen reader is.
+    m_connection->setAccessibleDescription(test.text);
     // Room for the whole message: the dialog grows rather than cutting it.
     adjustSize();
 }

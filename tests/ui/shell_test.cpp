@@ -365,6 +365,7 @@ TEST(Frame, DatabaseDialogTestRefusesAPassword)
         dialog->findChild<QPushButton*>("testConnection")->click();
         EXPECT_TRUE(status->isVisible());
         EXPECT_EQ(status->text(), en.serverPasswordRefused());
+        EXPECT_EQ(field->accessibleDescription(), en.serverPasswordRefused()) << "said with the field";
         EXPECT_FALSE(status->text().contains("secret"));
         EXPECT_EQ(status->palette().color(QPalette::WindowText), Theme::error);
         EXPECT_EQ(field->text(), setting) << "what was typed stays";
