@@ -307,11 +307,10 @@ void seedResurvey(AppStates& states)
     states.leakState.notify();
 }
 
-// The comparison dialog of the re-survey of seedResurvey(), after `change`, grabbed into `file`.
-void grabComparison(const QString& lang, const std::function<void(AppStates&)>& change, const QString& file)
+// The comparison dialog of the re-survey of seedResurvey(), after `change`, open over its screen;
+// null where it did not open.
+QDialog* openComparison(AppFixture& f, const std::function<void(AppStates&)>& change = {})
 {
-    AppFixture f(QSize(1280, 800));
-    f.pickLanguage(lang);
     seedProject(f, 6, false);
     seedResurvey(*f.states);
     if (change)
@@ -321,7 +320,15 @@ void grabComparison(const QString& lang, const std::function<void(AppStates&)>& 
     auto* page = qobject_cast<ProjectDetailPage*>(f.top());
     page->openComparison();
     QTest::qWait(300);
-    if (auto* dialog = page->findChild<QDialog*>("compareDialog"))
+    return page->findChild<QDialog*>("compareDialog");
+}
+
+// The same dialog grabbed into `file`.
+void grabComparison(const QString& lang, const std::function<void(AppStates&)>& change, const QString& file)
+{
+    AppFixture f(QSize(1280, 800));
+    f.pickLanguage(lang);
+    if (QDialog* dialog = openComparison(f, change))
         dialog->grab().save(file);
 }
 
@@ -593,14 +600,7 @@ static RegisterShots choicePopups("choice_popups", [](const QString& out) {
     }
     // The comparison's earlier surveys.
     AppFixture f(QSize(1280, 800));
-    seedProject(f, 6, false);
-    seedResurvey(*f.states);
-    qobject_cast<MyProjectPage*>(f.top())->openProjectAt(1);
-    QTest::qWait(50);
-    auto* page = qobject_cast<ProjectDetailPage*>(f.top());
-    page->openComparison();
-    QTest::qWait(300);
-    if (auto* dialog = page->findChild<QDialog*>("compareDialog")) {
+    if (QDialog* dialog = openComparison(f)) {
         if (auto* box = dialog->findChild<ChoiceBox*>()) {
             box->showPopup();
             QTest::qWait(300);
