@@ -100,8 +100,8 @@ Paired redeemPairing(DBManager& db, const std::string& code, std::int64_t now)
     } else {
         // The claim is one statement, so that of two browsers opening the link at once (or two
         // servers over one database) exactly one finds the code unused.
-        Statement claim = database.prepare(
-            "UPDATE field_pairing SET used_at = ? WHERE id = ? AND used_at IS NULL RETURNING id");
+        Statement claim
+            = database.prepare("UPDATE field_pairing SET used_at = ? WHERE id = ? AND used_at IS NULL RETURNING id");
         const std::string usedAt = std::to_string(now);
         claim.bind(1, std::string_view(usedAt));
         claim.bind(2, std::string_view(id));

@@ -69,10 +69,12 @@ const std::vector<std::function<void(Database&)>>& migrations()
             if (db.engine() == Database::Engine::PostgreSQL)
                 MediaStore::addContentHashes(db);
         },
-        // 4: the phones paired with the field page, and the pairing links not yet used.
+        // 4: the phones paired with the field page, the pairing links not yet used, and the changes
+        // the phones sent.
         [](Database& db) {
             db.exec(Table<FieldDevice>::createStatementFor(db));
             db.exec(Table<FieldPairing>::createStatementFor(db));
+            db.exec(Table<FieldChange>::createStatementFor(db));
         },
     };
     return list;

@@ -19,3 +19,13 @@ Json FieldPairing::toJson() const
 {
     return jsonfield::writeRecord(*this);
 }
+
+FieldChange FieldChange::fromJson(const Json& map)
+{
+    return jsonfield::readRecord<FieldChange>(map);
+}
+
+Json FieldChange::toJson() const
+{
+    return jsonfield::writeRecord(*this);
+}
