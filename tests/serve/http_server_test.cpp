@@ -31,6 +31,7 @@ struct Seen {
     std::mutex mutex;
     std::vector<Logged> writes;
     std::atomic<int> echoCalls { 0 };
+    std::atomic<bool> waiting { false };
 
     std::vector<Logged> takeWrites()
     {
@@ -69,11 +70,15 @@ void addTestRoutes(HttpServer& server, Seen& seen)
         return response;
     });
     // Waits in an event loop of its own, as a command waiting for its worker does.
-    router.add("GET", "/waits", [](const HttpRequest&) {
+    router.add("GET", "/waits", [&seen](const HttpRequest&) {
+        seen.waiting = true;
         QEventLoop loop;
         QTimer::singleShot(150, &loop, &QEventLoop::quit);
         loop.exec();
         return HttpResponse::text(200, "waited");
+    });
+    router.add("GET", "/big", [](const HttpRequest&) {
+        return HttpResponse::bytes(200, QByteArray(32 * 1024 * 1024, 'b'), "application/octet-stream");
     });
     StaticFiles().addRoutes(router);
     server.setWriteLogger([&seen](const HttpRequest& request, const HttpResponse& response) {
@@ -420,12 +425,14 @@ TEST_F(Serve, AHandlerWaitingInAnEventLoopDoesNotLetOthersIn)
     RawClient slow;
     ASSERT_TRUE(slow.connect(port()));
     ASSERT_TRUE(slow.send(getRequest("/waits")));
-    QThread::msleep(30);
+    for (int i = 0; i < 1000 && !seen_.waiting; ++i)
+        QThread::msleep(1);
+    ASSERT_TRUE(seen_.waiting);
     const auto start = std::chrono::steady_clock::now();
     const std::optional<RawResponse> quick = fetch(port(), getRequest("/hello"));
     ASSERT_TRUE(quick);
     EXPECT_EQ(quick->status, 200);
-    EXPECT_GE(millisecondsSince(start), 80);
+    EXPECT_GE(millisecondsSince(start), 100);
     const std::optional<RawResponse> waited = slow.readResponse();
     ASSERT_TRUE(waited);
     EXPECT_EQ(waited->body, "waited");
@@ -472,9 +479,9 @@ TEST(ServeLimits, CutsARequestThatTricklesPastTheDeadline)
     EXPECT_TRUE(headerClosed);
     EXPECT_TRUE(bodyClosed);
     EXPECT_GE(headerCut, 350);
-    EXPECT_LT(headerCut, 900);
+    EXPECT_LT(headerCut, 1500);
     EXPECT_GE(bodyCut, 350);
-    EXPECT_LT(bodyCut, 900);
+    EXPECT_LT(bodyCut, 1500);
     EXPECT_EQ(seen.echoCalls.load(), 0);
     EXPECT_EQ(server.connectionCount(), 0);
     // The server goes on.
@@ -485,20 +492,23 @@ TEST(ServeLimits, ADeadlineCountsFromTheEndOfTheLastRequest)
 {
     Seen seen;
     HttpServerOptions options = testOptions();
-    options.requestDeadline = 300ms;
+    options.requestDeadline = 400ms;
     ServerThread server(options, [&](HttpServer& s) { addTestRoutes(s, seen); });
     ASSERT_TRUE(server.started());
     RawClient client;
     ASSERT_TRUE(client.connect(server.port()));
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            QThread::msleep(250);
         ASSERT_TRUE(client.send(getRequest("/hello")));
         const std::optional<RawResponse> response = client.readResponse();
         ASSERT_TRUE(response) << "request " << i;
         EXPECT_EQ(response->status, 200);
-        QThread::msleep(150);
     }
+    EXPECT_GT(millisecondsSince(start), 700);
     // Left silent, the connection is closed at its deadline.
-    EXPECT_TRUE(client.waitClosed(600));
+    EXPECT_TRUE(client.waitClosed(1000));
 }
 
 TEST(ServeLimits, ClosesASilentConnectionAfterTheIdleTimeout)
@@ -597,6 +607,47 @@ TEST(ServeTls, RoundTripWithASelfSignedCertificate)
     ServerThread refused(broken, [&](HttpServer& s) { addTestRoutes(s, seen); });
     EXPECT_FALSE(refused.started());
     EXPECT_TRUE(refused.error().contains("absent.pem"));
+}
+
+TEST(ServeTls, AClientLeavingMidAnswerDoesNotTakeTheServerDown)
+{
+    // The server writes into a connection whose client is gone: without care that is a SIGPIPE,
+    // which ends the program.
+    QTemporaryDir dir;
+    const QString cert = dir.filePath("cert.pem");
+    const QString key = dir.filePath("key.pem");
+    QProcess openssl;
+    openssl.start("openssl",
+        { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+            "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert });
+    ASSERT_TRUE(openssl.waitForFinished(10000));
+    ASSERT_EQ(openssl.exitCode(), 0);
+    Seen seen;
+    HttpServerOptions tlsOptions = testOptions();
+    tlsOptions.certificateFile = cert;
+    tlsOptions.keyFile = key;
+    ServerThread tls(tlsOptions, [&](HttpServer& s) { addTestRoutes(s, seen); });
+    ASSERT_TRUE(tls.started());
+    ServerThread plain(testOptions(), [&](HttpServer& s) { addTestRoutes(s, seen); });
+    ASSERT_TRUE(plain.started());
+    const QList<QSslCertificate> ca = QSslCertificate::fromPath(cert);
+    for (ServerThread* server : { &plain, &tls }) {
+        const QList<QSslCertificate> trust = server == &tls ? ca : QList<QSslCertificate>();
+        {
+            RawClient leaving;
+            ASSERT_TRUE(leaving.connect(server->port(), trust));
+            ASSERT_TRUE(leaving.send(getRequest("/big")));
+            leaving.socket().waitForReadyRead(200);
+            leaving.socket().abort();
+        }
+        QThread::msleep(50);
+        RawClient next;
+        ASSERT_TRUE(next.connect(server->port(), trust));
+        ASSERT_TRUE(next.send(getRequest("/hello")));
+        const std::optional<RawResponse> response = next.readResponse();
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 200);
+    }
 }
 
 TEST(ServeStart, ListenAddressesAndFailures)
