@@ -19,6 +19,7 @@
 
 #include "commands/console_dialogs.h"
 #include "commands/delete_project.h"
+#include "commands/document_output.h"
 #include "commands/energy.h"
 #include "commands/export_command.h"
 #include "commands/import_project.h"
@@ -26,7 +27,6 @@
 #include "commands/list_command.h"
 #include "commands/migrate_command.h"
 #include "commands/output_file.h"
-#include "commands/pdf_output.h"
 #include "commands/project_detail.h"
 #include "commands/project_settings.h"
 #include "commands/repair_commands.h"
