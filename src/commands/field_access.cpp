@@ -121,8 +121,8 @@ Json projects(AppStates& states)
     return list;
 }
 
-std::optional<Json> leaks(AppStates& states, const std::string& projectId, const QString& search,
-    const QString& status, const AppLocalizations& l10n)
+std::optional<Json> leaks(AppStates& states, const std::string& projectId, const QString& search, const QString& status,
+    const AppLocalizations& l10n)
 {
     const auto project = states.projectState.findProjectByID(projectId);
     if (!project)
@@ -188,8 +188,8 @@ std::string repairState(AppStates& states, const std::string& leakId)
     return stateOf(states.repairState.findRepairByLeakID(leakId).get());
 }
 
-Answer saveRepair(AppStates& states, const FieldDevice& device, const std::string& projectId,
-    const std::string& leakId, const Json& body, const AppLocalizations& l10n)
+Answer saveRepair(AppStates& states, const FieldDevice& device, const std::string& projectId, const std::string& leakId,
+    const Json& body, const AppLocalizations& l10n)
 {
     if (device.role != "repair")
         return { 403, { { "error", "view_only" } } };
@@ -214,9 +214,11 @@ Answer saveRepair(AppStates& states, const FieldDevice& device, const std::strin
     if (!status || !note || !cost || !state || !clientId || clientId->empty() || clientId->size() > 64)
         return { 400, { { "error", "bad_request" } } };
     if (!settable(*status)) {
-        return { 422,
+        return {
+            422,
             { { "error", "invalid" },
-                { "messages", { { "status", text(l10n.fieldStatusRefused().arg(QString::fromStdString(*status))) } } } } };
+                { "messages", { { "status", text(l10n.fieldStatusRefused().arg(QString::fromStdString(*status))) } } } }
+        };
     }
 
     DBManager& db = states.data.db();
@@ -254,8 +256,8 @@ Answer saveRepair(AppStates& states, const FieldDevice& device, const std::strin
             = saveRepair(states, dialogs, l10n, *found, form, true, &began, QString::fromStdString(device.name));
         if (!saved.checksPassed) {
             Json messages = Json::object();
-            const std::pair<RepairField, const char*> keys[]
-                = { { RepairField::Status, "status" }, { RepairField::Note, "note" }, { RepairField::Cost, "repairCost" } };
+            const std::pair<RepairField, const char*> keys[] = { { RepairField::Status, "status" },
+                { RepairField::Note, "note" }, { RepairField::Cost, "repairCost" } };
             for (const auto& [field, key] : keys) {
                 const QString& message = saved.checkMessages[fieldIndex(field)];
                 if (!message.isEmpty())

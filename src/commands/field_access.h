@@ -23,8 +23,7 @@ Json projects(AppStates& states);
 // The leaks of a project, costliest first, those whose tag, location, group, note or repair match
 // `search` and, when given, with `status`: what the list of the page shows. None for no such
 // project.
-std::optional<Json> leaks(
-    AppStates& states, const std::string& projectId, const QString& search, const QString& status,
+std::optional<Json> leaks(AppStates& states, const std::string& projectId, const QString& search, const QString& status,
     const AppLocalizations& l10n);
 
 // One leak with everything the page shows and a `state`, the version of its repair as read,
@@ -48,8 +47,8 @@ struct Answer {
 // changed since `state` was read (never overwritten), 200 with the leak when stored; a change whose
 // clientId was applied already answers 200 with the leak as it is, applied once. The history's
 // "who" is the device's name.
-Answer saveRepair(AppStates& states, const FieldDevice& device, const std::string& projectId,
-    const std::string& leakId, const Json& body, const AppLocalizations& l10n);
+Answer saveRepair(AppStates& states, const FieldDevice& device, const std::string& projectId, const std::string& leakId,
+    const Json& body, const AppLocalizations& l10n);
 
 // The file of a leak's medium: "photo1", "photo2", "memo1" or "memo2"; none for another id, a
 // leak without it, or a stored name that would leave the project's media folder.

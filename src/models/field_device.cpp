@@ -29,3 +29,13 @@ Json FieldChange::toJson() const
 {
     return jsonfield::writeRecord(*this);
 }
+
+AppSetting AppSetting::fromJson(const Json& map)
+{
+    return jsonfield::readRecord<AppSetting>(map);
+}
+
+Json AppSetting::toJson() const
+{
+    return jsonfield::writeRecord(*this);
+}

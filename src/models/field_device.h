@@ -82,3 +82,22 @@ struct FieldChange {
         f("changed_at", &FieldChange::changed_at, ColumnType::Text);
     }
 };
+
+// A setting the whole team shares, kept in the database rather than on one workstation: the field
+// page's public address ("field_public_url"), which the labels' codes point at.
+struct AppSetting {
+    static constexpr const char* kName = "app_setting";
+    static constexpr const char* kFieldPublicUrl = "field_public_url";
+
+    std::string id; // the setting's name
+    std::string value;
+
+    static AppSetting fromJson(const Json& map);
+    Json toJson() const;
+
+    template <class Visit> static void fields(Visit&& f)
+    {
+        f("id", &AppSetting::id, ColumnType::Text);
+        f("value", &AppSetting::value, ColumnType::Text);
+    }
+};

@@ -320,3 +320,26 @@ TEST(FieldAccess, MediaAreFoundByIdAndNeverOutsideTheProjectsFolder)
     EXPECT_FALSE(FieldAccess::mediaFile(s.states, "P2", "L1", "photo1"));
     EXPECT_FALSE(FieldAccess::mediaFile(s.states, "P1", "L2", "photo1"));
 }
+
+TEST(FieldDevices, ThePublicAddressIsAnAddressOrNothing)
+{
+    TempDataDir dir;
+    EXPECT_EQ(FieldDevices::publicUrl(dir.db()), "");
+    const struct {
+        const char* given;
+        bool taken;
+        const char* stored; // after the call
+    } cases[] = {
+        { "https://quor.plant.example/", true, "https://quor.plant.example" },
+        { "http://10.0.0.5:8765", true, "http://10.0.0.5:8765" },
+        { "ftp://quor.plant.example", false, "http://10.0.0.5:8765" },
+        { "quor.plant.example", false, "http://10.0.0.5:8765" },
+        { "https://quor.plant.example/field?x=1", false, "http://10.0.0.5:8765" },
+        { "https://user:secret@quor.plant.example", false, "http://10.0.0.5:8765" },
+        { "  ", true, "" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FieldDevices::setPublicUrl(dir.db(), c.given), c.taken) << c.given;
+        EXPECT_EQ(FieldDevices::publicUrl(dir.db()), c.stored) << c.given;
+    }
+}
