@@ -666,6 +666,12 @@ int runLabels(AppStates& states, const VerbArguments& args)
         request.skip = skip;
     }
     request.cutMarks = args.flags.count("--cut-marks") > 0;
+    if (args.values.count("--public-url")) {
+        const auto address = FieldDevices::addressOf(args.value("--public-url").toStdString());
+        if (!address)
+            return usage("--public-url takes an http or https address with a host and nothing after it");
+        request.publicUrl = *address;
+    }
     request.outputPath = args.value("--out");
     return runWritingCommand([&](Dialogs& dialogs, QString* written) {
         return runGenerateLabels(
@@ -904,13 +910,15 @@ const std::vector<Verb>& verbs()
             "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--status S,S...]\n[--paper a4|letter]",
             "write a project's PDF work order, costliest leak first\n"
             "(its open and assigned leaks unless --status)" },
-        { "labels", { "--lang", "--out", "--leaks", "--paper", "--skip" }, { "--cut-marks" }, 1, Changes::Never,
-            runLabels,
+        { "labels", { "--lang", "--out", "--leaks", "--paper", "--skip", "--public-url" }, { "--cut-marks" }, 1,
+            Changes::Never, runLabels,
             "<project-id> [--out <file.pdf>] [--lang en|de|zh]\n[--leaks <id>,<id>...] [--cut-marks] "
-            "[--paper a4|letter]\n[--skip N]",
+            "[--paper a4|letter]\n[--skip N] [--public-url <url>]",
             "write sheets of leak labels with QR codes: A4 3 x 8,\n"
             "Letter 3 x 10 (every leak of the project unless\n"
-            "--leaks; --skip: labels used on the first sheet)" },
+            "--leaks; --skip: labels used on the first sheet;\n"
+            "codes open the field page at --public-url or the\n"
+            "address stored by quor serve)" },
         { "export", { "--lang", "--out", "--format", "--delimiter" }, {}, 1, Changes::Never, runExport,
             "<project-id> --format csv|xlsx [--out <file>] [--lang en|de|zh]\n[--delimiter ';']",
             "write a project's leaks as a spreadsheet: CSV, or an Excel\n"

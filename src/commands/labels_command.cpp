@@ -2,11 +2,13 @@
 
 #include "commands/dialogs.h"
 #include "commands/document_output.h"
+#include "commands/field_devices.h"
 #include "commands/service_company_commands.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
 #include "report/tag_labels.h"
 #include "state/app_states.h"
+#include "utils/log.h"
 
 LabelsRequest labelsRequest(const AppStates& states, const std::shared_ptr<Project>& project)
 {
@@ -15,6 +17,12 @@ LabelsRequest labelsRequest(const AppStates& states, const std::shared_ptr<Proje
     request.leaks = states.leakState.leaksOfProject(project->id);
     request.company = states.serviceCompanyState.findServiceCompanyByID(kServiceCompanyId);
     request.paper = chosenPaper(states.data);
+    try {
+        request.publicUrl = FieldDevices::publicUrl(states.data.db());
+    } catch (const std::exception& e) {
+        // The sheets are still worth printing: their codes then hold the ids.
+        Log::line(std::string("Field page address unreadable: ") + e.what());
+    }
     return request;
 }
 
@@ -38,6 +46,7 @@ TagLabelInputs inputsOf(const LabelsRequest& request, const AppLocalizations& l1
         in.author = request.company->name;
     in.cutMarks = request.cutMarks;
     in.paper = request.paper;
+    in.publicUrl = request.publicUrl;
     in.skip = request.skip;
     in.access = reportAccessTexts(l10n);
     return in;
