@@ -3,13 +3,14 @@
 namespace {
 
 struct Row {
+    const char* name;
     const char* en;
     const char* de;
     const char* zh;
 };
 
 const Row kRows[] = {
-#define QUOR_TEXT(entry, en, de, zh) { en, de, zh },
+#define QUOR_TEXT(entry, en, de, zh) { #entry, en, de, zh },
 #include "l10n/app_texts.def"
 #undef QUOR_TEXT
 };
@@ -22,6 +23,11 @@ const Row& rowOf(AppLocalizations::Text entry)
 }
 
 } // namespace
+
+const char* AppLocalizations::textName(Text entry)
+{
+    return rowOf(entry).name;
+}
 
 const char* AppLocalizationsEn::raw(Text entry) const
 {

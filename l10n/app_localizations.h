@@ -21,6 +21,9 @@ public:
 
     // "en", "de" or "zh".
     virtual QString localeName() const = 0;
+    // The entry's name in app_texts.def ("fieldSave"): for a front end that asks for texts by name
+    // (the field page). Every entry is Text(0) up to Text::Count.
+    static const char* textName(Text entry);
     // clang-format off
     QString text(Text entry) const { return QString::fromUtf8(raw(entry)); }
 

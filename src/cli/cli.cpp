@@ -11,10 +11,13 @@
 #include <set>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,6 +43,7 @@
 #include "l10n/app_localizations.h"
 #include "report/tag_labels.h"
 #include "rules/survey_comparison.h"
+#include "serve/field_server.h"
 #include "state/app_states.h"
 #include "utils/dates.h"
 #include "utils/leak_format.h"
@@ -858,6 +862,107 @@ int runDevices(AppStates& states, const VerbArguments& args)
     }
 }
 
+// Ends the event loop when the process is asked to stop (SIGINT, SIGTERM): the handler only writes
+// a byte into a pipe, whose other end the loop watches, so the loop ends between two requests and
+// the server closes its connections and the database as it would after any command.
+class QuitOnSignals {
+public:
+    QuitOnSignals()
+    {
+        if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] {
+            char byte = 0;
+            while (::read(s_pipe[0], &byte, 1) > 0) { }
+            QCoreApplication::quit();
+        });
+        struct sigaction action { };
+        action.sa_handler = [](int) {
+            const int saved = errno;
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
+            errno = saved;
+        };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal : { SIGINT, SIGTERM })
+            ::sigaction(signal, &action, &m_previous[signal == SIGINT ? 0 : 1]);
+    }
+    ~QuitOnSignals()
+    {
+        if (!m_notifier)
+            return;
+        ::sigaction(SIGINT, &m_previous[0], nullptr);
+        ::sigaction(SIGTERM, &m_previous[1], nullptr);
+        m_notifier.reset();
+        ::close(s_pipe[0]);
+        ::close(s_pipe[1]);
+    }
+    QuitOnSignals(const QuitOnSignals&) = delete;
+    QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+private:
+    static inline int s_pipe[2] = { -1, -1 };
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_previous[2] {};
+};
+
+// The field page's server: `serve [--listen ADDRESS:PORT] [--public-url URL] [--tls-cert FILE
+// --tls-key FILE]`. It does not claim the data folder: the window may run beside it, and each
+// reads what the other wrote.
+int runServe(AppStates& states, const VerbArguments& args)
+{
+    if (!args.operands.isEmpty())
+        return usage("serve takes no operand");
+    FieldServerOptions options;
+    if (args.values.count("--listen"))
+        options.http.listen = args.value("--listen");
+    if (!parseListenAddress(options.http.listen))
+        return usage(quoted(options.http.listen).toStdString()
+            + " is not an address and port such as 127.0.0.1:8765 or [::1]:8765");
+    options.http.certificateFile = args.value("--tls-cert");
+    options.http.keyFile = args.value("--tls-key");
+    if (options.http.certificateFile.isEmpty() != options.http.keyFile.isEmpty())
+        return usage("--tls-cert and --tls-key go together");
+    if (QCoreApplication::instance() == nullptr) {
+        sayError(QStringLiteral("serve needs the program's event loop"));
+        return 1;
+    }
+    DBManager& db = states.data.db();
+    try {
+        if (args.values.count("--public-url")
+            && !FieldDevices::setPublicUrl(db, args.value("--public-url").toStdString()))
+            return usage(quoted(args.value("--public-url")).toStdString()
+                + " is not an http or https address of a host, such as https://quor.example.com");
+    } catch (const std::exception& e) {
+        sayError(QString::fromStdString(e.what()));
+        return 1;
+    }
+
+    QuitOnSignals quit;
+    FieldServer server(states, options);
+    QString error;
+    if (!server.start(&error)) {
+        sayError(error);
+        return 1;
+    }
+    const QHostAddress address = server.http().address();
+    const QString host
+        = address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + address.toString() + "]" : address.toString();
+    std::cout << "quor serve: listening on " << (server.http().usesTls() ? "https" : "http") << "://"
+              << host.toStdString() << ":" << server.port() << std::endl;
+    try {
+        if (const std::string shared = FieldDevices::publicUrl(db); !shared.empty())
+            std::cout << "quor serve: the field page's public address is " << shared << std::endl;
+    } catch (const std::exception&) {
+    }
+    QCoreApplication::exec();
+    server.stop();
+    std::cout << "quor serve: stopped" << std::endl;
+    return 0;
+}
+
 // One verb of the command line: its arguments, whether it changes data, what it runs, and its line
 // in the usage text.
 struct Verb {
@@ -926,6 +1031,11 @@ const std::vector<Verb>& verbs()
         { "devices", { "--role", "--public-url" }, {}, -1, Changes::Never, runDevices,
             "pair <name> [--role view|repair] [--public-url <url>]\n| list | revoke <name>",
             "phones of the field page: a one-time pairing link\n(10 minutes), the paired devices, or revoke one" },
+        { "serve", { "--listen", "--public-url", "--tls-cert", "--tls-key" }, {}, 0, Changes::Never, runServe,
+            "[--listen <address:port>] [--public-url <url>]\n[--tls-cert <file> --tls-key <file>]",
+            "serve the field page for the crews' phones until\n"
+            "stopped (SIGINT, SIGTERM); 127.0.0.1:8765 unless\n"
+            "--listen; --public-url stores the team's address" },
         { "migrate-to", {}, {}, 1, Changes::Always, runMigrateTo, "<postgresql-url>",
             "copy the local database with its media into an empty\n"
             "PostgreSQL database, checking counts and sizes after" },

@@ -90,6 +90,8 @@ Outcome deleteProject(
         states.repairState.notify();
         states.energyState.deleteEnergyOfProjectNoNotify(project->id);
         states.energyState.notify();
+        // The phones' repair photos are files of the folder that went above.
+        states.data.db().database().run("DELETE FROM field_photo WHERE project_id = ?", { project->id });
         if (Database& db = states.data.db().database(); db.engine() == Database::Engine::PostgreSQL)
             MediaStore::removeProject(db, project->id);
     });

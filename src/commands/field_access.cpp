@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "commands/dialogs.h"
+#include "commands/field_photos.h"
 #include "commands/media_files.h"
 #include "commands/repair_commands.h"
 #include "data/table.h"
@@ -160,7 +162,7 @@ std::optional<Json> leak(
     json["repairCost"] = repair && repair->repair_cost ? Utils::realToString(*repair->repair_cost) : std::string();
     json["currency"] = project->currency_unit;
     json["state"] = stateOf(repair.get());
-    const std::string base = "/media/" + projectId + "/" + leakId + "/";
+    const std::string base = mediaBase(projectId, leakId);
     Json photos = Json::array();
     Json memos = Json::array();
     const std::pair<const std::string*, const char*> media[] = { { &found->image1_url, "photo1" },
@@ -176,6 +178,7 @@ std::optional<Json> leak(
     }
     json["photos"] = photos;
     json["memos"] = memos;
+    json["repairPhotos"] = FieldPhotos::listJson(states.data.db(), projectId, leakId);
     Json statuses = Json::array();
     for (RepairStatus s : kFieldStatuses)
         statuses.push_back({ { "value", repairStatusText(s) }, { "text", text(repairStatusLabel(s, l10n)) } });
@@ -290,29 +293,55 @@ Answer saveRepair(AppStates& states, const FieldDevice& device, const std::strin
     return { 200, *leak(states, projectId, leakId, l10n) };
 }
 
+std::string mediaBase(const std::string& projectId, const std::string& leakId)
+{
+    const auto encoded
+        = [](const std::string& id) { return QUrl::toPercentEncoding(QString::fromStdString(id)).toStdString(); };
+    return "/media/" + encoded(projectId) + "/" + encoded(leakId) + "/";
+}
+
+namespace {
+
+// The file of a stored media url of the project, when it is one that stays inside the project's
+// media folder, as it is on disk now (links resolved).
+std::optional<QString> insideProjectFolder(
+    AppStates& states, const std::string& projectId, const std::string& leakId, const std::string& url)
+{
+    try {
+        MediaFiles::checkProjectFolderName(projectId);
+        MediaFiles::checkMediaUrl(leakId, url);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const QString folder = MediaFiles::projectMediaFolder(states.data.storage(), projectId);
+    const QString path = QFileInfo(folder + QString::fromStdString(url)).canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (path.isEmpty() || root.isEmpty() || !path.startsWith(root + "/"))
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
 std::optional<QString> mediaFile(
     AppStates& states, const std::string& projectId, const std::string& leakId, const std::string& mediaId)
 {
     const auto found = leakOf(states, projectId, leakId);
     if (!found)
         return std::nullopt;
+    if (const int slot = FieldPhotos::slotOf(mediaId)) {
+        for (const FieldPhoto& photo : FieldPhotos::ofLeak(states.data.db(), projectId, leakId)) {
+            if (photo.slot == slot)
+                return insideProjectFolder(states, projectId, leakId, photo.path);
+        }
+        return std::nullopt;
+    }
     const std::pair<const char*, const std::string*> media[] = { { "photo1", &found->image1_url },
         { "photo2", &found->image2_url }, { "memo1", &found->voice1_url }, { "memo2", &found->voice2_url } };
     for (const auto& [id, url] : media) {
         if (mediaId != id || url->empty())
             continue;
-        try {
-            MediaFiles::checkProjectFolderName(projectId);
-            MediaFiles::checkMediaUrl(leakId, *url);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-        const QString folder = MediaFiles::projectMediaFolder(states.data.storage(), projectId);
-        const QString path = QFileInfo(folder + QString::fromStdString(*url)).canonicalFilePath();
-        const QString root = QFileInfo(folder).canonicalFilePath();
-        if (path.isEmpty() || root.isEmpty() || !path.startsWith(root + "/"))
-            return std::nullopt;
-        return path;
+        return insideProjectFolder(states, projectId, leakId, *url);
     }
     return std::nullopt;
 }

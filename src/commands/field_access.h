@@ -34,6 +34,9 @@ std::optional<Json> leak(
 // The version of a leak's repair: changes whenever any of its fields does; "open" for none.
 std::string repairState(AppStates& states, const std::string& leakId);
 
+// Where the page finds a leak's media: "/media/<project>/<leak>/", each id percent-encoded.
+std::string mediaBase(const std::string& projectId, const std::string& leakId);
+
 // What a write answers: an HTTP-like status and the body.
 struct Answer {
     int status = 200;
@@ -50,8 +53,9 @@ struct Answer {
 Answer saveRepair(AppStates& states, const FieldDevice& device, const std::string& projectId, const std::string& leakId,
     const Json& body, const AppLocalizations& l10n);
 
-// The file of a leak's medium: "photo1", "photo2", "memo1" or "memo2"; none for another id, a
-// leak without it, or a stored name that would leave the project's media folder.
+// The file of a leak's medium: "photo1", "photo2", "memo1", "memo2" or a repair photo "r1".."r3";
+// none for another id, a leak without it, or a stored name that would leave the project's media
+// folder.
 std::optional<QString> mediaFile(
     AppStates& states, const std::string& projectId, const std::string& leakId, const std::string& mediaId);
 

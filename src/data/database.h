@@ -138,6 +138,12 @@ public:
     // Whether the open transaction was dropped by the server and waits for its ROLLBACK.
     virtual bool transactionFailed() const { return false; }
     virtual std::vector<std::string> tableNames() = 0;
+    // Whether another connection committed a change to the data since this was last asked (at the
+    // first call: since this connection was opened); this connection's own writes do not count.
+    // For a program that keeps the data in memory while another writes the same local file (the
+    // window beside `quor serve`): cheap enough to ask before every answer. False where the engine
+    // tells of such changes as they come instead (a server's notifications, see ServerWatch).
+    virtual bool changedElsewhere() { return false; }
     // Rows written since the connection was opened (inserted, updated or deleted).
     virtual std::int64_t totalChanges() const = 0;
     // Rows written by the last statement that ran.

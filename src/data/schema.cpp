@@ -69,8 +69,9 @@ const std::vector<std::function<void(Database&)>>& migrations()
             if (db.engine() == Database::Engine::PostgreSQL)
                 MediaStore::addContentHashes(db);
         },
-        // 4: the phones paired with the field page, the pairing links not yet used, and the changes
-        // the phones sent; the settings the team shares (the field page's address).
+        // 4: the phones paired with the field page, the pairing links not yet used, the changes
+        // and the repair photos the phones sent (one photo a slot of a leak); the settings the
+        // team shares (the field page's address).
         // A table already there (a file whose version was set back by hand) is kept.
         [](Database& db) {
             const std::vector<std::string> existing = db.tableNames();
@@ -82,6 +83,10 @@ const std::vector<std::function<void(Database&)>>& migrations()
             make(FieldPairing::kName, Table<FieldPairing>::createStatementFor(db));
             make(FieldChange::kName, Table<FieldChange>::createStatementFor(db));
             make(AppSetting::kName, Table<AppSetting>::createStatementFor(db));
+            if (std::find(existing.begin(), existing.end(), FieldPhoto::kName) == existing.end()) {
+                db.exec(Table<FieldPhoto>::createStatementFor(db));
+                db.exec("CREATE UNIQUE INDEX field_photo_slot ON field_photo(leak_id, slot)");
+            }
         },
     };
     return list;

@@ -114,6 +114,12 @@ public:
         : Database(std::move(path))
         , m_db(db)
     {
+        // A file that cannot be read yet (no database, locked) is told by the first statement
+        // that reads it; the count then starts at the first question.
+        try {
+            m_dataVersion = dataVersion();
+        } catch (const DatabaseError&) {
+        }
     }
     ~SqliteDatabase() override
     {
@@ -143,6 +149,16 @@ public:
         while (stmt.step())
             names.emplace_back(stmt.columnText(0));
         return names;
+    }
+
+    // SQLite counts the commits of other connections to the file in data_version, a read of the
+    // file's header that is as cheap as a statement gets.
+    bool changedElsewhere() override
+    {
+        const std::int64_t now = dataVersion();
+        const bool changed = m_dataVersion && now != *m_dataVersion;
+        m_dataVersion = now;
+        return changed;
     }
 
     std::int64_t totalChanges() const override { return sqlite3_total_changes64(m_db); }
@@ -175,8 +191,15 @@ protected:
     }
 
 private:
+    std::int64_t dataVersion()
+    {
+        Statement stmt = prepare("PRAGMA data_version");
+        return stmt.step() ? stmt.columnInt64(0) : 0;
+    }
+
     sqlite3* m_db;
     std::unordered_map<std::string, std::unique_ptr<SqliteCursor>> m_statements;
+    std::optional<std::int64_t> m_dataVersion;
 };
 
 } // namespace

@@ -34,15 +34,14 @@ private:
     QList<HttpHeader> fields_;
 };
 
-// What the router takes out of the path: `{name}` parts (digits only) and the `{*name}` rest.
+// What the router takes out of the path: `{name}` parts (ids, see isRouteId) and the `{*name}`
+// rest.
 struct RouteParams {
     QHash<QString, QString> ids;
     QStringList rest; // decoded segments, checked by whoever serves them
 
-    // The id as text ("" when the route has none of that name); always 1 to 18 digits without
-    // a leading zero, so it fits a 64-bit integer.
+    // The id as decoded text ("" when the route has none of that name).
     QString id(const QString& name) const { return ids.value(name); }
-    qint64 number(const QString& name) const { return ids.value(name).toLongLong(); }
 };
 
 struct HttpRequest {

@@ -41,11 +41,12 @@ struct HttpServer::Exchange {
 
 namespace {
 
-// No inline script or style, nothing from elsewhere, no plugins, no framing; pictures may be
-// local blobs (a photo shown before it is sent).
+// No inline script or style, nothing from elsewhere, no plugins, no framing; pictures and sound
+// may be local blobs: the page fetches photos and memos with its token (an <img> or <audio> cannot
+// send one) and shows them, as a photo before it is sent, from blob: addresses.
 constexpr char kContentSecurityPolicy[] = "default-src 'self'; script-src 'self'; style-src 'self'; "
-                                          "img-src 'self' data: blob:; object-src 'none'; base-uri 'none'; "
-                                          "form-action 'self'; frame-ancestors 'none'";
+                                          "img-src 'self' data: blob:; media-src 'self' blob:; object-src 'none'; "
+                                          "base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
 
 // Fields the library writes itself from the response it is given.
 bool libraryOwnsHeader(const QByteArray& name)
@@ -491,7 +492,22 @@ void HttpServer::decide(MHD_Connection* connection, Exchange& exchange)
     exchange.handler = match.route->handler;
     exchange.maxBodyBytes = match.route->maxBodyBytes;
     if ((coding && exchange.maxBodyBytes == 0) || length > exchange.maxBodyBytes)
-        refuse(413);
+        return refuse(413);
+    if (!match.route->gate)
+        return;
+    // Nothing may be thrown through the library's C code.
+    try {
+        if (std::optional<HttpResponse> refusal = match.route->gate(request))
+            exchange.refusal = std::move(refusal);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("%1 %2 failed: %3")
+                .arg(QString::fromLatin1(request.method), QString::fromUtf8(request.target),
+                    QString::fromUtf8(e.what())));
+        refuse(500);
+    } catch (...) {
+        log(QStringLiteral("%1 %2 failed").arg(QString::fromLatin1(request.method), QString::fromUtf8(request.target)));
+        refuse(500);
+    }
 }
 
 bool HttpServer::answer(MHD_Connection* connection, Exchange& exchange, HttpResponse response)

@@ -15,7 +15,8 @@
 //   - a path that no route takes: 404; one that a route takes with another method: 405 and Allow;
 //   - a body larger than the route's maxBodyBytes: 413 from Content-Length before a byte of it is
 //     read; a chunked body is counted as it comes and the connection closed, without an answer
-//     (the library takes none once a body is being read), once it passes.
+//     (the library takes none once a body is being read), once it passes;
+//   - what the route's gate refuses (Router::Route::gate), with the gate's answer.
 // An answer given before the body is read closes the connection. What the library refuses before
 // a handler sees anything gets its own answer without these headers, or none: a request line
 // without target or version is dropped; a missing version, a header line without a colon, a
@@ -60,8 +61,8 @@ struct HttpServerOptions {
 std::optional<std::pair<QHostAddress, quint16>> parseListenAddress(const QString& listen);
 
 // The headers every response of a handler carries: a Content-Security-Policy that lets the page
-// run only its own script files (no inline script, no plugins, no framing), nosniff and no
-// referrer.
+// run only its own script files (no inline script, no plugins, no framing; pictures and sound from
+// the server or the page's own blob: addresses), nosniff and no referrer.
 const HttpHeaders& securityHeaders();
 
 // Lives on one thread: it is made, started, given routes and stopped there, and its handlers and

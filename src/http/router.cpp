@@ -1,5 +1,6 @@
 #include "http/router.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -50,16 +51,23 @@ bool fits(const QStringList& parts, const QStringList& segments, RouteParams& pa
 
 bool isRouteId(const QString& segment)
 {
-    if (segment.isEmpty() || segment.size() > 18 || (segment.size() > 1 && segment.front() == QLatin1Char('0')))
+    if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
         return false;
-    for (const QChar c : segment) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < segment.size(); ++i) {
+        const QChar c = segment.at(i);
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+        // A character beyond the basic plane is two UTF-16 units and counts once.
+        if (c.isHighSurrogate() && i + 1 < segment.size() && segment.at(i + 1).isLowSurrogate())
+            ++i;
+        if (++characters > kMaxRouteIdLength)
             return false;
     }
     return true;
 }
 
-void Router::add(QByteArray method, const QString& pattern, HttpHandler handler, qsizetype maxBodyBytes)
+void Router::add(QByteArray method, const QString& pattern, HttpHandler handler, qsizetype maxBodyBytes, HttpGate gate)
 {
     const auto invalid
         = [&pattern](const char* why) { throw std::invalid_argument("route " + pattern.toStdString() + ": " + why); };
@@ -86,8 +94,32 @@ void Router::add(QByteArray method, const QString& pattern, HttpHandler handler,
         if (route.method == method && route.parts == parts)
             invalid("is already in the table for this method");
     }
-    routes_.push_back(Route { std::move(method), pattern, std::move(parts), std::move(handler), maxBodyBytes });
+    routes_.push_back(
+        Route { std::move(method), pattern, std::move(parts), std::move(handler), maxBodyBytes, std::move(gate) });
 }
+
+namespace {
+
+// How much a part of a pattern says: a literal more than an id, an id more than the rest.
+int specificity(const QString& part)
+{
+    return isRest(part) ? 0 : isParam(part) ? 1 : 2;
+}
+
+// Whether pattern `a` is more specific than `b`, both fitting the same path: at their first part
+// of another kind, a's says more. "/l/{project}/new" wins over "/l/{project}/{leak}".
+bool moreSpecific(const QStringList& a, const QStringList& b)
+{
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+        const int x = specificity(a[i]);
+        const int y = specificity(b[i]);
+        if (x != y)
+            return x > y;
+    }
+    return a.size() > b.size();
+}
+
+} // namespace
 
 Router::Match Router::match(QByteArrayView method, const QStringList& segments) const
 {
@@ -98,17 +130,20 @@ Router::Match Router::match(QByteArrayView method, const QStringList& segments) 
         if (!fits(route.parts, segments, params))
             continue;
         if (methodTakes(route.method, method)) {
-            result.kind = Match::Kind::Found;
-            result.route = &route;
-            result.params = std::move(params);
-            result.allow.clear();
-            return result;
+            if (!result.route || moreSpecific(route.parts, result.route->parts)) {
+                result.kind = Match::Kind::Found;
+                result.route = &route;
+                result.params = std::move(params);
+            }
+            continue;
         }
         if (!allowed.contains(route.method))
             allowed.append(route.method);
         if (route.method == "GET" && !allowed.contains("HEAD"))
             allowed.append("HEAD");
     }
+    if (result.route)
+        return result;
     if (!allowed.isEmpty()) {
         result.kind = Match::Kind::MethodNotAllowed;
         result.allow = allowed.join(", ");

@@ -39,3 +39,13 @@ Json AppSetting::toJson() const
 {
     return jsonfield::writeRecord(*this);
 }
+
+FieldPhoto FieldPhoto::fromJson(const Json& map)
+{
+    return jsonfield::readRecord<FieldPhoto>(map);
+}
+
+Json FieldPhoto::toJson() const
+{
+    return jsonfield::writeRecord(*this);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -80,6 +81,37 @@ struct FieldChange {
         f("device_id", &FieldChange::device_id, ColumnType::Text);
         f("leak_id", &FieldChange::leak_id, ColumnType::Text);
         f("changed_at", &FieldChange::changed_at, ColumnType::Text);
+    }
+};
+
+// A repair photo a phone sent for a leak: at most three a leak, in slots 1 to 3 (served as r1..r3).
+// The file lies below the project's media folder with the survey's media, and on a team's server
+// among them in the database too. Its id is the one the phone gave the upload, so an upload sent
+// again is known.
+struct FieldPhoto {
+    static constexpr const char* kName = "field_photo";
+    static constexpr int kSlots = 3;
+
+    std::string id;
+    std::string project_id;
+    std::string leak_id;
+    std::int64_t slot = 0;
+    std::string path; // below the project's media folder: "repairs/<leak>_r<slot>.<jpg|png|webp>"
+    std::string created_at;
+    std::string device_id; // FieldDevice::id
+
+    static FieldPhoto fromJson(const Json& map);
+    Json toJson() const;
+
+    template <class Visit> static void fields(Visit&& f)
+    {
+        f("id", &FieldPhoto::id, ColumnType::Text);
+        f("project_id", &FieldPhoto::project_id, ColumnType::Text);
+        f("leak_id", &FieldPhoto::leak_id, ColumnType::Text);
+        f("slot", &FieldPhoto::slot, ColumnType::Integer);
+        f("path", &FieldPhoto::path, ColumnType::Text);
+        f("created_at", &FieldPhoto::created_at, ColumnType::Text);
+        f("device_id", &FieldPhoto::device_id, ColumnType::Text);
     }
 };
 

@@ -82,8 +82,8 @@ void checkParsing(QByteArrayView target)
         if (match.kind == Router::Match::Kind::MethodNotAllowed && match.allow.isEmpty())
             broken("a 405 without Allow");
         for (auto it = match.params.ids.cbegin(); it != match.params.ids.cend(); ++it) {
-            if (!isRouteId(it.value()) || QString::number(match.params.number(it.key())) != it.value())
-                broken("an id that is not its number's one spelling: " + it.value().toStdString());
+            if (!isRouteId(it.value()) || it.value().contains(QLatin1Char('/')) || it.value() == QLatin1String(".."))
+                broken("an id that could leave its place in a path: " + it.value().toStdString());
         }
         if (match.kind == Router::Match::Kind::Found && match.route->pattern == QLatin1String("/static/{*file}")) {
             HttpRequest request;

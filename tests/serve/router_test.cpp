@@ -21,7 +21,7 @@ QStringList segmentsOf(const char* target)
 
 } // namespace
 
-TEST(Router, MatchesMethodAndPathWithDigitIds)
+TEST(Router, MatchesMethodAndPathWithTextIds)
 {
     Router router;
     router.add("GET", "/", answering("root"));
@@ -41,23 +41,36 @@ TEST(Router, MatchesMethodAndPathWithDigitIds)
         const char* allow;
     };
     using K = Router::Match::Kind;
+    const std::string longest = "/l/" + std::string(128, 'x') + "/1";
+    const std::string tooLong = "/l/" + std::string(129, 'x') + "/1";
+    const QByteArray face = "%F0%9F%98%80";
+    const std::string longestWide = "/l/" + face.repeated(128).toStdString() + "/1";
+    const QString faces = QString::fromUtf8(QByteArray::fromPercentEncoding(face.repeated(128)));
     const Case cases[] = {
         { "GET", "/", K::Found, "/", {}, {}, "" }, { "HEAD", "/", K::Found, "/", {}, {}, "" },
         { "GET", "/l/12/345", K::Found, "/l/{project}/{leak}", { { "project", "12" }, { "leak", "345" } }, {}, "" },
         { "POST", "/l/0/7", K::Found, "/l/{project}/{leak}", { { "project", "0" }, { "leak", "7" } }, {}, "" },
-        { "GET", "/l/999999999999999999/1", K::Found, "/l/{project}/{leak}",
-            { { "project", "999999999999999999" }, { "leak", "1" } }, {}, "" },
         { "GET", "/l/3/new", K::Found, "/l/{project}/new", { { "project", "3" } }, {}, "" },
         { "GET", "/static/app.js", K::Found, "/static/{*file}", {}, { "app.js" }, "" },
         { "GET", "/static/a/b.css", K::Found, "/static/{*file}", {}, { "a", "b.css" }, "" },
-        // Ids are digits only, one spelling each, and fit 64 bits.
-        { "GET", "/l/1a/2", K::NotFound, "", {}, {}, "" }, { "GET", "/l/-1/2", K::NotFound, "", {}, {}, "" },
-        { "GET", "/l/+1/2", K::NotFound, "", {}, {}, "" }, { "GET", "/l/01/2", K::NotFound, "", {}, {}, "" },
-        { "GET", "/l/1.0/2", K::NotFound, "", {}, {}, "" },
-        // An escaped digit is the digit (the router sees decoded segments); a look-alike is not.
-        { "GET", "/l/%31/2", K::Found, "/l/{project}/{leak}", { { "project", "1" }, { "leak", "2" } }, {}, "" },
-        { "GET", "/l/%EF%BC%91/2", K::NotFound, "", {}, {}, "" }, // a full-width digit
-        { "GET", "/l/1234567890123456789/2", K::NotFound, "", {}, {}, "" },
+        // Ids are the detector's texts: letters, leading zeros, signs, dots, blanks and any script,
+        // as decoded from the target.
+        { "GET", "/l/S1/L3_P1", K::Found, "/l/{project}/{leak}", { { "project", "S1" }, { "leak", "L3_P1" } }, {}, "" },
+        { "GET", "/l/01/-1", K::Found, "/l/{project}/{leak}", { { "project", "01" }, { "leak", "-1" } }, {}, "" },
+        { "GET", "/l/1.0/a+b", K::Found, "/l/{project}/{leak}", { { "project", "1.0" }, { "leak", "a+b" } }, {}, "" },
+        { "GET", "/l/Halle%202/%E6%B3%84%E6%BC%8F", K::Found, "/l/{project}/{leak}",
+            { { "project", "Halle 2" }, { "leak", QString::fromUtf8("\xe6\xb3\x84\xe6\xbc\x8f") } }, {}, "" },
+        { "GET", "/l/...%25/x", K::Found, "/l/{project}/{leak}", { { "project", "...%" }, { "leak", "x" } }, {}, "" },
+        { "GET", longest.c_str(), K::Found, "/l/{project}/{leak}",
+            { { "project", QString(128, 'x') }, { "leak", "1" } }, {}, "" },
+        // 128 characters, each two UTF-16 units.
+        { "GET", longestWide.c_str(), K::Found, "/l/{project}/{leak}", { { "project", faces }, { "leak", "1" } }, {},
+            "" },
+        // Not an id: too long, a path's own names, a separator or a control character once decoded.
+        { "GET", tooLong.c_str(), K::NotFound, "", {}, {}, "" }, { "GET", "/l/./2", K::NotFound, "", {}, {}, "" },
+        { "GET", "/l/../2", K::NotFound, "", {}, {}, "" }, { "GET", "/l/%2e%2E/2", K::NotFound, "", {}, {}, "" },
+        { "GET", "/l/a%2fb/2", K::NotFound, "", {}, {}, "" }, { "GET", "/l/a%5cb/2", K::NotFound, "", {}, {}, "" },
+        { "GET", "/l/..%2f..%2fquor.db/2", K::NotFound, "", {}, {}, "" },
         { "GET", "/l//2", K::NotFound, "", {}, {}, "" }, { "GET", "/l/1/2/", K::NotFound, "", {}, {}, "" },
         { "GET", "/l/1", K::NotFound, "", {}, {}, "" }, { "GET", "/l/1/2/3", K::NotFound, "", {}, {}, "" },
         { "GET", "/static", K::NotFound, "", {}, {}, "" }, { "GET", "/L/1/2", K::NotFound, "", {}, {}, "" },
@@ -83,7 +96,38 @@ TEST(Router, MatchesMethodAndPathWithDigitIds)
         EXPECT_EQ(match.allow, QByteArray(c.allow));
     }
     EXPECT_EQ(router.match("POST", segmentsOf("/l/1/2")).route->maxBodyBytes, 4096);
-    EXPECT_EQ(router.match("GET", segmentsOf("/l/9/8")).params.number("leak"), 8);
+    EXPECT_EQ(router.match("GET", segmentsOf("/l/9/8")).params.id("leak"), "8");
+}
+
+// The rule on decoded segments itself, also for what no target can carry (the target parser
+// refuses control characters before the router sees them).
+TEST(Router, IdsAreTextsWithoutSeparatorsOrControlCharacters)
+{
+    const struct {
+        QString segment;
+        bool id;
+    } cases[] = {
+        { "1", true },
+        { "S1", true },
+        { "L3_P1", true },
+        { "a b", true },
+        { "...", true },
+        { ".a", true },
+        { QString(128, 'x'), true },
+        { QString::fromUtf8("\xe6\xb3\x84"), true },
+        { "", false },
+        { ".", false },
+        { "..", false },
+        { QString(129, 'x'), false },
+        { "a/b", false },
+        { "a\\b", false },
+        { QString("a") + QChar(0x1f) + "b", false },
+        { QString("a") + QChar(0x7f), false },
+        { QString(QChar(0)), false },
+        { "\t", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isRouteId(c.segment), c.id) << c.segment.toStdString();
 }
 
 TEST(Router, RefusesPatternsThatAreNone)
