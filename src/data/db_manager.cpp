@@ -55,6 +55,8 @@ Database* DBManager::getDB()
             Schema::refuseNewer(*db);
             db->exec("PRAGMA journal_mode=WAL");
             db->exec("PRAGMA synchronous=NORMAL");
+            // Another journal is another count of the others' commits: it starts here.
+            db->changedElsewhere();
         }
         m_db = std::move(db);
         ++m_openCount;

@@ -211,6 +211,27 @@ TEST(Database, UnopenableFileGivesNoConnectionAndIsLeftAlone)
     EXPECT_EQ(f.readAll(), junk);
 }
 
+// The window and `quor serve` keep the data in memory, each on a connection of its own to the file.
+TEST(Database, TellsWhenAnotherConnectionCommittedNotItsOwnWrites)
+{
+    SKIP_ON_SERVER();
+    TempDataDir dir;
+    Database& served = dir.database();
+    const std::unique_ptr<Database> window = openSqliteDatabase(dir.dbFile().toStdString());
+    EXPECT_FALSE(served.changedElsewhere());
+    window->exec("INSERT INTO app_setting(id, value) VALUES ('a', '1')");
+    EXPECT_TRUE(served.changedElsewhere());
+    EXPECT_FALSE(served.changedElsewhere()) << "told once";
+    served.exec("INSERT INTO app_setting(id, value) VALUES ('b', '2')");
+    EXPECT_FALSE(served.changedElsewhere()) << "its own write";
+    // A transaction still open on the other connection is no change yet.
+    window->exec("BEGIN");
+    window->exec("UPDATE app_setting SET value = '3' WHERE id = 'a'");
+    EXPECT_FALSE(served.changedElsewhere());
+    window->exec("COMMIT");
+    EXPECT_TRUE(served.changedElsewhere());
+}
+
 TEST(Database, TransactionKeepsWritesBeforeAFailure)
 {
     SKIP_ON_SERVER();
