@@ -250,8 +250,8 @@ TEST(FieldServer, AWriteNeedsTheCsrfOfARepairDeviceBeforeItsBodyIsRead)
         { "a view device", &s.tablet, {}, "view_only" },
     };
     for (const Case& c : cases) {
-        const auto answer = s.post("/api/projects/P1/leaks/L1/repair", QByteArray::fromStdString(body.dump()),
-            c.device, "application/json", {}, c.csrf);
+        const auto answer = s.post("/api/projects/P1/leaks/L1/repair", QByteArray::fromStdString(body.dump()), c.device,
+            "application/json", {}, c.csrf);
         ASSERT_TRUE(answer) << c.what;
         EXPECT_EQ(answer->status, 403) << c.what;
         EXPECT_EQ(jsonOf(*answer)["error"], c.error) << c.what;
@@ -283,7 +283,8 @@ TEST(FieldServer, PairingAttemptsAreLimitedPerAddress)
     Served s(3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(s.post("/api/pair", R"({"code":"guess"})", nullptr)->status, 410) << i;
-    const auto refused = s.post("/api/pair", QByteArray::fromStdString(Json { { "code", s.code("Late", "view") } }.dump()), nullptr);
+    const auto refused
+        = s.post("/api/pair", QByteArray::fromStdString(Json { { "code", s.code("Late", "view") } }.dump()), nullptr);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 429);
     EXPECT_EQ(jsonOf(*refused)["error"], "too_many");
@@ -326,9 +327,8 @@ TEST(FieldServer, ALeakIsJsonWhoseMarkupIsDataAndWhoseMediaAreIds)
     EXPECT_EQ(s.get("/api/projects/P9/leaks", &s.crew)->status, 404);
     EXPECT_EQ(s.get("/api/projects/P1/leaks/L9", &s.crew)->status, 404);
     // The phone's language decides the texts of the figures.
-    const auto german
-        = s.ask(getRequest("/api/projects/P1/leaks/L1", "Authorization: Bearer " + s.crew.token
-                + "\r\nAccept-Language: fr-FR, de;q=0.8, en;q=0.5\r\n"));
+    const auto german = s.ask(getRequest("/api/projects/P1/leaks/L1",
+        "Authorization: Bearer " + s.crew.token + "\r\nAccept-Language: fr-FR, de;q=0.8, en;q=0.5\r\n"));
     EXPECT_EQ(jsonOf(*german)["statusText"], "Offen");
 
     // A photo fits the size asked for; a memo keeps its bytes and says what it is.
@@ -358,8 +358,8 @@ TEST(FieldServer, ARepairLandsOnceUnderThePhonesNameAndNeverOverAnotherChange)
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->status, 200) << stored->body.toStdString();
     EXPECT_EQ(jsonOf(*stored)["status"], "repaired");
-    EXPECT_NE(log.find("POST /api/projects/P1/leaks/L1/repair -> 200, device Crew phone, from 127.0.0.1"),
-        std::string::npos)
+    EXPECT_NE(
+        log.find("POST /api/projects/P1/leaks/L1/repair -> 200, device Crew phone, from 127.0.0.1"), std::string::npos)
         << log;
     const auto repair = Table<LeakRepair>(s.dir.db()).getById("L1");
     ASSERT_TRUE(repair);

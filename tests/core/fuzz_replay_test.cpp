@@ -12,7 +12,7 @@ TEST(FuzzReplay, KeptCasesRunCleanly)
     struct Target {
         const char* folder;
         void (*run)(const std::uint8_t*, std::size_t);
-    } targets[] = { { "import", fuzzImport }, { "report", fuzzReport } };
+    } targets[] = { { "import", fuzzImport }, { "report", fuzzReport }, { "field", fuzzField } };
     for (const Target& target : targets) {
         const QDir cases(QStringLiteral(QUOR_FUZZ_CASES) + "/" + target.folder);
         const QStringList names = cases.entryList(QDir::Files, QDir::Name);
