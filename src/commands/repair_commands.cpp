@@ -85,51 +85,9 @@ RepairForm repairFormOf(const LeakRepair* repair)
     return form;
 }
 
-QString repairStatusLabel(RepairStatus status, const AppLocalizations& l10n)
-{
-    switch (status) {
-    case RepairStatus::Open:
-        return l10n.repairOpen();
-    case RepairStatus::Assigned:
-        return l10n.repairAssigned();
-    case RepairStatus::Repaired:
-        return l10n.repairRepaired();
-    case RepairStatus::Verified:
-        return l10n.repairVerified();
-    case RepairStatus::Deferred:
-        return l10n.repairDeferred();
-    }
-    return {};
-}
-
 QString repairFieldLabel(RepairField field, const AppLocalizations& l10n)
 {
     return fieldLabel(repairFields()[fieldIndex(field)], l10n);
-}
-
-std::optional<QDate> readDueDate(const QString& text, const QLocale& locale)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    static const QRegularExpression iso("^\\d{4}-\\d{2}-\\d{2}$");
-    if (iso.match(trimmed).hasMatch()) {
-        const QDate date = QDate::fromString(trimmed, Qt::ISODate);
-        return date.isValid() ? std::optional(date) : std::nullopt;
-    }
-    // The system's own short form ("15.01.2026" in Germany), with the year in full or short.
-    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    QString fullYear = shortFormat;
-    if (!fullYear.contains("yyyy"))
-        fullYear.replace("yy", "yyyy");
-    for (const QString& format : { fullYear, shortFormat }) {
-        QDate date = locale.toDate(trimmed, format);
-        if (date.isValid() && format != fullYear && date.year() < 1950)
-            date = date.addYears(100);
-        if (date.isValid())
-            return date;
-    }
-    return std::nullopt;
 }
 
 QString checkRepairField(RepairField field, const QString& text, const AppLocalizations& l10n)
