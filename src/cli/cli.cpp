@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -21,6 +22,7 @@
 #include "commands/delete_project.h"
 #include "commands/energy.h"
 #include "commands/export_command.h"
+#include "commands/field_devices.h"
 #include "commands/import_project.h"
 #include "commands/labels_command.h"
 #include "commands/list_command.h"
@@ -39,6 +41,7 @@
 #include "report/tag_labels.h"
 #include "rules/survey_comparison.h"
 #include "state/app_states.h"
+#include "utils/dates.h"
 #include "utils/leak_format.h"
 #include "utils/log.h"
 #include "utils/number_format.h"
@@ -784,6 +787,73 @@ enum class Changes {
     WithFlag,    // when given one of its flags
 };
 
+// Phones of the field page: `devices pair NAME [--role view|repair] [--public-url URL]` prints a
+// one-time pairing link, `devices list` the devices (name, role, paired, last seen, revoked),
+// `devices revoke NAME` ends a device's access. None of them claims the data folder: they must work
+// beside a running `quor serve` (their rows are the field page's own).
+int runDevices(AppStates& states, const VerbArguments& args)
+{
+    const QStringList& ops = args.operands;
+    const QString action = ops.value(0);
+    const bool named = action == "pair" || action == "revoke";
+    if (!(named && ops.size() == 2) && !(action == "list" && ops.size() == 1))
+        return usage("devices needs pair <name>, list or revoke <name>");
+    if ((args.values.count("--role") || args.values.count("--public-url")) && action != "pair")
+        return usage("--role and --public-url go with devices pair");
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    DBManager& db = states.data.db();
+    try {
+        if (action == "pair") {
+            const QString role = args.values.count("--role") ? args.value("--role") : QStringLiteral("repair");
+            const FieldDevices::NewPairing pairing
+                = FieldDevices::createPairing(db, ops[1].toStdString(), role.toStdString(), now);
+            switch (pairing.refusal) {
+            case FieldDevices::Refusal::None:
+                break;
+            case FieldDevices::Refusal::NameTaken:
+                sayError(QStringLiteral("a device named %1 is paired already: revoke it first or choose another name")
+                             .arg(quoted(ops[1].trimmed())));
+                return 1;
+            case FieldDevices::Refusal::BadRole:
+                return usage("--role is view or repair");
+            case FieldDevices::Refusal::NameTooLong:
+                return usage(
+                    "a device name has at most " + std::to_string(FieldDevices::kMaxNameLength) + " characters");
+            default:
+                return usage("an empty id or name");
+            }
+            const QString address = args.values.count("--public-url") ? args.value("--public-url")
+                                                                      : QStringLiteral("http://127.0.0.1:8765");
+            std::cout << FieldDevices::pairingLink(address.toStdString(), pairing.code) << "\n";
+            return 0;
+        }
+        if (action == "revoke") {
+            const int revoked = FieldDevices::revokeDevices(db, ops[1].toStdString(), now);
+            if (revoked == 0) {
+                sayError(QStringLiteral("no paired device is named %1").arg(quoted(ops[1].trimmed())));
+                return 1;
+            }
+            return 0;
+        }
+        const auto stamp = [](const std::optional<std::string>& seconds) {
+            return seconds ? Utils::formatDateFromSecondFromEpoch(*seconds) : std::string("-");
+        };
+        for (const FieldDevice& device : FieldDevices::listDevices(db)) {
+            const std::string cells[] = { device.name, device.role,
+                Utils::formatDateFromSecondFromEpoch(device.created_at), stamp(device.last_seen_at),
+                device.revoked_at ? "revoked " + stamp(device.revoked_at) : "paired" };
+            std::string text;
+            for (const std::string& cell : cells)
+                text += (text.empty() ? "" : "\t") + oneLine(cell);
+            std::cout << text << "\n";
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        sayError(QString::fromStdString(e.what()));
+        return 1;
+    }
+}
+
 // One verb of the command line: its arguments, whether it changes data, what it runs, and its line
 // in the usage text.
 struct Verb {
@@ -849,6 +919,9 @@ const std::vector<Verb>& verbs()
             "<project-id> --format csv|xlsx [--out <file>] [--lang en|de|zh]\n[--delimiter ';']",
             "write a project's leaks as a spreadsheet: CSV, or an Excel\n"
             "workbook with the settings and totals on a second sheet" },
+        { "devices", { "--role", "--public-url" }, {}, -1, Changes::Never, runDevices,
+            "pair <name> [--role view|repair] [--public-url <url>]\n| list | revoke <name>",
+            "phones of the field page: a one-time pairing link\n(10 minutes), the paired devices, or revoke one" },
         { "migrate-to", {}, {}, 1, Changes::Always, runMigrateTo, "<postgresql-url>",
             "copy the local database with its media into an empty\n"
             "PostgreSQL database, checking counts and sizes after" },

@@ -68,4 +68,3 @@ Leak& convertLeak(Leak& leak, const Project& project)
     leak.operating_hour_per_year = project.operating_hour_per_year;
     return leak;
 }
-

@@ -67,4 +67,3 @@ double storedSpecificPower(double shown, bool metric)
 {
     return metric ? shown : shown * kCfmPerM3PerMin / 100;
 }
-

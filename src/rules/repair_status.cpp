@@ -52,7 +52,6 @@ std::optional<QDate> readDueDate(const QString& text, const QLocale& locale)
     return std::nullopt;
 }
 
-
 RepairTotals repairTotals(const std::vector<std::shared_ptr<Leak>>& leaks, const RepairLookup& repairs)
 {
     RepairTotals totals;
@@ -68,4 +67,3 @@ RepairTotals repairTotals(const std::vector<std::shared_ptr<Leak>>& leaks, const
     }
     return totals;
 }
-
