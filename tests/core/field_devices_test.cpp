@@ -91,6 +91,26 @@ TEST(FieldDevices, RefusalsSayWhy)
     EXPECT_FALSE(FieldDevices::mayRepair(*tablet));
 }
 
+// A pairing whose device cannot be stored leaves its one-time link unused: the claim goes back with
+// the failed write, and the same link pairs once the database takes writes again.
+TEST(FieldDevices, ALinkWhosePairingFailedStillPairs)
+{
+    TempDataDir dir;
+    const auto made = FieldDevices::createPairing(dir.db(), "Crew 2", "repair", kNow);
+    ASSERT_EQ(made.refusal, FieldDevices::Refusal::None);
+    Database& db = dir.database();
+    const bool server = db.engine() == Database::Engine::PostgreSQL;
+    db.exec(server ? "CREATE FUNCTION refuse_device() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                     "'disk full'; END $$; CREATE TRIGGER refuse_device BEFORE INSERT ON field_device FOR EACH ROW "
+                     "EXECUTE FUNCTION refuse_device()"
+                   : "CREATE TRIGGER refuse_device BEFORE INSERT ON field_device BEGIN SELECT RAISE(ABORT, 'disk "
+                     "full'); END");
+    EXPECT_THROW(FieldDevices::redeemPairing(dir.db(), made.code, kNow + 1), DatabaseError);
+    db.exec(server ? "DROP TRIGGER refuse_device ON field_device" : "DROP TRIGGER refuse_device");
+    EXPECT_EQ(FieldDevices::redeemPairing(dir.db(), made.code, kNow + 2).refusal, FieldDevices::Refusal::None);
+    EXPECT_EQ(FieldDevices::listDevices(dir.db()).size(), 1u);
+}
+
 TEST(FieldDevices, ARevokedTokenStopsAtOnceAndTheNameCanPairAgain)
 {
     TempDataDir dir;
