@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QString>
+#include <QUrl>
 
 #include "data/db_manager.h"
 #include "data/table.h"
@@ -100,8 +101,8 @@ Paired redeemPairing(DBManager& db, const std::string& code, std::int64_t now)
     } else {
         // The claim is one statement, so that of two browsers opening the link at once (or two
         // servers over one database) exactly one finds the code unused.
-        Statement claim = database.prepare(
-            "UPDATE field_pairing SET used_at = ? WHERE id = ? AND used_at IS NULL RETURNING id");
+        Statement claim
+            = database.prepare("UPDATE field_pairing SET used_at = ? WHERE id = ? AND used_at IS NULL RETURNING id");
         const std::string usedAt = std::to_string(now);
         claim.bind(1, std::string_view(usedAt));
         claim.bind(2, std::string_view(id));
@@ -190,6 +191,39 @@ int revokeDevices(DBManager& db, const std::string& name, std::int64_t now)
     }
     transaction.commit();
     return revoked;
+}
+
+std::string publicUrl(DBManager& db)
+{
+    const auto setting = Table<AppSetting>(db).getById(AppSetting::kFieldPublicUrl);
+    return setting ? setting->value : std::string();
+}
+
+bool setPublicUrl(DBManager& db, const std::string& url)
+{
+    const QString text = QString::fromStdString(url).trimmed();
+    Table<AppSetting> settings(db);
+    const auto stored = settings.getById(AppSetting::kFieldPublicUrl);
+    if (text.isEmpty()) {
+        if (stored)
+            settings.remove(*stored);
+        return true;
+    }
+    const QUrl parsed(text, QUrl::StrictMode);
+    const QString path = parsed.path();
+    if (!parsed.isValid() || (parsed.scheme() != "http" && parsed.scheme() != "https") || parsed.host().isEmpty()
+        || !(path.isEmpty() || path == "/") || parsed.hasQuery() || parsed.hasFragment()
+        || !parsed.userInfo().isEmpty())
+        return false;
+    QString address = parsed.toString();
+    while (address.endsWith('/'))
+        address.chop(1);
+    AppSetting setting { AppSetting::kFieldPublicUrl, address.toStdString() };
+    if (stored)
+        settings.update(setting);
+    else
+        settings.create(setting);
+    return true;
 }
 
 } // namespace FieldDevices

@@ -66,6 +66,12 @@ std::vector<FieldDevice> listDevices(DBManager& db);
 // their next request.
 int revokeDevices(DBManager& db, const std::string& name, std::int64_t now);
 
+// The field page's public address as stored for the team; empty when none was set.
+std::string publicUrl(DBManager& db);
+// Stores it ("" clears it). Gives false, storing nothing, for a text that is no http or https
+// address with a host (a path, a query or a fragment are no part of it either).
+bool setPublicUrl(DBManager& db, const std::string& url);
+
 // The hex SHA-256 of a text, as codes and tokens are stored.
 std::string hashOf(const std::string& secret);
 

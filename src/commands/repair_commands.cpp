@@ -31,14 +31,15 @@ std::string eventId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
-RepairEvent eventOf(const AppStates& states, const LeakRepair& repair, const std::string& note)
+RepairEvent eventOf(
+    const AppStates& states, const LeakRepair& repair, const std::string& note, const QString& author = QString())
 {
     RepairEvent event;
     event.id = eventId();
     event.leak_id = repair.id;
     event.project_id = repair.project_id;
     event.status = repair.status;
-    event.changed_by = historyAuthor(states).toStdString();
+    event.changed_by = (author.isEmpty() ? historyAuthor(states) : author).toStdString();
     event.changed_at = repair.update_at;
     event.note = note;
     return event;
@@ -193,7 +194,7 @@ Json editedRepairColumns(
 } // namespace
 
 SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const Leak& leak,
-    const RepairForm& form, bool quiet, const FormStarts<kRepairFieldCount>* began)
+    const RepairForm& form, bool quiet, const FormStarts<kRepairFieldCount>* began, const QString& author)
 {
     SaveRepairResult result;
     if (!checkForm(repairFields(), form, result,
@@ -210,7 +211,7 @@ SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocali
         transaction.emplace(states.data.db().database());
         holdLeak(states, leak.id, leak.project_id);
         states.repairState.saveRepairNoNotify(
-            repair, eventOf(states, *repair, repair->note), began && stored ? &edited : nullptr);
+            repair, eventOf(states, *repair, repair->note, author), began && stored ? &edited : nullptr);
         transaction->commit();
     } catch (const ConflictError& conflict) {
         undo(states, transaction);

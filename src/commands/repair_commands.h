@@ -52,9 +52,11 @@ struct SaveRepairResult : FormResult<kRepairFieldCount> {
 // and nothing changed. `quiet` leaves out the "Done" (the command line prints nothing on success).
 // On a server, `began` (the text each field showed when the user began to edit it) limits the
 // check against other workstations' changes to the fields the user changed; a field another
-// workstation changed too is refused with the dialog that offers to reload.
+// workstation changed too is refused with the dialog that offers to reload. `author`, when given,
+// is the history's "who" instead of this workstation's user (a paired phone's name).
 SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const Leak& leak,
-    const RepairForm& form, bool quiet = false, const FormStarts<kRepairFieldCount>* began = nullptr);
+    const RepairForm& form, bool quiet = false, const FormStarts<kRepairFieldCount>* began = nullptr,
+    const QString& author = QString());
 
 // One change of a leak's repair as it is shown: when (local time), the status in the user's
 // language, who, and the note given with it.

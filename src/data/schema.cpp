@@ -69,10 +69,13 @@ const std::vector<std::function<void(Database&)>>& migrations()
             if (db.engine() == Database::Engine::PostgreSQL)
                 MediaStore::addContentHashes(db);
         },
-        // 4: the phones paired with the field page, and the pairing links not yet used.
+        // 4: the phones paired with the field page, the pairing links not yet used, and the changes
+        // the phones sent; the settings the team shares (the field page's address).
         [](Database& db) {
             db.exec(Table<FieldDevice>::createStatementFor(db));
             db.exec(Table<FieldPairing>::createStatementFor(db));
+            db.exec(Table<FieldChange>::createStatementFor(db));
+            db.exec(Table<AppSetting>::createStatementFor(db));
         },
     };
     return list;

@@ -19,3 +19,23 @@ Json FieldPairing::toJson() const
 {
     return jsonfield::writeRecord(*this);
 }
+
+FieldChange FieldChange::fromJson(const Json& map)
+{
+    return jsonfield::readRecord<FieldChange>(map);
+}
+
+Json FieldChange::toJson() const
+{
+    return jsonfield::writeRecord(*this);
+}
+
+AppSetting AppSetting::fromJson(const Json& map)
+{
+    return jsonfield::readRecord<AppSetting>(map);
+}
+
+Json AppSetting::toJson() const
+{
+    return jsonfield::writeRecord(*this);
+}

@@ -60,3 +60,44 @@ struct FieldPairing {
         f("used_at", &FieldPairing::used_at, ColumnType::Text);
     }
 };
+
+// A change a paired device sent, by the id the device gave it: a change sent again (the phone did
+// not see the answer) is known and not applied twice.
+struct FieldChange {
+    static constexpr const char* kName = "field_change";
+
+    std::string id;        // the device's own id of the change
+    std::string device_id; // FieldDevice::id
+    std::string leak_id;
+    std::string changed_at;
+
+    static FieldChange fromJson(const Json& map);
+    Json toJson() const;
+
+    template <class Visit> static void fields(Visit&& f)
+    {
+        f("id", &FieldChange::id, ColumnType::Text);
+        f("device_id", &FieldChange::device_id, ColumnType::Text);
+        f("leak_id", &FieldChange::leak_id, ColumnType::Text);
+        f("changed_at", &FieldChange::changed_at, ColumnType::Text);
+    }
+};
+
+// A setting the whole team shares, kept in the database rather than on one workstation: the field
+// page's public address ("field_public_url"), which the labels' codes point at.
+struct AppSetting {
+    static constexpr const char* kName = "app_setting";
+    static constexpr const char* kFieldPublicUrl = "field_public_url";
+
+    std::string id; // the setting's name
+    std::string value;
+
+    static AppSetting fromJson(const Json& map);
+    Json toJson() const;
+
+    template <class Visit> static void fields(Visit&& f)
+    {
+        f("id", &AppSetting::id, ColumnType::Text);
+        f("value", &AppSetting::value, ColumnType::Text);
+    }
+};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "commands/repair_commands.h"
 #include "run_quor.h"
+#include "scripted_dialogs.h"
 
 #include "commands/field_devices.h"
 #include "data/table.h"
@@ -150,8 +152,214 @@ TEST(FieldDevicesCli, PairPrintsTheLinkListsAndRevokes)
     EXPECT_EQ(taken.code, 1);
     EXPECT_TRUE(taken.err.contains("paired already")) << taken.err.toStdString();
     EXPECT_EQ(quor(base + QStringList { "revoke", "Crew 1" }).code, 0);
-    EXPECT_TRUE(quor(base + QStringList { "list" }).out.contains("\trevoked ")); 
+    EXPECT_TRUE(quor(base + QStringList { "list" }).out.contains("\trevoked "));
     EXPECT_EQ(quor(base + QStringList { "revoke", "Crew 1" }).code, 1);
     EXPECT_EQ(quor(base + QStringList { "pair", "X", "--role", "admin" }).code, 2);
     EXPECT_EQ(quor(base + QStringList { "list", "--role", "view" }).code, 2);
+}
+
+#include <QDir>
+#include <QFile>
+
+#include "commands/field_access.h"
+#include "fixtures.h"
+#include "l10n/app_localizations.h"
+#include "state/app_states.h"
+
+namespace {
+
+const AppLocalizationsEn fieldEn;
+const AppLocalizationsDe fieldDe;
+
+// Project P1 with three leaks of different yearly costs (L2 the costliest, with a script tag for a
+// tag) and project P2 with one; a repair device and a view device.
+struct FieldSession {
+    TempDataDir dir;
+    AppStates states { dir.data() };
+    FieldDevice crew;
+    FieldDevice office;
+
+    FieldSession()
+    {
+        states.loadAll();
+        states.projectState.createProject(makeProject("P1", "Hall 3"));
+        states.projectState.createProject(makeProject("P2"));
+        const std::pair<const char*, double> costs[] = { { "L1", 100 }, { "L2", 900 }, { "L3", 500 } };
+        for (const auto& [id, cost] : costs) {
+            auto leak = makeLeak(id, "P1");
+            leak->calculate_costs = cost;
+            states.leakState.createLeakNoNotify(leak);
+        }
+        states.leakState.findLeakByID("L2")->tag = "<script>alert(1)</script>";
+        states.leakState.createLeakNoNotify(makeLeak("Q1", "P2"));
+        states.leakState.notify();
+        crew = paired("Crew phone", "repair");
+        office = paired("Office tablet", "view");
+    }
+
+    FieldDevice paired(const std::string& name, const std::string& role)
+    {
+        const auto made = FieldDevices::createPairing(dir.db(), name, role, kNow);
+        return FieldDevices::redeemPairing(dir.db(), made.code, kNow).device;
+    }
+
+    Json leak(const std::string& id) { return *FieldAccess::leak(states, "P1", id, fieldEn); }
+
+    FieldAccess::Answer send(const FieldDevice& device, const std::string& leakId, Json body)
+    {
+        return FieldAccess::saveRepair(states, device, "P1", leakId, body, fieldEn);
+    }
+};
+
+Json change(const std::string& status, const std::string& state, const std::string& clientId,
+    const std::string& cost = "", const std::string& note = "")
+{
+    return { { "status", status }, { "note", note }, { "repairCost", cost }, { "state", state },
+        { "clientId", clientId } };
+}
+
+} // namespace
+
+TEST(FieldAccess, ListsAndALeakAsThePageShowsThem)
+{
+    FieldSession s;
+    const Json projects = FieldAccess::projects(s.states);
+    ASSERT_EQ(projects.size(), 2u);
+    EXPECT_EQ(projects[0]["id"], "P1");
+    EXPECT_EQ(projects[0]["leaks"], 3);
+    EXPECT_EQ(projects[0]["open"], 3);
+
+    const Json all = *FieldAccess::leaks(s.states, "P1", "", "", fieldEn);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]["id"], "L2"); // costliest first
+    EXPECT_EQ(all[2]["id"], "L1");
+    EXPECT_EQ(all[0]["tag"], "<script>alert(1)</script>"); // data, for the page to show as text
+    EXPECT_EQ(FieldAccess::leaks(s.states, "P1", "T-L3", "", fieldEn)->size(), 1u);
+    EXPECT_EQ(FieldAccess::leaks(s.states, "P1", "", "repaired", fieldEn)->size(), 0u);
+    EXPECT_EQ(FieldAccess::leaks(s.states, "P1", "", "no-such-status", fieldEn)->size(), 0u);
+    EXPECT_FALSE(FieldAccess::leaks(s.states, "P9", "", "", fieldEn));
+
+    const Json leak = *FieldAccess::leak(s.states, "P1", "L3", fieldDe);
+    EXPECT_EQ(leak["costText"], "500 EUR/Jahr");
+    EXPECT_EQ(leak["lossText"], "10.00 l/min");
+    EXPECT_EQ(leak["statusText"], "Offen");
+    EXPECT_EQ(leak["state"], "open");
+    EXPECT_EQ(leak["photos"].size(), 1u);
+    EXPECT_EQ(leak["photos"][0]["thumb"], "/media/P1/L3/photo1?size=thumb");
+    for (const auto& status : leak["statuses"])
+        EXPECT_NE(status["value"], "verified");
+    // A leak asked for under another project is not found.
+    EXPECT_FALSE(FieldAccess::leak(s.states, "P1", "Q1", fieldEn));
+}
+
+TEST(FieldAccess, ARepairFromAPhoneIsCheckedStoredOnceAndNamesThePhone)
+{
+    FieldSession s;
+    const std::string state = s.leak("L1")["state"];
+    struct Case {
+        const char* what;
+        const FieldDevice* device;
+        Json body;
+        int status;
+        const char* messageKey; // the field whose message the answer carries, if any
+    } cases[] = {
+        { "a view device", &s.office, change("repaired", state, "c0"), 403, nullptr },
+        { "no object", &s.crew, Json::array(), 400, nullptr },
+        { "a number for a text", &s.crew, Json { { "status", 3 }, { "state", state }, { "clientId", "c1" } }, 400,
+            nullptr },
+        { "no change id", &s.crew, change("repaired", state, ""), 400, nullptr },
+        { "verified", &s.crew, change("verified", state, "c2"), 422, "status" },
+        { "a cost that is no number", &s.crew, change("repaired", state, "c3", "12,5,0"), 422, "repairCost" },
+    };
+    for (const Case& c : cases) {
+        const auto answer = s.send(*c.device, "L1", c.body);
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        if (c.messageKey) {
+            EXPECT_FALSE(answer.body["messages"].value(c.messageKey, std::string()).empty())
+                << c.what << ": " << answer.body.dump();
+        }
+    }
+    EXPECT_TRUE(s.states.repairState.historyOf("L1").empty());
+    // The desk's own message for the cost, word for word.
+    EXPECT_EQ(s.send(s.crew, "L1", change("repaired", state, "c4", "abc")).body["messages"]["repairCost"],
+        checkRepairField(RepairField::Cost, "abc", fieldEn).toStdString());
+
+    const auto stored = s.send(s.crew, "L1", change("repaired", state, "c5", "45.50", "new seal"));
+    ASSERT_EQ(stored.status, 200) << stored.body.dump();
+    EXPECT_EQ(stored.body["status"], "repaired");
+    EXPECT_EQ(stored.body["repairNote"], "new seal");
+    EXPECT_NE(stored.body["state"], state);
+    // The answer was lost and the phone sends the change again: it is not applied twice.
+    EXPECT_EQ(s.send(s.crew, "L1", change("repaired", state, "c5", "45.50", "new seal")).status, 200);
+    const auto history = s.states.repairState.historyOf("L1");
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].changed_by, "Crew phone");
+    const auto repair = Table<LeakRepair>(s.dir.db()).getById("L1");
+    ASSERT_TRUE(repair && repair->repair_cost);
+    EXPECT_EQ(*repair->repair_cost, 45.5);
+}
+
+TEST(FieldAccess, AChangeMadeOnAnOlderVersionIsRefusedAndNeverOverwrites)
+{
+    FieldSession s;
+    const std::string phoneRead = s.leak("L3")["state"];
+    // The desk (or a second phone) records a repair after this phone read the leak.
+    ScriptedDialogs desk;
+    RepairForm form = repairFormOf(nullptr);
+    form[fieldIndex(RepairField::Status)] = "deferred";
+    form[fieldIndex(RepairField::Note)] = "needs a shutdown";
+    ASSERT_EQ(
+        saveRepair(s.states, desk, fieldEn, *s.states.leakState.findLeakByID("L3"), form, true).outcome, Outcome::Done);
+
+    const auto refused = s.send(s.crew, "L3", change("repaired", phoneRead, "late-1"));
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body["error"], "conflict");
+    EXPECT_NE(refused.body["message"].get<std::string>().find("changed on another device"), std::string::npos);
+    EXPECT_EQ(refused.body["leak"]["status"], "deferred");
+    EXPECT_EQ(refused.body["leak"]["repairNote"], "needs a shutdown");
+    EXPECT_EQ(Table<LeakRepair>(s.dir.db()).getById("L3")->status, "deferred");
+    // Sent again on the version it now shows, it goes through.
+    EXPECT_EQ(s.send(s.crew, "L3", change("repaired", refused.body["leak"]["state"], "late-2")).status, 200);
+}
+
+TEST(FieldAccess, MediaAreFoundByIdAndNeverOutsideTheProjectsFolder)
+{
+    FieldSession s;
+    const QString folder = s.dir.appFolder() + "/storage/P1/";
+    QDir().mkpath(folder + "images");
+    QFile photo(folder + "images/L1_1.jpg");
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write("jpeg");
+    photo.close();
+    QFile(s.dir.dbFile()).copy(folder + "../secret.db");
+    s.states.leakState.findLeakByID("L2")->image1_url = "../secret.db";
+
+    EXPECT_EQ(FieldAccess::mediaFile(s.states, "P1", "L1", "photo1"), QFileInfo(photo).canonicalFilePath());
+    EXPECT_FALSE(FieldAccess::mediaFile(s.states, "P1", "L1", "photo2")); // the leak has none
+    EXPECT_FALSE(FieldAccess::mediaFile(s.states, "P1", "L1", "images/L1_1.jpg"));
+    EXPECT_FALSE(FieldAccess::mediaFile(s.states, "P2", "L1", "photo1"));
+    EXPECT_FALSE(FieldAccess::mediaFile(s.states, "P1", "L2", "photo1"));
+}
+
+TEST(FieldDevices, ThePublicAddressIsAnAddressOrNothing)
+{
+    TempDataDir dir;
+    EXPECT_EQ(FieldDevices::publicUrl(dir.db()), "");
+    const struct {
+        const char* given;
+        bool taken;
+        const char* stored; // after the call
+    } cases[] = {
+        { "https://quor.plant.example/", true, "https://quor.plant.example" },
+        { "http://10.0.0.5:8765", true, "http://10.0.0.5:8765" },
+        { "ftp://quor.plant.example", false, "http://10.0.0.5:8765" },
+        { "quor.plant.example", false, "http://10.0.0.5:8765" },
+        { "https://quor.plant.example/field?x=1", false, "http://10.0.0.5:8765" },
+        { "https://user:secret@quor.plant.example", false, "http://10.0.0.5:8765" },
+        { "  ", true, "" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FieldDevices::setPublicUrl(dir.db(), c.given), c.taken) << c.given;
+        EXPECT_EQ(FieldDevices::publicUrl(dir.db()), c.stored) << c.given;
+    }
 }
