@@ -322,6 +322,30 @@ TEST(FieldAccess, AChangeMadeOnAnOlderVersionIsRefusedAndNeverOverwrites)
     EXPECT_EQ(s.send(s.crew, "L3", change("repaired", refused.body["leak"]["state"], "late-2")).status, 200);
 }
 
+// A change whose record of being applied cannot be stored is not applied either: the phone is told
+// it failed, the repair stays as it was, and the same change sent again goes through, once.
+TEST(FieldAccess, AChangeThatFailsHalfwayKeepsNothing)
+{
+    FieldSession s;
+    const std::string state = s.leak("L1")["state"];
+    Database& db = s.dir.database();
+    const bool server = db.engine() == Database::Engine::PostgreSQL;
+    db.exec(server ? "CREATE FUNCTION refuse_change() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                     "'disk full'; END $$; CREATE TRIGGER refuse_change BEFORE INSERT ON field_change FOR EACH ROW "
+                     "EXECUTE FUNCTION refuse_change()"
+                   : "CREATE TRIGGER refuse_change BEFORE INSERT ON field_change BEGIN SELECT RAISE(ABORT, 'disk "
+                     "full'); END");
+    const auto failed = s.send(s.crew, "L1", change("repaired", state, "c1", "", "new seal"));
+    EXPECT_EQ(failed.status, 500) << failed.body.dump();
+    EXPECT_FALSE(Table<LeakRepair>(s.dir.db()).getById("L1"));
+    EXPECT_EQ(s.leak("L1")["state"], state);
+
+    db.exec(server ? "DROP TRIGGER refuse_change ON field_change" : "DROP TRIGGER refuse_change");
+    const auto again = s.send(s.crew, "L1", change("repaired", state, "c1", "", "new seal"));
+    EXPECT_EQ(again.status, 200) << again.body.dump();
+    EXPECT_EQ(s.states.repairState.historyOf("L1").size(), 1u);
+}
+
 TEST(FieldAccess, MediaAreFoundByIdAndNeverOutsideTheProjectsFolder)
 {
     FieldSession s;
