@@ -52,9 +52,13 @@ Outcome deleteProject(
         // followed.
         const QString folder = QDir::cleanPath(MediaFiles::projectMediaFolder(states.data.storage(), project->id));
         // On a server the folder is only this workstation's copy of the media: one that never
-        // opened the project has none, and nothing to delete is no failure.
-        const Database* db = states.data.db().getDB();
-        const bool onServer = db && db->engine() == Database::Engine::PostgreSQL;
+        // opened the project has none, and nothing to delete is no failure. A server that cannot
+        // be reached leaves the folder to go as the local file's would.
+        bool onServer = false;
+        try {
+            onServer = states.data.db().database().engine() == Database::Engine::PostgreSQL;
+        } catch (const DatabaseError&) {
+        }
         if (onServer && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink())
             return;
         runInBackground([&] { MediaFiles::removeFolder(folder); });
@@ -105,7 +109,7 @@ Outcome deleteProject(
     step("Delete project exception:", l10n.deleteProjectError(), [&] {
         if (!transaction)
             return;
-        if (const auto error = transaction->finish())
+        if (const auto error = transaction->commit())
             throw std::runtime_error(*error);
     });
     return failed ? Outcome::Failed : Outcome::Done;

@@ -448,8 +448,8 @@ std::optional<Outcome> importFolder(AppStates& states, Dialogs& dialogs, const A
             // re-run starts from what they see. The local file keeps what went through, and a
             // re-run completes it.
             if (!exportLacksFile && transaction->onServer())
-                transaction->abandon();
-            else if (const auto lost = transaction->finish(); lost && *lost != error)
+                transaction->rollback();
+            else if (const auto lost = transaction->commit(); lost && *lost != error)
                 Log::line("exception " + *lost);
         }
         if (alikeIds && !lastAttempt) {
@@ -547,7 +547,7 @@ std::optional<Outcome> importFolder(AppStates& states, Dialogs& dialogs, const A
         return failureEnding("import exception ", e.what(), &e);
     }
 
-    if (const auto error = transaction->finish())
+    if (const auto error = transaction->commit())
         return failureEnding("import exception ", *error, nullptr);
     if (recordsChanged)
         states.leakState.notify();

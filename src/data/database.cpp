@@ -118,7 +118,7 @@ void ScopedTransaction::rollback()
 ScopedTransaction::~ScopedTransaction()
 {
     try {
-        commit();
+        rollback();
     } catch (const DatabaseError& e) {
         Log::line(std::string("exception ") + e.what());
     }

@@ -182,10 +182,10 @@ private:
 // DatabaseError.
 std::unique_ptr<Database> openSqliteDatabase(const std::string& path);
 
-// Groups a batch of writes (an import, a deletion) into one transaction. The batch is committed
-// when the helper ends, whether the command succeeded or not: every write that went through stays,
-// exactly as if each had been committed on its own, only much faster. Nested helpers join the
-// outer transaction.
+// Groups a batch of writes (an import, a deletion) into one transaction that reaches the database
+// only through commit(): a guard that goes out of scope without it, after an exception or an early
+// return, rolls the batch back. Nested guards join the outer transaction; their commit() and
+// rollback() do nothing, and the outer guard decides for all.
 class ScopedTransaction {
 public:
     explicit ScopedTransaction(Database& db);
@@ -197,7 +197,8 @@ public:
     bool owns() const { return m_db != nullptr; }
     // Commits now; throws DatabaseError when the commit fails (the writes are then rolled back).
     void commit();
-    // Undoes every write of the batch now; later commits do nothing.
+    // Undoes every write of the batch now; later calls do nothing. Also what the destructor does
+    // when neither was called.
     void rollback();
 
 private:

@@ -30,7 +30,7 @@ std::string DBManager::location() const
     return PgDatabase::describeSetting(m_server);
 }
 
-Database* DBManager::getDB()
+Database* DBManager::open()
 {
     if (m_db) {
         const auto* server = dynamic_cast<const PgDatabase*>(m_db.get());
@@ -71,7 +71,7 @@ Database* DBManager::getDB()
 
 Database& DBManager::database()
 {
-    if (Database* db = getDB())
+    if (Database* db = open())
         return *db;
     if (!m_openError.empty())
         throw DatabaseError(m_openError, 14);

@@ -19,13 +19,11 @@ public:
     DBManager(const DBManager&) = delete;
     DBManager& operator=(const DBManager&) = delete;
 
-    // The open connection, or nullptr when the database cannot be opened (the reason is printed
-    // and kept; the next call tries again). A connection to a server that was lost is opened
-    // again here, between commands.
-    Database* getDB();
-    // The open connection; throws DatabaseError with the reason, naming the file or server, when
-    // the database cannot be opened. Every read and write goes through here, so a write that
-    // cannot reach the database fails just like a read.
+    // The open connection, opened on first use; throws DatabaseError with the reason, naming the
+    // file or server, when the database cannot be opened (the reason is also printed; the next
+    // call tries again). A connection to a server that was lost is opened again here, between
+    // commands. Every read and write goes through here, so a write that cannot reach the database
+    // fails just like a read.
     Database& database();
 
     // Whether a connection is open now (without trying to open one).
@@ -50,6 +48,10 @@ public:
     std::string location() const;
 
 private:
+    // The connection, opened when there is none or the server's was lost; nullptr when it cannot
+    // be opened, the reason kept in m_openError.
+    Database* open();
+
     const StorageManager& m_storage;
     std::string m_server;
     std::unique_ptr<Database> m_db;

@@ -641,6 +641,35 @@ TEST(ServerData, SaveOfALeakChangedElsewhereIsRefused)
     EXPECT_EQ(dir.stored<Leak>()[0]->note, "fixed by Anna");
 }
 
+// A save on its own is its own transaction: one whose commit the server refuses fails as the save,
+// and the list keeps showing what the server holds rather than what the save tried to write.
+TEST(ServerData, SaveWhoseCommitIsRefusedFails)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    AppStates mine(dir.data());
+    Table<Project>(dir.db()).create(*makeProject("P1"));
+    Table<Leak>(dir.db()).create(*makeLeak("L1", "P1"));
+    mine.loadAll();
+    // Checked when the transaction commits: the UPDATE goes through, its COMMIT does not.
+    dir.database().exec("CREATE FUNCTION refuse_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                        "$$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$");
+    dir.database().exec("CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER UPDATE ON leak DEFERRABLE INITIALLY "
+                        "DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_at_commit()");
+
+    const auto leak = mine.leakState.findLeakByID("L1");
+    const std::string stored = leak->location;
+    ScriptedDialogs dialogs;
+    testing::internal::CaptureStdout();
+    const Outcome outcome = saveLeak(mine.leakState, dialogs, en, leak, "Hall 9", "G", "N");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(outcome, Outcome::Failed);
+    ASSERT_EQ(dialogs.events.size(), 1);
+    EXPECT_TRUE(dialogs.events[0].contains("refused at commit")) << dialogs.events[0].toStdString();
+    EXPECT_EQ(dir.stored<Leak>()[0]->location, stored);
+    EXPECT_EQ(mine.leakState.findLeakByID("L1")->location, stored);
+}
+
 // The screen keeps what the user typed while the live update brings another workstation's save
 // into the list. A save is checked against what each edited field held when the editing began,
 // not against the refreshed row: a field both changed is refused, naming just that field, and
