@@ -5,7 +5,7 @@
 #include "commands/migrate_command.h"
 #include "commands/progress_scope.h"
 #include "data/app_data.h"
-#include "data/pg_database.h"
+#include "data/pg/pg_database.h"
 #include "l10n/app_localizations.h"
 #include "utils/log.h"
 

@@ -25,7 +25,7 @@
 #include "commands/progress_scope.h"
 #include "commands/project_settings.h"
 #include "data/media_store.h"
-#include "data/pg_database.h"
+#include "data/pg/pg_database.h"
 #include "l10n/app_localizations.h"
 #include "models/project_leak_response.h"
 #include "state/app_states.h"
@@ -532,7 +532,7 @@ std::optional<Outcome> importFolder(AppStates& states, Dialogs& dialogs, const A
             }
             const std::string projectId = response.project.id;
             // The calling thread waits for the upload and does not use the connection meanwhile.
-            const PgDatabase::Lend lent(dynamic_cast<PgDatabase&>(db));
+            const Database::Lend lent(db);
             runInBackground([&] { MediaStore::uploadChanged(db, projectId, mediaFolder, copied, kept); });
         }
         if (copyFailure) {

@@ -10,7 +10,7 @@
 #include "commands/media_files.h"
 #include "data/db_manager.h"
 #include "data/media_store.h"
-#include "data/pg_database.h"
+#include "data/pg/pg_database.h"
 #include "data/schema.h"
 #include "data/storage_manager.h"
 #include "models/customer.h"
@@ -62,6 +62,9 @@ std::int64_t copyTable(Database& from, Database& to, const std::string& table)
         write.run();
         ++copied;
     }
+    // A workstation that follows the server hears of the rows as of any other batch.
+    if (copied > 0)
+        to.noteWrite(table, std::string());
     return copied;
 }
 

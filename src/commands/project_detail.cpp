@@ -7,7 +7,7 @@
 #include "commands/media_files.h"
 #include "commands/service_company_commands.h"
 #include "data/media_store.h"
-#include "data/pg_database.h"
+#include "data/pg/pg_database.h"
 #include "state/app_states.h"
 #include "utils/dates.h"
 #include "utils/log.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "data/pg_database.h"
+#include "data/pg/pg_database.h"
 
 AppData::AppData(const QString& documentsFolder, const QString& server)
     : m_storage(documentsFolder)

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "data/pg_database.h"
+#include "data/pg/pg_database.h"
 #include "data/schema.h"
 #include "data/storage_manager.h"
 #include "utils/log.h"
@@ -33,8 +33,7 @@ std::string DBManager::location() const
 Database* DBManager::getDB()
 {
     if (m_db) {
-        const auto* server = dynamic_cast<const PgDatabase*>(m_db.get());
-        if (!server || !server->broken())
+        if (!m_db->broken())
             return m_db.get();
         m_db.reset();
     }

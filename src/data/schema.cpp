@@ -134,10 +134,10 @@ void prepare(Database& db)
             migrations()[static_cast<std::size_t>(v)](db);
         if (from != kVersion)
             db.setSchemaVersion(kVersion);
-        db.exec("COMMIT");
+        db.commit();
     } catch (...) {
         if (db.inTransaction() || db.transactionFailed())
-            db.exec("ROLLBACK");
+            db.rollback();
         throw;
     }
 }

@@ -230,15 +230,31 @@ public:
         return hash;
     }
 
+    // Every write tells the connections that follow the data which rows it wrote
+    // (Database::noteWrite), so that their lists follow; a write that found no row tells nothing.
+
     // A plain insert: an id that is stored already fails with the database's constraint error.
     void create(const Record& record) { write(insertStatement(), record); }
     // Every column of the row with the record's id; no such row is no error.
     void update(const Record& record) { write(updateStatement(), record); }
     void remove(const Record& record)
     {
-        Statement stmt = m_db.database().prepare(std::string("DELETE FROM ") + name() + " WHERE id = ?");
+        Database& db = m_db.database();
+        Statement stmt = db.prepare(std::string("DELETE FROM ") + name() + " WHERE id = ?");
         stmt.bind(1, std::string_view(record.id));
         stmt.run();
+        noteWritten(db, record.id);
+    }
+    // Every row whose `column` (one of the record's keys) holds `value`: the rows of one project,
+    // also those this program never read. The others hear that any row of the table may have
+    // changed.
+    void removeWhere(const char* column, const std::string& value)
+    {
+        Database& db = m_db.database();
+        Statement stmt = db.prepare(std::string("DELETE FROM ") + name() + " WHERE " + column + " = ?");
+        stmt.bind(1, std::string_view(value));
+        stmt.run();
+        noteWritten(db, std::string());
     }
 
 private:
@@ -258,10 +274,18 @@ private:
 
     void write(const std::string& sql, const Record& record)
     {
-        Statement stmt = m_db.database().prepare(sql);
+        Database& db = m_db.database();
+        Statement stmt = db.prepare(sql);
         int index = 1;
         Record::fields([&](const char*, auto member, ColumnType) { column::bind(stmt, index++, record.*member); });
         stmt.run();
+        noteWritten(db, record.id);
+    }
+
+    static void noteWritten(Database& db, const std::string& id)
+    {
+        if (db.changes() > 0)
+            db.noteWrite(name(), id);
     }
 
     static const std::string& insertStatement()

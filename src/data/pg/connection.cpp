@@ -1,4 +1,4 @@
-#include "data/pg_database.h"
+#include "data/pg/pg_database.h"
 
 #include <QRegularExpression>
 
@@ -149,7 +149,7 @@ std::string textOf(double value)
 
 class PgCursor final : public StatementCursor {
 public:
-    PgCursor(PgDatabase& db, std::string name, const std::string& original, std::string sql, int parameters)
+    PgCursor(PgDatabase& db, std::string name, std::string sql, int parameters)
         : m_db(db)
         , m_name(std::move(name))
         , m_sql(std::move(sql))
@@ -157,7 +157,6 @@ public:
         , m_null(static_cast<std::size_t>(parameters), true)
         , m_binary(static_cast<std::size_t>(parameters), 0)
     {
-        classify(original);
     }
     ~PgCursor() override
     {
@@ -387,37 +386,6 @@ private:
         m_db.counted(rows);
         m_result = result;
         m_row = -1;
-        if (!m_writes.empty() && rows > 0)
-            m_db.wrote(m_writes, m_byId && !m_null[0] ? m_values[0] : std::string());
-    }
-
-    // Which table the statement writes, and whether its first parameter is the one row's id (as
-    // the record tables' insert, update and delete have it).
-    void classify(const std::string& sql)
-    {
-        const auto after = [&](const std::string& prefix) {
-            if (sql.rfind(prefix, 0) != 0)
-                return std::string();
-            const std::size_t end = sql.find_first_of(" (", prefix.size());
-            return sql.substr(prefix.size(), end == std::string::npos ? std::string::npos : end - prefix.size());
-        };
-        const auto endsWith = [&](const std::string& tail) {
-            return sql.size() >= tail.size() && sql.compare(sql.size() - tail.size(), tail.size(), tail) == 0;
-        };
-        if (std::string table = after("INSERT INTO "); !table.empty()) {
-            m_writes = table;
-            m_byId = sql.rfind("INSERT INTO " + table + " (id,", 0) == 0;
-        } else if (std::string updated = after("UPDATE "); !updated.empty()) {
-            m_writes = updated;
-            m_byId = endsWith(" WHERE id = ?1");
-        } else if (std::string deleted = after("DELETE FROM "); !deleted.empty()) {
-            m_writes = deleted;
-            m_byId = endsWith(" WHERE id = ?");
-        }
-        // The server's own tables are nobody's list.
-        if (m_writes.rfind("quor_", 0) == 0)
-            m_writes.clear();
-        m_byId = m_byId && !m_values.empty();
     }
 
     PgDatabase& m_db;
@@ -426,8 +394,6 @@ private:
     std::vector<std::string> m_values;
     std::vector<bool> m_null;
     std::vector<int> m_binary;
-    std::string m_writes;
-    bool m_byId = false;
     bool m_prepared = false;
     bool m_stream = false;     // rows one at a time (streamRows)
     bool m_streamSent = false; // the read was sent
@@ -602,12 +568,11 @@ PgDatabase::~PgDatabase()
 
 void PgDatabase::exec(const std::string& sql)
 {
-    if (sql == "COMMIT" && !m_written.empty() && PQtransactionStatus(m_conn) == PQTRANS_INTRANS) {
-        // Queued in the transaction: delivered with its commit, dropped with its rollback.
-        tellOthers(m_written);
-    }
-    if (sql == "COMMIT" || sql == "ROLLBACK" || sql == "BEGIN")
-        m_written.clear();
+    PQclear(execResult(sql));
+}
+
+PGresult* PgDatabase::execResult(const std::string& sql)
+{
     PGresult* result = PQexec(m_conn, sql.c_str());
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -615,11 +580,34 @@ void PgDatabase::exec(const std::string& sql)
         PQclear(result);
         throw error;
     }
+    return result;
+}
+
+void PgDatabase::begin()
+{
+    m_notes.clear();
+    exec("BEGIN");
+}
+
+void PgDatabase::commit()
+{
+    // Queued in the transaction: delivered with its commit, dropped with its rollback (also when
+    // the commit itself fails).
+    if (!m_notes.empty() && PQtransactionStatus(m_conn) == PQTRANS_INTRANS)
+        tellOthers(m_notes.payloads());
+    m_notes.clear();
+    PGresult* result = execResult("COMMIT");
     // A COMMIT of a transaction the server dropped answers ROLLBACK, without an error.
-    const bool dropped = sql == "COMMIT" && std::strcmp(PQcmdStatus(result), "ROLLBACK") == 0;
+    const bool dropped = std::strcmp(PQcmdStatus(result), "ROLLBACK") == 0;
     PQclear(result);
     if (dropped)
         throw DatabaseError("the database server dropped the changes of this command after an error", -1);
+}
+
+void PgDatabase::rollback()
+{
+    m_notes.clear();
+    exec("ROLLBACK");
 }
 
 bool PgDatabase::inTransaction() const
@@ -675,7 +663,7 @@ void PgDatabase::setSchemaVersion(int version)
 // lock is held to the end of the transaction.
 void PgDatabase::beginExclusive()
 {
-    exec("BEGIN");
+    begin();
     exec("SELECT pg_advisory_xact_lock(7461003)");
 }
 
@@ -697,79 +685,6 @@ const char* PgDatabase::columnDeclaration(ColumnType, FieldKind held) const
         return "BIGINT";
     }
     return "TEXT";
-}
-
-void PgDatabase::listen(const std::string& channel)
-{
-    char* quoted = PQescapeIdentifier(m_conn, channel.c_str(), channel.size());
-    if (!quoted)
-        throw errorOf(m_conn, nullptr, path());
-    const std::string sql = std::string("LISTEN ") + quoted;
-    PQfreemem(quoted);
-    exec(sql);
-}
-
-std::vector<std::string> PgDatabase::takeNotifications(const std::string& channel)
-{
-    if (!PQconsumeInput(m_conn))
-        throw DatabaseError(
-            "lost the connection to the database server " + path() + ": " + firstLine(PQerrorMessage(m_conn)), -1);
-    while (PGnotify* note = PQnotifies(m_conn)) {
-        if (note->be_pid != PQbackendPID(m_conn))
-            m_pending.emplace_back(note->relname, note->extra ? note->extra : "");
-        PQfreemem(note);
-    }
-    std::vector<std::string> payloads;
-    for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (it->first == channel) {
-            payloads.push_back(std::move(it->second));
-            it = m_pending.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return payloads;
-}
-
-void PgDatabase::wrote(const std::string& table, const std::string& id)
-{
-    // A batch of more rows than a notification can name tells of the whole table.
-    constexpr std::size_t kMostIds = 200;
-    if (!inTransaction()) {
-        Written one;
-        if (id.empty())
-            one.whole = true;
-        else
-            one.ids.push_back(id);
-        tellOthers({ { table, one } });
-        return;
-    }
-    Written& written = m_written[table];
-    if (written.whole)
-        return;
-    if (id.empty() || written.ids.size() >= kMostIds) {
-        written.whole = true;
-        written.ids.clear();
-    } else if (std::find(written.ids.begin(), written.ids.end(), id) == written.ids.end()) {
-        written.ids.push_back(id);
-    }
-}
-
-void PgDatabase::tellOthers(const std::unordered_map<std::string, Written>& written)
-{
-    for (const auto& [table, rows] : written) {
-        Json payload { { "table", table } };
-        if (!rows.whole)
-            payload["ids"] = rows.ids;
-        std::string text = payload.dump();
-        // A notification holds less than 8000 bytes.
-        if (text.size() > 7900)
-            text = Json { { "table", table } }.dump();
-        Statement notify = prepare("SELECT pg_notify(?, ?)");
-        notify.bind(1, std::string_view(kChangesChannel));
-        notify.bind(2, std::string_view(text));
-        notify.run();
-    }
 }
 
 PgDatabase::CopyIn::CopyIn(PgDatabase& db, const std::string& table, const std::vector<std::string>& columns)
@@ -886,11 +801,6 @@ void PgDatabase::CopyIn::finish()
         throw *error;
 }
 
-int PgDatabase::socket() const
-{
-    return PQsocket(m_conn);
-}
-
 StatementCursor& PgDatabase::cursorFor(const std::string& sql)
 {
     const auto it = m_statements.find(sql);
@@ -899,6 +809,6 @@ StatementCursor& PgDatabase::cursorFor(const std::string& sql)
     int parameters = 0;
     std::string translated = translate(sql, parameters);
     auto cursor = std::make_unique<PgCursor>(
-        *this, "q" + std::to_string(m_statements.size() + 1), sql, std::move(translated), parameters);
+        *this, "q" + std::to_string(m_statements.size() + 1), std::move(translated), parameters);
     return *m_statements.emplace(sql, std::move(cursor)).first->second;
 }
