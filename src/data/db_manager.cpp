@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "data/pg/pg_database.h"
 #include "data/schema.h"
+#include "data/server_setting.h"
 #include "data/storage_manager.h"
 #include "utils/log.h"
 
@@ -27,7 +27,7 @@ std::string DBManager::location() const
         return path();
     if (m_db)
         return m_db->path();
-    return PgDatabase::describeSetting(m_server);
+    return ServerSetting::describe(m_server);
 }
 
 Database* DBManager::getDB()
@@ -40,7 +40,7 @@ Database* DBManager::getDB()
     try {
         std::unique_ptr<Database> db;
         if (onServer()) {
-            db = PgDatabase::connect(m_server);
+            db = ServerSetting::connect(m_server);
             Schema::refuseNewer(*db);
         } else {
             const std::string file = path();

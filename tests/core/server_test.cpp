@@ -36,6 +36,7 @@
 #include "data/media_store.h"
 #include "data/pg/pg_database.h"
 #include "data/schema.h"
+#include "data/server_setting.h"
 #include "export_folder.h"
 #include "l10n/app_localizations.h"
 #include "run_quor.h"
@@ -252,7 +253,7 @@ TEST(ServerData, ErrorsNameTheServerNeverThePassword)
         EXPECT_EQ(bad.code, 1);
         EXPECT_TRUE(bad.err.contains(c.fault)) << bad.err.toStdString();
         EXPECT_FALSE(bad.err.contains("s3cr")) << bad.err.toStdString();
-        const std::string problem = PgDatabase::settingProblem(c.setting);
+        const std::string problem = ServerSetting::problem(c.setting);
         EXPECT_NE(problem.find(c.fault), std::string::npos) << problem;
         EXPECT_EQ(problem.find("s3cr"), std::string::npos) << problem;
         AppData data(folder.path(), QString());

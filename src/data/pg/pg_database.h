@@ -15,6 +15,10 @@ struct pg_result;
 // A connection to a PostgreSQL server, through libpq. Every value is sent as a bound parameter of
 // a statement prepared on the server; rows come back whole and are read as text, which the server
 // writes exactly (doubles in their shortest form that reads back as the same number).
+//
+// Its parts, each in a file of this folder: the connection and its transactions (connection.cpp),
+// the statements and their parameters (statements), the errors (errors), the text of a
+// connection setting (connection_string), the change notices (notices) and COPY (copy.cpp).
 class PgDatabase final : public Database {
 public:
     // What a connection uses unless its setting says otherwise: TCP keepalives and a time-out
@@ -81,18 +85,6 @@ public:
         std::string m_pending;
         bool m_open = false;
     };
-
-    // `sql` with `?` and `?N` written as the server's `$N`, and how many parameters it has.
-    static std::string translate(const std::string& sql, int& parameters);
-    // What the connection names, without any password: "postgresql://user@host:port/db".
-    static std::string describe(pg_conn* conn);
-    // The same for a connection string not yet connected (what it sets of user, host, port and
-    // database); the text itself when libpq cannot read it, as long as it holds no password.
-    static std::string describeSetting(const std::string& conninfo);
-    // Why a connection setting may not be kept in a file: libpq's own complaint when it cannot
-    // read it, or that it holds a password (the password file or a service file keeps that).
-    // Empty when it may.
-    static std::string settingProblem(const std::string& conninfo);
 
     // Counting for the cursors.
     void counted(std::int64_t rows)
