@@ -26,9 +26,9 @@ public:
     // Undoes every write of the batch and reads the lists again: on a team's server a command that
     // failed leaves nothing of itself for the other workstations. Later calls do nothing.
     void abandon();
-    // Whether the batch goes to a team's server (asked of the transaction's own connection: the
-    // data manager replaces one that broke).
-    bool onServer() const { return m_db.engine() == Database::Engine::PostgreSQL; }
+    // Whether other workstations see the batch and write meanwhile (asked of the transaction's own
+    // connection: the data manager replaces one that broke).
+    bool sharedByWorkstations() const { return m_db.sharedByWorkstations(); }
 
 private:
     void reloadLists();

@@ -4,9 +4,9 @@
 #include <unordered_set>
 
 #include "commands/dialogs.h"
-#include "commands/media_files.h"
 #include "commands/pdf_output.h"
 #include "commands/progress_scope.h"
+#include "data/media_files.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
 #include "report/pdf_quor_api.h"

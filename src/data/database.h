@@ -145,7 +145,29 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // Which engine it is, for messages and tests. What the code does differently asks the
+    // capabilities below, each named for what it offers.
     virtual Engine engine() const = 0;
+
+    // Capabilities. Other workstations write the same data at the same time (a team's server):
+    //
+    // Whether a save is checked against the row as this connection last read or wrote it, which
+    // it locks until the transaction ends (Table::getForUpdate): a save over another
+    // workstation's change is refused rather than overwriting it.
+    virtual bool checksConflicts() const { return false; }
+    // Whether lockProject() holds a project against other connections' commands on it; a command
+    // that holds one reads the project's records again, as the last of those commands left them.
+    virtual bool locksProjects() const { return false; }
+    // Whether other workstations see every command's writes and write themselves meanwhile: a
+    // command that fails should leave nothing of itself for them, an id they commit meanwhile can
+    // collide with one written here, and a history row says which workstation wrote it.
+    virtual bool sharedByWorkstations() const { return false; }
+    // Whether the database keeps the photos, memos and logo itself, for every workstation
+    // (MediaStore's table); otherwise they are the local media folder alone.
+    virtual bool keepsMedia() const { return false; }
+    // Whether the rows are kept in rowid order, so that ORDER BY rowid costs nothing; otherwise a
+    // large table is read in the engine's own order and put in order here.
+    virtual bool keepsRowidOrder() const { return true; }
 
     // Runs SQL without parameters (schema statements). Transactions go through begin(), commit()
     // and rollback(), which also decide what the other connections are told.

@@ -11,10 +11,16 @@
 DBManager::DBManager(const StorageManager& storage, std::string server)
     : m_storage(storage)
     , m_server(std::move(server))
+    , m_media(mediaOfPlace())
 {
 }
 
 DBManager::~DBManager() = default;
+
+std::unique_ptr<Media> DBManager::mediaOfPlace()
+{
+    return onServer() ? serverMedia(*this, m_storage) : localMedia();
+}
 
 std::string DBManager::path() const
 {
@@ -89,4 +95,5 @@ void DBManager::setServer(const std::string& server)
     m_db.reset();
     m_openError.clear();
     m_server = server;
+    m_media = mediaOfPlace();
 }

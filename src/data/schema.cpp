@@ -33,7 +33,7 @@ bool tablesMissing(Database& db)
 
 bool mediaTableMissing(Database& db)
 {
-    if (db.engine() != Database::Engine::PostgreSQL)
+    if (!db.keepsMedia())
         return false;
     Statement stmt = db.prepare("SELECT to_regclass('quor_media') IS NULL");
     return stmt.step() && stmt.columnInt64(0) != 0;
@@ -65,7 +65,7 @@ const std::vector<std::function<void(Database&)>>& migrations()
         // 3: on a server, each medium's content hash, to compare a file by what it holds (a memo
         // recorded again at the same length). The local file's media are its folder.
         [](Database& db) {
-            if (db.engine() == Database::Engine::PostgreSQL)
+            if (db.keepsMedia())
                 MediaStore::addContentHashes(db);
         },
     };
@@ -128,7 +128,7 @@ void prepare(Database& db)
         createMissingTables(db);
         // The server keeps the media too, for every workstation; the local file's media are its
         // folder.
-        if (db.engine() == Database::Engine::PostgreSQL)
+        if (db.keepsMedia())
             MediaStore::createTable(db);
         for (int v = from; v < kVersion; ++v)
             migrations()[static_cast<std::size_t>(v)](db);

@@ -151,12 +151,12 @@ public:
     std::vector<Ptr> getAll()
     {
         Database& db = m_db.database();
-        // A server sorts a large table slower than the rows arrive already in order or nearly so:
-        // it sends its own order with the rowid, and they are put in order here.
-        const bool server = db.engine() == Database::Engine::PostgreSQL;
-        Statement stmt = db.prepare(std::string("SELECT * FROM ") + name() + (server ? "" : " ORDER BY rowid"));
+        // An engine that sorts a large table slower than the rows arrive already in order or
+        // nearly so sends its own order with the rowid, and they are put in order here.
+        const bool sortHere = !db.keepsRowidOrder();
+        Statement stmt = db.prepare(std::string("SELECT * FROM ") + name() + (sortHere ? "" : " ORDER BY rowid"));
         const std::vector<int> at = column::positions(stmt, keys());
-        const int rowid = server ? column::positions(stmt, { "rowid" }).front() : -1;
+        const int rowid = sortHere ? column::positions(stmt, { "rowid" }).front() : -1;
         stmt.streamRows();
         std::vector<Ptr> records;
         std::vector<std::pair<std::int64_t, std::size_t>> order;
@@ -195,8 +195,8 @@ public:
         return order;
     }
 
-    // The row with this id, locked until the transaction ends; null when there is none. Only on a
-    // server, which knows row locks.
+    // The row with this id, locked until the transaction ends; null when there is none. Only where
+    // the engine checks conflicts (Database::checksConflicts), which knows row locks.
     Ptr getForUpdate(const std::string& id) { return getOne(id, " FOR UPDATE"); }
     // The row with this id; null when there is none.
     Ptr getById(const std::string& id) { return getOne(id, ""); }

@@ -132,7 +132,7 @@ protected:
     bool checksConflicts() const
     {
         const Database* db = m_db.getDB();
-        return db && db->engine() == Database::Engine::PostgreSQL;
+        return db && db->checksConflicts();
     }
 
     // Puts `record` back in the place of the entry with its id, without writing anything: for a

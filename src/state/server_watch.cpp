@@ -8,7 +8,7 @@
 #include <QThread>
 #include <QtConcurrent>
 
-#include "data/pg/pg_database.h"
+#include "data/server_setting.h"
 #include "state/app_states.h"
 #include "utils/log.h"
 
@@ -109,7 +109,7 @@ void ServerWatch::tryReconnect()
     const std::string server = m_states.data.db().server();
     m_attempt.setFuture(QtConcurrent::run([server] {
         try {
-            PgDatabase::connect(server);
+            ServerSetting::connect(server);
             return true;
         } catch (const std::exception&) {
             return false;

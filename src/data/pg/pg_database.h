@@ -39,6 +39,13 @@ public:
     ~PgDatabase() override;
 
     Engine engine() const override { return Engine::PostgreSQL; }
+    bool checksConflicts() const override { return true; }
+    bool locksProjects() const override { return true; }
+    bool sharedByWorkstations() const override { return true; }
+    bool keepsMedia() const override { return true; }
+    // A BIGSERIAL column without an index: sorting a large table is slower than the rows arrive
+    // in their order or nearly so.
+    bool keepsRowidOrder() const override { return false; }
     void exec(const std::string& sql) override;
     void begin() override;
     void commit() override;
