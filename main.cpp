@@ -6,13 +6,13 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include "commands/cli.h"
+#include "cli/cli.h"
 #include "data/app_data.h"
 #include "l10n/app_locale.h"
 #include "l10n/app_localizations.h"
-#include "my_app/my_app.h"
-#include "my_app/theme.h"
 #include "state/app_states.h"
+#include "ui/frame/my_app.h"
+#include "ui/frame/theme.h"
 #include "utils/assets.h"
 
 int main(int argc, char** argv)

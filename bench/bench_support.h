@@ -12,12 +12,12 @@
 #include <QTimer>
 
 #include "data/app_data.h"
-#include "my_app/my_app.h"
-#include "my_app/navigator.h"
-#include "my_app/widget_dialogs.h"
-#include "pages/project/project_page.h"
-#include "pages/project_detail/project_detail_page.h"
 #include "state/app_states.h"
+#include "ui/frame/my_app.h"
+#include "ui/frame/navigator.h"
+#include "ui/frame/widget_dialogs.h"
+#include "ui/pages/project/project_page.h"
+#include "ui/pages/project_detail/project_detail_page.h"
 
 // The window's own dialogs, each closed at once with its first button; a folder question is
 // answered with `folder` when one is set.

@@ -15,9 +15,9 @@
 #include "commands/delete_project.h"
 #include "commands/import_project.h"
 #include "data/app_data.h"
-#include "my_app/my_app.h"
-#include "my_app/widget_dialogs.h"
 #include "test_application.h"
+#include "ui/frame/my_app.h"
+#include "ui/frame/widget_dialogs.h"
 
 int main(int argc, char** argv)
 {

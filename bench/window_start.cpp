@@ -10,12 +10,12 @@
 #include <QTimer>
 
 #include "data/app_data.h"
-#include "my_app/my_app.h"
-#include "my_app/navigator.h"
-#include "pages/project/frozen_column_table_view.h"
-#include "pages/project/project_page.h"
-#include "pages/project/project_table_model.h"
 #include "test_application.h"
+#include "ui/frame/my_app.h"
+#include "ui/frame/navigator.h"
+#include "ui/pages/project/frozen_column_table_view.h"
+#include "ui/pages/project/project_page.h"
+#include "ui/pages/project/project_table_model.h"
 
 namespace {
 

@@ -12,10 +12,8 @@ class AppLocalizations;
 class Dialogs;
 class LeakState;
 
-// The leak editor of the project screen: its three text fields, "Save" and "Delete".
-
-enum class LeakField { Location, Group, Note };
-inline constexpr int kLeakFieldCount = 3;
+// The leak editor of the project screen: its three text fields (rules/form.h), "Save" and
+// "Delete".
 
 using LeakFieldInfo = FieldInfo<LeakField, Leak>;
 const std::array<LeakFieldInfo, kLeakFieldCount>& leakFields();

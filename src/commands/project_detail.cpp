@@ -171,22 +171,6 @@ std::vector<std::shared_ptr<Leak>> leaksWithUnsavedEdits(
     return unsaved;
 }
 
-RepairTotals repairTotals(const std::vector<std::shared_ptr<Leak>>& leaks, const RepairState& repairs)
-{
-    RepairTotals totals;
-    for (const auto& leak : leaks) {
-        const RepairStatus status = repairs.statusOf(leak->id);
-        ++totals.leaks[static_cast<std::size_t>(status)];
-        if (isFixed(status)) {
-            totals.savedCost += leak->calculate_costs;
-        } else {
-            totals.openLoss += leak->calculate_loss;
-            totals.openCost += leak->calculate_costs;
-        }
-    }
-    return totals;
-}
-
 namespace {
 
 RepairForm storedRepairForm(const Leak& leak, const RepairState& repairs)

@@ -31,14 +31,15 @@ std::string eventId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
-RepairEvent eventOf(const AppStates& states, const LeakRepair& repair, const std::string& note)
+RepairEvent eventOf(
+    const AppStates& states, const LeakRepair& repair, const std::string& note, const QString& author = QString())
 {
     RepairEvent event;
     event.id = eventId();
     event.leak_id = repair.id;
     event.project_id = repair.project_id;
     event.status = repair.status;
-    event.changed_by = historyAuthor(states).toStdString();
+    event.changed_by = (author.isEmpty() ? historyAuthor(states) : author).toStdString();
     event.changed_at = repair.update_at;
     event.note = note;
     return event;
@@ -85,51 +86,9 @@ RepairForm repairFormOf(const LeakRepair* repair)
     return form;
 }
 
-QString repairStatusLabel(RepairStatus status, const AppLocalizations& l10n)
-{
-    switch (status) {
-    case RepairStatus::Open:
-        return l10n.repairOpen();
-    case RepairStatus::Assigned:
-        return l10n.repairAssigned();
-    case RepairStatus::Repaired:
-        return l10n.repairRepaired();
-    case RepairStatus::Verified:
-        return l10n.repairVerified();
-    case RepairStatus::Deferred:
-        return l10n.repairDeferred();
-    }
-    return {};
-}
-
 QString repairFieldLabel(RepairField field, const AppLocalizations& l10n)
 {
     return fieldLabel(repairFields()[fieldIndex(field)], l10n);
-}
-
-std::optional<QDate> readDueDate(const QString& text, const QLocale& locale)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    static const QRegularExpression iso("^\\d{4}-\\d{2}-\\d{2}$");
-    if (iso.match(trimmed).hasMatch()) {
-        const QDate date = QDate::fromString(trimmed, Qt::ISODate);
-        return date.isValid() ? std::optional(date) : std::nullopt;
-    }
-    // The system's own short form ("15.01.2026" in Germany), with the year in full or short.
-    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    QString fullYear = shortFormat;
-    if (!fullYear.contains("yyyy"))
-        fullYear.replace("yy", "yyyy");
-    for (const QString& format : { fullYear, shortFormat }) {
-        QDate date = locale.toDate(trimmed, format);
-        if (date.isValid() && format != fullYear && date.year() < 1950)
-            date = date.addYears(100);
-        if (date.isValid())
-            return date;
-    }
-    return std::nullopt;
 }
 
 QString checkRepairField(RepairField field, const QString& text, const AppLocalizations& l10n)
@@ -235,7 +194,7 @@ Json editedRepairColumns(
 } // namespace
 
 SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const Leak& leak,
-    const RepairForm& form, bool quiet, const FormStarts<kRepairFieldCount>* began)
+    const RepairForm& form, bool quiet, const FormStarts<kRepairFieldCount>* began, const QString& author)
 {
     SaveRepairResult result;
     if (!checkForm(repairFields(), form, result,
@@ -252,7 +211,7 @@ SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocali
         transaction.emplace(states.data.db().database());
         holdLeak(states, leak.id, leak.project_id);
         states.repairState.saveRepairNoNotify(
-            repair, eventOf(states, *repair, repair->note), began && stored ? &edited : nullptr);
+            repair, eventOf(states, *repair, repair->note, author), began && stored ? &edited : nullptr);
         transaction->commit();
     } catch (const ConflictError& conflict) {
         undo(states, transaction);

@@ -17,31 +17,23 @@
 #include "models/leak.h"
 #include "models/leak_repair.h"
 #include "models/project.h"
+#include "rules/repair_status.h"
 
 class AppLocalizations;
 class Dialogs;
 struct AppStates;
 
-// The repair of a leak as the project screen's repair row and `quor repair` edit it.
-
-enum class RepairField { Status, Assignee, DueDate, Note, Cost };
-inline constexpr int kRepairFieldCount = 5;
+// The repair of a leak as the project screen's repair row and `quor repair` edit it (its fields:
+// rules/form.h).
 
 using RepairFieldInfo = FieldInfo<RepairField, LeakRepair>;
 const std::array<RepairFieldInfo, kRepairFieldCount>& repairFields();
 
-// The texts of the five fields, indexed like RepairField; the status as its stored text.
-using RepairForm = FormTexts<kRepairFieldCount>;
 // What a leak's repair holds, or an open repair when it has none.
 RepairForm repairFormOf(const LeakRepair* repair);
 
-// Each status's name in the current language, for menus and summaries.
-QString repairStatusLabel(RepairStatus status, const AppLocalizations& l10n);
 QString repairFieldLabel(RepairField field, const AppLocalizations& l10n);
 // The message for a field that fails its check, naming the value; empty when it passes.
-// A due date typed as YYYY-MM-DD or in the short form of `locale` ("15.01.2026"); nothing for
-// another text or a day the calendar lacks.
-std::optional<QDate> readDueDate(const QString& text, const QLocale& locale = QLocale::system());
 QString checkRepairField(RepairField field, const QString& text, const AppLocalizations& l10n);
 
 // Who changes a repair: the name the user is logged in with on this machine.
@@ -60,9 +52,11 @@ struct SaveRepairResult : FormResult<kRepairFieldCount> {
 // and nothing changed. `quiet` leaves out the "Done" (the command line prints nothing on success).
 // On a server, `began` (the text each field showed when the user began to edit it) limits the
 // check against other workstations' changes to the fields the user changed; a field another
-// workstation changed too is refused with the dialog that offers to reload.
+// workstation changed too is refused with the dialog that offers to reload. `author`, when given,
+// is the history's "who" instead of this workstation's user (a paired phone's name).
 SaveRepairResult saveRepair(AppStates& states, Dialogs& dialogs, const AppLocalizations& l10n, const Leak& leak,
-    const RepairForm& form, bool quiet = false, const FormStarts<kRepairFieldCount>* began = nullptr);
+    const RepairForm& form, bool quiet = false, const FormStarts<kRepairFieldCount>* began = nullptr,
+    const QString& author = QString());
 
 // One change of a leak's repair as it is shown: when (local time), the status in the user's
 // language, who, and the note given with it.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "commands/outcome.h"
-#include "commands/survey_comparison.h"
 #include "models/project.h"
+#include "rules/survey_comparison.h"
 
 class AppLocalizations;
 class Dialogs;

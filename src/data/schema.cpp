@@ -7,6 +7,7 @@
 #include "data/media_store.h"
 #include "data/table.h"
 #include "models/customer.h"
+#include "models/field_device.h"
 #include "models/leak.h"
 #include "models/leak_repair.h"
 #include "models/project.h"
@@ -67,6 +68,14 @@ const std::vector<std::function<void(Database&)>>& migrations()
         [](Database& db) {
             if (db.keepsMedia())
                 MediaStore::addContentHashes(db);
+        },
+        // 4: the phones paired with the field page, the pairing links not yet used, and the changes
+        // the phones sent; the settings the team shares (the field page's address).
+        [](Database& db) {
+            db.exec(Table<FieldDevice>::createStatementFor(db));
+            db.exec(Table<FieldPairing>::createStatementFor(db));
+            db.exec(Table<FieldChange>::createStatementFor(db));
+            db.exec(Table<AppSetting>::createStatementFor(db));
         },
     };
     return list;

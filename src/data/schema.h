@@ -10,12 +10,12 @@ class Database;
 //
 // The five tables of the survey data keep their first CREATE text: other programs and older
 // copies of the application read them. What the application keeps beyond them (the repair of each
-// leak, its history, the energy figures of each project) lives in tables of its own, added by numbered migrations; the
-// file's `PRAGMA user_version` says how many have run.
+// leak, its history, the energy figures of each project, the phones paired with the field page) lives in tables of its
+// own, added by numbered migrations; the file's `PRAGMA user_version` says how many have run.
 namespace Schema {
 
 // The version this program writes: the number of migrations it knows.
-inline constexpr int kVersion = 3;
+inline constexpr int kVersion = 4;
 
 // The statements that create the five survey tables, in creation order, as the local file has them.
 const std::vector<std::string>& createTableStatements();

@@ -11,9 +11,9 @@
 
 #include <xlsxwriter.h>
 
-#include "commands/energy.h"
-#include "commands/repair_commands.h"
 #include "l10n/app_localizations.h"
+#include "rules/energy_figures.h"
+#include "rules/repair_status.h"
 #include "utils/leak_format.h"
 #include "utils/number_format.h"
 

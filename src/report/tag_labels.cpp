@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <QFileInfo>
+#include <QUrl>
 
 #include <qrencode.h>
 
@@ -48,7 +49,7 @@ BlockPtr tagLine(const std::string& tag, const Sheet& sheet)
 BlockPtr labelOf(const TagLabelInputs& in, const Sheet& sheet, const Leak& leak)
 {
     const TagLabelTexts& t = in.texts;
-    const std::string code = codeText(in.project.id, leak.id);
+    const std::string code = codeText(in.project.id, leak.id, in.publicUrl);
     ModuleSquare square = qrCode(code);
     square.side = sheet.codeSide;
     square.alt = code;
@@ -108,9 +109,16 @@ Sheet sheetOf(Paper paper)
     return s;
 }
 
-std::string codeText(const std::string& projectId, const std::string& leakId)
+std::string codeText(const std::string& projectId, const std::string& leakId, const std::string& publicUrl)
 {
-    return "QUOR:" + projectId + ":" + leakId;
+    if (publicUrl.empty())
+        return "QUOR:" + projectId + ":" + leakId;
+    std::string base = publicUrl;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    const auto segment
+        = [](const std::string& id) { return QUrl::toPercentEncoding(QString::fromStdString(id)).toStdString(); };
+    return base + "/l/" + segment(projectId) + "/" + segment(leakId);
 }
 
 ModuleSquare qrCode(const std::string& text)

@@ -34,6 +34,8 @@ struct TagLabelInputs {
     // Positions left blank before the first label: those already used on a partly used sheet.
     int skip = 0;
     ReportAccessTexts access;
+    // The field page's public address ("https://quor.plant.example"); empty: no field page.
+    std::string publicUrl;
 };
 
 namespace TagLabels {
@@ -62,8 +64,10 @@ struct Sheet {
 inline constexpr double kMinTagSize = 9;
 Sheet sheetOf(Paper paper);
 
-// What a leak's QR code holds: "QUOR:<project id>:<leak id>".
-std::string codeText(const std::string& projectId, const std::string& leakId);
+// What a leak's QR code holds: with the field page's public address, the leak's page there
+// ("<address>/l/<project id>/<leak id>", which a phone's camera opens), else
+// "QUOR:<project id>:<leak id>".
+std::string codeText(const std::string& projectId, const std::string& leakId, const std::string& publicUrl = {});
 
 // The modules of the QR code of `text` at error correction level M, row by row; throws
 // std::runtime_error when it cannot be made (a text too long for any code).

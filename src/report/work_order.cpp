@@ -4,9 +4,9 @@
 
 #include <QFileInfo>
 
-#include "commands/energy.h"
 #include "l10n/app_localizations.h"
 #include "report/report_images.h"
+#include "rules/energy_figures.h"
 #include "utils/leak_format.h"
 #include "utils/log.h"
 #include "utils/number_format.h"

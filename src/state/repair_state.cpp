@@ -6,12 +6,6 @@ void RepairState::loadRepairs()
     notifyListeners();
 }
 
-RepairStatus RepairState::statusOf(const std::string& leakId) const
-{
-    const Ptr repair = findById(leakId);
-    return repair ? repair->repairStatus() : RepairStatus::Open;
-}
-
 void RepairState::saveRepairNoNotify(Ptr repair, RepairEvent change, const Json* edited)
 {
     if (findById(repair->id)) {

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "models/leak_repair.h"
+#include "rules/repair_status.h"
 #include "state/record_state.h"
 
 // The repairs of the leaks, with the history of their changes. Only leaks whose repair was ever
 // set have a record; every other leak is open.
-class RepairState : public RecordState<LeakRepair> {
+class RepairState : public RecordState<LeakRepair>, public RepairLookup {
     Q_OBJECT
 public:
     explicit RepairState(DBManager& db, QObject* parent = nullptr)
@@ -19,8 +20,7 @@ public:
     }
 
     void loadRepairs();
-    Ptr findRepairByLeakID(const std::string& leakId) const { return findById(leakId); }
-    RepairStatus statusOf(const std::string& leakId) const;
+    Ptr findRepairByLeakID(const std::string& leakId) const override { return findById(leakId); }
 
     using RecordState::reloadRecord;
 

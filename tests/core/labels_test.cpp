@@ -392,3 +392,21 @@ TEST(LabelsCommand, CommandLine)
         EXPECT_FALSE(QFileInfo::exists(target));
     }
 }
+
+TEST(TagLabels, CodesOpenTheFieldPageWhenItHasAnAddress)
+{
+    const struct {
+        const char* address;
+        const char* project;
+        const char* leak;
+        const char* expected;
+    } cases[] = {
+        { "", "P1", "L1", "QUOR:P1:L1" },
+        { "https://quor.plant.example", "P1", "L1", "https://quor.plant.example/l/P1/L1" },
+        { "http://10.0.0.5:8765//", "1652345678", "L3_P1", "http://10.0.0.5:8765/l/1652345678/L3_P1" },
+        // An id that is not URL-safe cannot lead elsewhere on the server.
+        { "https://q.example", "P 1", "../x", "https://q.example/l/P%201/..%2Fx" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TagLabels::codeText(c.project, c.leak, c.address), c.expected) << c.address;
+}

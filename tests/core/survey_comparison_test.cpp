@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands/survey_comparison.h"
 #include "fixtures.h"
+#include "rules/survey_comparison.h"
 #include "utils/units.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include "commands/repair_commands.h"
 #include "detail_screen.h"
 #include "fixtures.h"
-#include "my_app/widget_dialogs.h"
-#include "pages/project_detail/media/photo_viewer.h"
-#include "pages/project_detail/repair_row.h"
 #include "test_application.h"
+#include "ui/frame/widget_dialogs.h"
+#include "ui/pages/project_detail/media/photo_viewer.h"
+#include "ui/pages/project_detail/repair_row.h"
 #include "ui_support.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <QScrollBar>
 
 #include "fixtures.h"
-#include "pages/project/project_page.h"
-#include "pages/project/project_table_model.h"
-#include "pages/project_detail/leak_list_view.h"
-#include "pages/project_detail/leak_panel.h"
-#include "pages/project_detail/project_detail_page.h"
+#include "ui/pages/project/project_page.h"
+#include "ui/pages/project/project_table_model.h"
+#include "ui/pages/project_detail/leak_list_view.h"
+#include "ui/pages/project_detail/leak_panel.h"
+#include "ui/pages/project_detail/project_detail_page.h"
 #include "ui_support.h"
 
 // The window with project P1 (and `leaks` leaks L1, L2, ...) opened from the list.

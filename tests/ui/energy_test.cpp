@@ -5,8 +5,8 @@
 
 #include "commands/energy.h"
 #include "detail_screen.h"
-#include "my_scaffold/side_bar.h"
-#include "pages/project_detail/energy_panel.h"
+#include "ui/frame/side_bar.h"
+#include "ui/pages/project_detail/energy_panel.h"
 #include "ui_support.h"
 
 namespace {

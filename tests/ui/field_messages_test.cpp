@@ -8,11 +8,11 @@
 #include <QPushButton>
 
 #include "detail_screen.h"
-#include "pages/form_field.h"
-#include "pages/project_detail/customer_panel.h"
-#include "pages/project_detail/energy_panel.h"
-#include "pages/project_detail/repair_row.h"
-#include "pages/project_detail/settings_panel.h"
+#include "ui/pages/form_field.h"
+#include "ui/pages/project_detail/customer_panel.h"
+#include "ui/pages/project_detail/energy_panel.h"
+#include "ui/pages/project_detail/repair_row.h"
+#include "ui/pages/project_detail/settings_panel.h"
 
 namespace {
 

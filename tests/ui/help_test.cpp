@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "pages/help/help_page.h"
+#include "ui/pages/help/help_page.h"
 #include "ui_support.h"
 
 namespace {

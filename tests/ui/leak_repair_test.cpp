@@ -16,12 +16,12 @@
 #include "commands/project_detail.h"
 #include "commands/repair_commands.h"
 #include "detail_screen.h"
-#include "my_app/theme.h"
-#include "pages/choice_field.h"
-#include "pages/project_detail/document_dialogs.h"
-#include "pages/project_detail/repair_history_dialog.h"
-#include "pages/project_detail/repair_row.h"
 #include "test_files.h"
+#include "ui/frame/theme.h"
+#include "ui/pages/choice_field.h"
+#include "ui/pages/project_detail/document_dialogs.h"
+#include "ui/pages/project_detail/repair_history_dialog.h"
+#include "ui/pages/project_detail/repair_row.h"
 #include "ui_support.h"
 
 namespace {

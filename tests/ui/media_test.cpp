@@ -18,10 +18,10 @@
 #include <QThread>
 #include <QToolButton>
 
-#include "my_app/theme.h"
-#include "pages/project_detail/media/memo_button.h"
-#include "pages/project_detail/media/photo_viewer.h"
-#include "pages/project_detail/media/thumbnail_cache.h"
+#include "ui/frame/theme.h"
+#include "ui/pages/project_detail/media/memo_button.h"
+#include "ui/pages/project_detail/media/photo_viewer.h"
+#include "ui/pages/project_detail/media/thumbnail_cache.h"
 #include "ui_support.h"
 #include "utils/assets.h"
 

@@ -10,10 +10,10 @@
 #include <QToolTip>
 
 #include "export_folder.h"
-#include "pages/project/frozen_column_table_view.h"
-#include "pages/project/project_page.h"
-#include "pages/project/project_row_delegate.h"
-#include "pages/project/project_table_model.h"
+#include "ui/pages/project/frozen_column_table_view.h"
+#include "ui/pages/project/project_page.h"
+#include "ui/pages/project/project_row_delegate.h"
+#include "ui/pages/project/project_table_model.h"
 #include "ui_support.h"
 
 namespace {

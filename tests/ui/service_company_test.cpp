@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "pages/service_company/service_company_page.h"
 #include "test_files.h"
+#include "ui/pages/service_company/service_company_page.h"
 #include "ui_support.h"
 
 namespace {

@@ -16,11 +16,11 @@
 
 #include "fixtures.h"
 #include "l10n/app_localizations.h"
-#include "my_app/theme.h"
-#include "my_app/widget_dialogs.h"
-#include "my_scaffold/my_scaffold.h"
-#include "my_scaffold/side_bar.h"
-#include "pages/project/project_page.h"
+#include "ui/frame/my_scaffold.h"
+#include "ui/frame/side_bar.h"
+#include "ui/frame/theme.h"
+#include "ui/frame/widget_dialogs.h"
+#include "ui/pages/project/project_page.h"
 #include "ui_support.h"
 
 TEST(Routes, LookupByExactPathOnly)

@@ -3,8 +3,8 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "my_app/widget_dialogs.h"
 #include "shots.h"
+#include "ui/frame/widget_dialogs.h"
 #include "ui_support.h"
 
 // The screen's top-left 1024x768, where the window and its dialogs are, once they have painted.

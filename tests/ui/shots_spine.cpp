@@ -12,12 +12,12 @@
 
 #include "commands/report_command.h"
 #include "fixtures.h"
-#include "my_app/widget_dialogs.h"
-#include "my_scaffold/side_bar.h"
-#include "pages/project/frozen_column_table_view.h"
-#include "pages/project/project_page.h"
-#include "pages/project/project_table_model.h"
 #include "shots.h"
+#include "ui/frame/side_bar.h"
+#include "ui/frame/widget_dialogs.h"
+#include "ui/pages/project/frozen_column_table_view.h"
+#include "ui/pages/project/project_page.h"
+#include "ui/pages/project/project_table_model.h"
 #include "ui_support.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "commands/repair_commands.h"
 #include "detail_screen.h"
-#include "pages/choice_field.h"
-#include "pages/project_detail/compare_dialog.h"
+#include "ui/pages/choice_field.h"
+#include "ui/pages/project_detail/compare_dialog.h"
 
 namespace {
 

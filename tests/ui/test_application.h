@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "my_app/theme.h"
+#include "ui/frame/theme.h"
 
 // Headless unless a display is asked for explicitly (QT_QPA_PLATFORM=xcb).
 inline void useOffscreenUnlessAsked()

@@ -11,12 +11,12 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "my_app/my_app.h"
-#include "my_app/navigator.h"
-#include "my_app/page.h"
-#include "my_scaffold/my_scaffold.h"
 #include "scripted_dialogs.h"
 #include "temp_data_dir.h"
+#include "ui/frame/my_app.h"
+#include "ui/frame/my_scaffold.h"
+#include "ui/frame/navigator.h"
+#include "ui/frame/page.h"
 
 // Processes events until `done` holds or the time is up.
 inline bool waitUntil(const std::function<bool()>& done, int ms = 3000)

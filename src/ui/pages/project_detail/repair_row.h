@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "commands/repair_commands.h"
+#include "ui/frame/app_context.h"
+
+class ChoiceField;
+class FormField;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QTimer;
+class RepairHistoryDialog;
+struct ProjectDetailState;
+
+// The repair of one leak, under the leak's panel: its status, assignee, due date, note and cost,
+// and "Save repair", which saves them on their own. Like the panel it is bound to one leak at a
+// time and keeps nothing of its own: what is typed and the messages of a failed save live in the
+// screen's state by leak id.
+class RepairRow : public QWidget {
+    Q_OBJECT
+public:
+    RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* parent = nullptr);
+
+    void bind(const std::shared_ptr<Leak>& leak);
+    // One row, or two when the panel is narrow.
+    void setWide(bool wide);
+    void retranslate();
+    // What the row shows now.
+    RepairForm shownForm() const;
+    // Saves the row (the button, or Enter in one of its text fields); a save that went through is
+    // confirmed under the button, not by a dialog that would stop the crew at every leak.
+    void save();
+    // The keyboard goes to the first text field with a message, in the row's order; gives whether
+    // one had.
+    bool focusFirstMessage();
+    // How long "Saved" stays under the button unless the row is edited again first.
+    static constexpr int kSavedShownMs = 4000;
+    // "History…": the leak's status changes in a dialog of their own.
+    RepairHistoryDialog* showHistory();
+
+    // The height the row needs at `width` with the longest messages its checks can give in the
+    // current language: every panel of the list has one height, so the room is kept free below
+    // the fields.
+    int heightWithMessages(int width);
+    void setReservedHeight(int height) { setMinimumHeight(height); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showMessages(const RepairForm& messages);
+    // The fields' messages, in the row's order, in the area under the row.
+    void showMessageList();
+    void relayout();
+    void nameHistoryButton();
+    void showSaved(const std::string& leakId);
+    void hideSaved();
+
+    AppContext& m_ctx;
+    ProjectDetailState& m_detail;
+    std::shared_ptr<Leak> m_leak;
+    bool m_binding = false;
+    bool m_wide = true;
+
+    QGridLayout* m_grid = nullptr;
+    ChoiceField* m_status = nullptr;
+    // The text fields, by field; none for the status, which is a menu.
+    std::array<FormField*, kRepairFieldCount> m_fields {};
+    QWidget* m_saveBox = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_history = nullptr;
+    QLabel* m_messages = nullptr;
+    // "Saved": it belongs to the leak just saved, so a panel reused for another leak drops it.
+    QLabel* m_saved = nullptr;
+    QTimer* m_savedTimer = nullptr;
+    std::string m_savedLeakId;
+    // The control a screen reader was told of the save on; its description goes with "Saved".
+    QPointer<QWidget> m_announcedOn;
+};
