@@ -24,6 +24,9 @@ APT_PACKAGES=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libcairo2-dev libpango1.0-dev fontconfig
   libgtest-dev libgmock-dev libpoppler-qt6-dev poppler-utils qpdf xvfb xauth imagemagick dpkg-dev
   libqrencode-dev zbar-tools libxlsxwriter-dev python3-openpyxl libreoffice-calc libpq-dev libssl-dev postgresql
+  # `quor serve`: the HTTP library (with TLS through GnuTLS), the openssl program that makes the
+  # TLS test's certificate, and a headless browser with its driver for the field page's tests.
+  libmicrohttpd-dev openssl chromium chromium-driver python3-selenium
   locales clang-format fonts-symbola
   # The accessibility walk (tests/ui/accessibility_walk.sh): the accessibility bus, a private
   # session bus, and the walker's Python bindings.

@@ -4,14 +4,14 @@
 # tests/data/fuzz/<target>/. A fault found is written there as crash-*, timeout-* or leak-*: fix
 # it and keep the file, the core tests replay every file of that folder in each build.
 #
-#   scripts/fuzz.sh [minutes (10)] [import|report ...]
+#   scripts/fuzz.sh [minutes (10)] [import|report|http ...]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 minutes=${1:-10}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(import report)
+[ ${#targets[@]} -gt 0 ] || targets=(import report http)
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 cd "$root"

@@ -20,6 +20,7 @@
 
 #include "cli/console_dialogs.h"
 #include "commands/delete_project.h"
+#include "commands/document_output.h"
 #include "commands/energy.h"
 #include "commands/export_command.h"
 #include "commands/field_devices.h"
@@ -28,7 +29,6 @@
 #include "commands/list_command.h"
 #include "commands/migrate_command.h"
 #include "commands/output_file.h"
-#include "commands/pdf_output.h"
 #include "commands/project_detail.h"
 #include "commands/project_settings.h"
 #include "commands/repair_commands.h"
@@ -132,22 +132,54 @@ const AppLocalizations& localizationsFor(const QString& language)
     return lookupAppLocalizations(resolveLocale(std::nullopt, systemPreferredLocales()));
 }
 
-// Whether an option's text would go into its field in the window as it is: no longer than the
-// field lets one type, digits only where the field takes only digits. The window never cuts what
-// the user gave, and neither does the command line: when it does not fit, "<field>: <message>".
-template <typename Field, typename Record>
-bool fitsField(
-    const FieldInfo<Field, Record>& info, const QString& text, const QString& label, const AppLocalizations& t)
+// The options a form's fields are set with (FieldInfo::option), for a verb's table.
+template <typename Field, typename Record, std::size_t N>
+QStringList fieldOptions(const std::array<FieldInfo<Field, Record>, N>& fields)
 {
-    QString message;
-    if (text.size() > info.maxLength)
-        message = t.tooLong().arg(info.maxLength);
-    else if (info.digitsOnly && text.contains(QRegularExpression("[^0-9]")))
-        message = t.digitsOnly().trimmed();
-    if (message.isEmpty())
-        return true;
-    std::cerr << label.toStdString() << ": " << message.toStdString() << std::endl;
-    return false;
+    QStringList options;
+    for (const FieldInfo<Field, Record>& info : fields) {
+        if (info.option)
+            options << info.option;
+    }
+    return options;
+}
+
+// The fields' options that were given go into `form`: what is not given stays as it was. An
+// option's text must go into its field in the window as it is, no longer than the field lets one
+// type and digits only where it takes only digits: the window never cuts what the user gave, and
+// neither does the command line. False after "<label>: <message>", `label(field)` being the
+// field's label on its panel.
+template <typename Field, typename Record, std::size_t N, typename Label>
+bool takeFieldOptions(const VerbArguments& args, const std::array<FieldInfo<Field, Record>, N>& fields,
+    FormTexts<N>& form, const Label& label, const AppLocalizations& t)
+{
+    for (const FieldInfo<Field, Record>& info : fields) {
+        if (!info.option || !args.values.count(info.option))
+            continue;
+        const QString text = args.value(info.option);
+        if (const QString message = fieldLimitMessage(info, text, t); !message.isEmpty()) {
+            std::cerr << label(info.field).toStdString() << ": " << message.toStdString() << std::endl;
+            return false;
+        }
+        form[fieldIndex(info.field)] = text;
+    }
+    return true;
+}
+
+// The messages of a save's checks, the panel's own, one line each in the fields' order: after
+// `name(field)`, or after "quor" where that is empty (a message that names its field itself).
+template <typename Field, typename Record, std::size_t N, typename Name>
+void sayCheckMessages(
+    const std::array<FieldInfo<Field, Record>, N>& fields, const FormTexts<N>& messages, const Name& name)
+{
+    for (const FieldInfo<Field, Record>& info : fields) {
+        const QString& message = messages[fieldIndex(info.field)];
+        if (message.isEmpty())
+            continue;
+        const QString named = name(info.field);
+        std::cerr << (named.isEmpty() ? std::string("quor") : named.toStdString()) << ": " << message.toStdString()
+                  << std::endl;
+    }
 }
 
 int runList(AppStates& states, const VerbArguments&)
@@ -337,26 +369,14 @@ int runSetProject(AppStates& states, const VerbArguments& args)
         else
             choosePressureUnit(detail, unit.toStdString());
     }
-    const std::pair<const char*, SettingsField> options[] = { { "--name", SettingsField::Name },
-        { "--note", SettingsField::Note }, { "--currency", SettingsField::Currency }, { "--cost", SettingsField::Cost },
-        { "--hours", SettingsField::Hours } };
     const std::string volume = shownVolumeUnit(detail, *project);
-    for (const auto& [option, field] : options) {
-        if (!args.values.count(option))
-            continue;
-        if (!fitsField(settingsField(field), args.value(option), settingsFieldLabel(field, t, volume), t))
-            return 1;
-        form[fieldIndex(field)] = args.value(option);
-    }
+    const auto label = [&](SettingsField field) { return settingsFieldLabel(field, t, volume); };
+    if (!takeFieldOptions(args, settingsFields(), form, label, t))
+        return 1;
     ConsoleDialogs dialogs;
     const auto leaks = states.leakState.leaksOfProject(project->id);
     const SaveSettingsResult result = saveProjectSettings(states, dialogs, t, detail, project, leaks, form);
-    for (const SettingsFieldInfo& info : settingsFields()) {
-        const QString& message = result.checkMessages[fieldIndex(info.field)];
-        if (!message.isEmpty())
-            std::cerr << settingsFieldLabel(info.field, t, volume).toStdString() << ": " << message.toStdString()
-                      << std::endl;
-    }
+    sayCheckMessages(settingsFields(), result.checkMessages, label);
     return exitCodeOf(result.outcome);
 }
 
@@ -396,24 +416,12 @@ int runRepair(AppStates& states, const VerbArguments& args)
     const AppLocalizations& t = localizationsFor(args.value("--lang"));
     // What is not given stays as stored.
     RepairForm form = repairFormOf(states.repairState.findRepairByLeakID(id).get());
-    const std::pair<const char*, RepairField> options[]
-        = { { "--status", RepairField::Status }, { "--assignee", RepairField::Assignee },
-              { "--due", RepairField::DueDate }, { "--note", RepairField::Note }, { "--cost", RepairField::Cost } };
-    for (const auto& [option, field] : options) {
-        if (!args.values.count(option))
-            continue;
-        if (!fitsField(repairFields()[fieldIndex(field)], args.value(option), repairFieldLabel(field, t), t))
-            return 1;
-        form[fieldIndex(field)] = args.value(option);
-    }
+    const auto label = [&t](RepairField field) { return repairFieldLabel(field, t); };
+    if (!takeFieldOptions(args, repairFields(), form, label, t))
+        return 1;
     ConsoleDialogs dialogs;
     const SaveRepairResult result = saveRepair(states, dialogs, t, *leak, form, true);
-    for (int i = 0; i < kRepairFieldCount; ++i) {
-        const QString& message = result.checkMessages[static_cast<std::size_t>(i)];
-        if (!message.isEmpty())
-            std::cerr << repairFieldLabel(static_cast<RepairField>(i), t).toStdString() << ": " << message.toStdString()
-                      << std::endl;
-    }
+    sayCheckMessages(repairFields(), result.checkMessages, label);
     return exitCodeOf(result.outcome);
 }
 
@@ -426,23 +434,13 @@ int runSetEnergy(AppStates& states, const VerbArguments& args)
     const bool metric = states.unitSystemState.isMetricSystem();
     // What is not given stays as stored; the specific power is in the unit system's unit.
     EnergyForm form = energyFormOf(states.energyState.energyOf(project->id), metric);
-    const std::pair<const char*, EnergyField> options[] = { { "--specific-power", EnergyField::SpecificPower },
-        { "--emission-factor", EnergyField::EmissionFactor }, { "--energy-price", EnergyField::Price } };
-    for (const auto& [option, field] : options) {
-        if (!args.values.count(option))
-            continue;
-        const EnergyFieldInfo& info = energyFields()[fieldIndex(field)];
-        if (!fitsField(info, args.value(option), (t.*info.label)(), t))
-            return 1;
-        form[fieldIndex(field)] = args.value(option);
-    }
+    const auto label = [&](EnergyField field) { return energyFieldLabel(field, t, metric, project->currency_unit); };
+    if (!takeFieldOptions(args, energyFields(), form, label, t))
+        return 1;
     ConsoleDialogs dialogs;
     const SaveEnergyResult result = saveEnergy(states, dialogs, t, project->id, form, metric, true);
-    for (const EnergyFieldInfo& info : energyFields()) {
-        const QString& message = result.checkMessages[fieldIndex(info.field)];
-        if (!message.isEmpty())
-            std::cerr << "quor: " << message.toStdString() << std::endl;
-    }
+    // The energy checks name the value refused in their messages.
+    sayCheckMessages(energyFields(), result.checkMessages, [](EnergyField) { return QString(); });
     return exitCodeOf(result.outcome);
 }
 
@@ -668,6 +666,12 @@ int runLabels(AppStates& states, const VerbArguments& args)
         request.skip = skip;
     }
     request.cutMarks = args.flags.count("--cut-marks") > 0;
+    if (args.values.count("--public-url")) {
+        const auto address = FieldDevices::addressOf(args.value("--public-url").toStdString());
+        if (!address)
+            return usage("--public-url takes an http or https address with a host and nothing after it");
+        request.publicUrl = *address;
+    }
     request.outputPath = args.value("--out");
     return runWritingCommand([&](Dialogs& dialogs, QString* written) {
         return runGenerateLabels(
@@ -877,14 +881,12 @@ const std::vector<Verb>& verbs()
             "delete a project with its leaks, customer and media" },
         { "show", { "--lang" }, {}, 1, Changes::Never, runShow, "<project-id> [--lang en|de|zh]",
             "a project's settings, totals and leaks" },
-        { "set-project",
-            { "--lang", "--name", "--note", "--currency", "--cost", "--hours", "--flow-unit", "--pressure-unit" }, {},
-            1, Changes::Always, runSetProject,
+        { "set-project", QStringList { "--lang", "--flow-unit", "--pressure-unit" } + fieldOptions(settingsFields()),
+            {}, 1, Changes::Always, runSetProject,
             "<project-id> [--name T] [--note T] [--currency T] [--cost X] [--hours N]\n"
             "[--flow-unit U] [--pressure-unit U] [--lang en|de|zh]",
             "save a project's settings, converting its leaks" },
-        { "set-energy", { "--lang", "--specific-power", "--emission-factor", "--energy-price" }, {}, 1, Changes::Always,
-            runSetEnergy,
+        { "set-energy", QStringList { "--lang" } + fieldOptions(energyFields()), {}, 1, Changes::Always, runSetEnergy,
             "<project-id> [--specific-power X] [--emission-factor Y]\n[--energy-price Z] [--lang en|de|zh]",
             "save a project's energy figures: kW per m3/min (per 100 cfm\n"
             "when imperial), kg CO2 per kWh, price per kWh (\"\": none)" },
@@ -893,8 +895,8 @@ const std::vector<Verb>& verbs()
         { "report", { "--lang", "--out", "--leaks", "--paper" }, {}, 1, Changes::Never, runReport,
             "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--leaks <id>,<id>...]\n[--paper a4|letter]",
             "write a project's PDF report (all leaks unless --leaks)" },
-        { "repair", { "--lang", "--status", "--assignee", "--due", "--note", "--cost" }, {}, 1, Changes::Always,
-            runRepair, "<leak-id> --status S [--assignee T] [--due YYYY-MM-DD] [--note T] [--cost X]",
+        { "repair", QStringList { "--lang" } + fieldOptions(repairFields()), {}, 1, Changes::Always, runRepair,
+            "<leak-id> --status S [--assignee T] [--due YYYY-MM-DD] [--note T] [--cost X]",
             "set a leak's repair status (S: open, assigned, repaired,\n"
             "verified or deferred); its history keeps the change" },
         { "history", { "--lang" }, {}, 1, Changes::Never, runHistory, "<leak-id> [--lang en|de|zh]",
@@ -908,13 +910,15 @@ const std::vector<Verb>& verbs()
             "<project-id> [--out <file.pdf>] [--lang en|de|zh] [--status S,S...]\n[--paper a4|letter]",
             "write a project's PDF work order, costliest leak first\n"
             "(its open and assigned leaks unless --status)" },
-        { "labels", { "--lang", "--out", "--leaks", "--paper", "--skip" }, { "--cut-marks" }, 1, Changes::Never,
-            runLabels,
+        { "labels", { "--lang", "--out", "--leaks", "--paper", "--skip", "--public-url" }, { "--cut-marks" }, 1,
+            Changes::Never, runLabels,
             "<project-id> [--out <file.pdf>] [--lang en|de|zh]\n[--leaks <id>,<id>...] [--cut-marks] "
-            "[--paper a4|letter]\n[--skip N]",
+            "[--paper a4|letter]\n[--skip N] [--public-url <url>]",
             "write sheets of leak labels with QR codes: A4 3 x 8,\n"
             "Letter 3 x 10 (every leak of the project unless\n"
-            "--leaks; --skip: labels used on the first sheet)" },
+            "--leaks; --skip: labels used on the first sheet;\n"
+            "codes open the field page at --public-url or the\n"
+            "address stored by quor serve)" },
         { "export", { "--lang", "--out", "--format", "--delimiter" }, {}, 1, Changes::Never, runExport,
             "<project-id> --format csv|xlsx [--out <file>] [--lang en|de|zh]\n[--delimiter ';']",
             "write a project's leaks as a spreadsheet: CSV, or an Excel\n"

@@ -24,9 +24,9 @@ const std::array<EnergyFieldInfo, kEnergyFieldCount>& energyFields()
     using F = EnergyField;
     using L = AppLocalizations;
     static const std::array<EnergyFieldInfo, kEnergyFieldCount> fields { {
-        { F::SpecificPower, "specific_power", nullptr, &L::specificPower, true, 10, 1 },
-        { F::EmissionFactor, "emission_factor", nullptr, &L::emissionFactor, true, 10, 1 },
-        { F::Price, "energy_price", nullptr, &L::energyPrice, false, 10, 1 },
+        { F::SpecificPower, "specific_power", nullptr, &L::specificPower, true, 10, 1, false, "--specific-power" },
+        { F::EmissionFactor, "emission_factor", nullptr, &L::emissionFactor, true, 10, 1, false, "--emission-factor" },
+        { F::Price, "energy_price", nullptr, &L::energyPrice, false, 10, 1, false, "--energy-price" },
     } };
     return fields;
 }

@@ -1,23 +1,15 @@
 #include "commands/export_command.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "commands/background.h"
 #include "commands/dialogs.h"
-#include "commands/output_file.h"
-#include "commands/pdf_output.h"
-#include "commands/progress_scope.h"
+#include "commands/document_output.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
 #include "report/leak_sheet.h"
@@ -150,76 +142,44 @@ Outcome exportFailed(Dialogs& dialogs, const AppLocalizations& l10n, const std::
 Outcome exportLeaks(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
     const ExportRequest& request, QString* written)
 {
-    QString path;
     LeakSheetInputs inputs;
-    try {
-        path = pdfOutputPath(
-            storage, request.outputPath, exportFileName(*request.project, dayOf(request), request.format));
-        inputs = inputsOf(request, l10n);
-    } catch (const std::exception& e) {
-        return exportFailed(dialogs, l10n, e);
-    }
-    const bool makeFolder = request.outputPath.isEmpty();
-    const int total = static_cast<int>(inputs.leaks.size());
-    try {
-        // The writing thread tells how far it is; the dialog shows it and passes a cancel on.
-        std::atomic<int> done { 0 };
-        std::atomic<bool> stop { false };
-        int shown = -1;
-        const auto showProgress = [&] {
-            const int now = done.load();
-            if (now != shown) {
-                shown = now;
-                dialogs.progressStep(now, total, l10n.exportRowsWritten().arg(now).arg(total));
-            }
-            stop = stop || dialogs.progressCancelled();
-        };
-        showProgress();
-        if (stop)
-            return Outcome::Cancelled;
+    DocumentKind kind;
+    kind.fileName = exportFileName(*request.project, dayOf(request), request.format);
+    kind.outputPath = request.outputPath;
+    kind.prepare = [&] { inputs = inputsOf(request, l10n); };
+    kind.stepText = [&l10n](int done, int total) { return l10n.exportRowsWritten().arg(done).arg(total); };
+    kind.total = static_cast<int>(request.leaks.size());
+    const auto observerOf = [](const DocumentProgress& progress) {
         SheetObserver observer;
-        observer.rows = [&done](int rows, int) { done = rows; };
-        observer.cancelled = [&stop] { return stop.load(); };
-
-        // A file is written beside the old one and put in its place only when complete and not
-        // cancelled; a device, a FIFO or standard output is written straight. A workbook is written
-        // by the library to a path of its own, then put in place or copied.
-        std::optional<OutputFile> file;
-        QString part;
-        runInBackground(
-            [&] {
-                if (makeFolder)
-                    QDir().mkpath(QFileInfo(path).absolutePath());
-                file.emplace(path);
-                if (request.format == SheetFormat::Xlsx) {
-                    part = file->partPath();
-                    LeakSheet::writeXlsx(inputs, QFile::encodeName(part).toStdString(), path.toStdString(), observer);
-                    return;
-                }
-                file->open();
+        observer.rows = progress.step;
+        observer.cancelled = progress.cancelled;
+        return observer;
+    };
+    // A workbook is written by the library to a path of its own; a CSV file is written as bytes.
+    if (request.format == SheetFormat::Xlsx) {
+        kind.writeFile = [&](const QString& part, const QString& shown, const DocumentProgress& progress) {
+            try {
+                LeakSheet::writeXlsx(
+                    inputs, QFile::encodeName(part).toStdString(), shown.toStdString(), observerOf(progress));
+            } catch (const SheetCancelled&) {
+                throw DocumentCancelled {};
+            }
+        };
+    } else {
+        kind.writeBytes = [&](const DocumentSink& sink, const DocumentProgress& progress) {
+            try {
                 LeakSheet::writeCsv(
-                    inputs, request.delimiter,
-                    [&](const std::string& chunk) { file->write(chunk.data(), chunk.size()); }, observer);
-            },
-            showProgress);
-        // A cancel that came after the last row is a cancel all the same: the file is dropped.
-        if (stop)
-            return Outcome::Cancelled;
-        runInBackground([&] {
-            if (!part.isEmpty())
-                file->commitFrom(part);
-            else
-                file->commit();
-        });
-    } catch (const SheetCancelled&) {
-        return Outcome::Cancelled;
-    } catch (const std::exception& e) {
-        return exportFailed(dialogs, l10n, e);
+                    inputs, request.delimiter, [&sink](const std::string& chunk) { sink(chunk.data(), chunk.size()); },
+                    observerOf(progress));
+            } catch (const SheetCancelled&) {
+                throw DocumentCancelled {};
+            }
+        };
     }
-    if (written)
-        *written = path;
-    return offerToOpen(dialogs, l10n, path,
-        l10n.exportLeaksForProject() + ": " + QString::fromStdString(request.project->name), l10n.exportNotOpened());
+    kind.failed = [&l10n](Dialogs& told, const std::exception& e) { return exportFailed(told, l10n, e); };
+    kind.title = l10n.exportLeaksForProject() + ": " + QString::fromStdString(request.project->name);
+    kind.notOpened = l10n.exportNotOpened();
+    return writeDocument(storage, dialogs, l10n, kind, written);
 }
 
 bool chooseExportFile(
@@ -228,7 +188,7 @@ bool chooseExportFile(
     const QStringList filters = { l10n.exportXlsxFilter() + " (*.xlsx)", l10n.exportCsvFilter() + " (*.csv)",
         l10n.exportCsvSemicolonFilter() + " (*.csv)" };
     const QString suggested
-        = pdfOutputPath(storage, QString(), exportFileName(*request.project, dayOf(request), SheetFormat::Xlsx));
+        = documentPath(storage, QString(), exportFileName(*request.project, dayOf(request), SheetFormat::Xlsx));
     const auto target = dialogs.chooseSaveFile(l10n.exportSaveTitle(), suggested, filters, 0);
     if (!target || target->path.isEmpty())
         return false;
@@ -246,7 +206,6 @@ bool chooseExportFile(
 Outcome runExportLeaks(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
     const ExportRequest& request, QString* written)
 {
-    dialogs.cancellableProgressStart(l10n.exportLeaks(), l10n.cancel());
-    ProgressScope progress(dialogs);
-    return exportLeaks(storage, dialogs, l10n, request, written);
+    return underCancellableProgress(
+        dialogs, l10n, l10n.exportLeaks(), [&] { return exportLeaks(storage, dialogs, l10n, request, written); });
 }

@@ -199,26 +199,34 @@ std::string publicUrl(DBManager& db)
     return setting ? setting->value : std::string();
 }
 
-bool setPublicUrl(DBManager& db, const std::string& url)
+std::optional<std::string> addressOf(const std::string& url)
 {
     const QString text = QString::fromStdString(url).trimmed();
-    Table<AppSetting> settings(db);
-    const auto stored = settings.getById(AppSetting::kFieldPublicUrl);
-    if (text.isEmpty()) {
-        if (stored)
-            settings.remove(*stored);
-        return true;
-    }
     const QUrl parsed(text, QUrl::StrictMode);
     const QString path = parsed.path();
     if (!parsed.isValid() || (parsed.scheme() != "http" && parsed.scheme() != "https") || parsed.host().isEmpty()
         || !(path.isEmpty() || path == "/") || parsed.hasQuery() || parsed.hasFragment()
         || !parsed.userInfo().isEmpty())
-        return false;
+        return std::nullopt;
     QString address = parsed.toString();
     while (address.endsWith('/'))
         address.chop(1);
-    AppSetting setting { AppSetting::kFieldPublicUrl, address.toStdString() };
+    return address.toStdString();
+}
+
+bool setPublicUrl(DBManager& db, const std::string& url)
+{
+    Table<AppSetting> settings(db);
+    const auto stored = settings.getById(AppSetting::kFieldPublicUrl);
+    if (QString::fromStdString(url).trimmed().isEmpty()) {
+        if (stored)
+            settings.remove(*stored);
+        return true;
+    }
+    const std::optional<std::string> address = addressOf(url);
+    if (!address)
+        return false;
+    const AppSetting setting { AppSetting::kFieldPublicUrl, *address };
     if (stored)
         settings.update(setting);
     else

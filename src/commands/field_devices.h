@@ -71,6 +71,8 @@ std::string publicUrl(DBManager& db);
 // Stores it ("" clears it). Gives false, storing nothing, for a text that is no http or https
 // address with a host (a path, a query or a fragment are no part of it either).
 bool setPublicUrl(DBManager& db, const std::string& url);
+// The address as stored (no trailing slash), or none for a text that is no such address.
+std::optional<std::string> addressOf(const std::string& url);
 
 // The hex SHA-256 of a text, as codes and tokens are stored.
 std::string hashOf(const std::string& secret);

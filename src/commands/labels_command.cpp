@@ -1,13 +1,14 @@
 #include "commands/labels_command.h"
 
 #include "commands/dialogs.h"
-#include "commands/pdf_output.h"
-#include "commands/progress_scope.h"
+#include "commands/document_output.h"
+#include "commands/field_devices.h"
 #include "commands/service_company_commands.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
 #include "report/tag_labels.h"
 #include "state/app_states.h"
+#include "utils/log.h"
 
 LabelsRequest labelsRequest(const AppStates& states, const std::shared_ptr<Project>& project)
 {
@@ -16,6 +17,12 @@ LabelsRequest labelsRequest(const AppStates& states, const std::shared_ptr<Proje
     request.leaks = states.leakState.leaksOfProject(project->id);
     request.company = states.serviceCompanyState.findServiceCompanyByID(kServiceCompanyId);
     request.paper = chosenPaper(states.data);
+    try {
+        request.publicUrl = FieldDevices::publicUrl(states.data.db());
+    } catch (const std::exception& e) {
+        // The sheets are still worth printing: their codes then hold the ids.
+        Log::line(std::string("Field page address unreadable: ") + e.what());
+    }
     return request;
 }
 
@@ -39,6 +46,7 @@ TagLabelInputs inputsOf(const LabelsRequest& request, const AppLocalizations& l1
         in.author = request.company->name;
     in.cutMarks = request.cutMarks;
     in.paper = request.paper;
+    in.publicUrl = request.publicUrl;
     in.skip = request.skip;
     in.access = reportAccessTexts(l10n);
     return in;
@@ -49,33 +57,25 @@ TagLabelInputs inputsOf(const LabelsRequest& request, const AppLocalizations& l1
 Outcome generateLabels(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
     const LabelsRequest& request, QString* written)
 {
-    QString path;
     TagLabelInputs inputs;
     ReportAssets assets;
-    try {
-        const QDate day = request.date.isValid() ? request.date : QDate::currentDate();
-        path = pdfOutputPath(storage, request.outputPath, labelsFileName(*request.project, day));
+    DocumentKind kind = pdfDocument(l10n, [&](const DocumentSink& sink, const pdf::WriteObserver& observer) {
+        TagLabels::generate(inputs, assets, sink, observer);
+    });
+    kind.fileName = labelsFileName(*request.project, request.date.isValid() ? request.date : QDate::currentDate());
+    kind.outputPath = request.outputPath;
+    kind.prepare = [&] {
         inputs = inputsOf(request, l10n);
         assets = ReportAssets::packaged();
-    } catch (const std::exception& e) {
-        return pdfGenerateFailed(dialogs, l10n, e);
-    }
-    const Outcome outcome = writePdfFile(dialogs, l10n, path, request.outputPath.isEmpty(),
-        [&](const PdfSink& sink, const pdf::WriteObserver& observer) {
-            TagLabels::generate(inputs, assets, sink, observer);
-        });
-    if (outcome != Outcome::Done)
-        return outcome;
-    if (written)
-        *written = path;
-    return offerToOpen(dialogs, l10n, path,
-        l10n.generateLabelsForProject() + ": " + QString::fromStdString(request.project->name), l10n.labelsNotOpened());
+    };
+    kind.title = l10n.generateLabelsForProject() + ": " + QString::fromStdString(request.project->name);
+    kind.notOpened = l10n.labelsNotOpened();
+    return writeDocument(storage, dialogs, l10n, kind, written);
 }
 
 Outcome runGenerateLabels(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
     const LabelsRequest& request, QString* written)
 {
-    dialogs.cancellableProgressStart(l10n.generateLabels(), l10n.cancel());
-    ProgressScope progress(dialogs);
-    return generateLabels(storage, dialogs, l10n, request, written);
+    return underCancellableProgress(
+        dialogs, l10n, l10n.generateLabels(), [&] { return generateLabels(storage, dialogs, l10n, request, written); });
 }

@@ -28,10 +28,13 @@ struct LabelsRequest {
     // Where to write; empty for the documents folder and the labels' own file name.
     QString outputPath;
     QDate date; // the day they are made, in the file name; invalid: today
+    // The field page's public address the codes lead to; empty: the codes hold the ids alone.
+    std::string publicUrl;
 };
 
 // The request for a project as the state holders have it: every leak, in the project's order, on
-// the paper chosen for the documents.
+// the paper chosen for the documents, the codes leading to the field page where the team gave it an
+// address.
 LabelsRequest labelsRequest(const AppStates& states, const std::shared_ptr<Project>& project);
 
 // "labels_" + the project's name + "_" + the date ("2021-06-01") + ".pdf", with the report's rules

@@ -22,11 +22,12 @@ const std::array<SettingsFieldInfo, kSettingsFieldCount>& settingsFields()
     using P = Project;
     using L = AppLocalizations;
     static const std::array<SettingsFieldInfo, kSettingsFieldCount> fields { {
-        { F::Name, "project_name", &P::name, &L::projectName, true, 28, 1 },
-        { F::Cost, "cost_per_unit", nullptr, &L::cost, true, 10, 1 }, // the label names the volume unit
-        { F::Currency, "currency", &P::currency_unit, &L::currency, true, 3, 1 },
-        { F::Hours, "operating_hours", nullptr, &L::operatingHoursPerYear, true, 4, 1, true },
-        { F::Note, "project_note", &P::note, &L::noteAdditionalSurveyInfo, false, 500, 5 },
+        { F::Name, "project_name", &P::name, &L::projectName, true, 28, 1, false, "--name" },
+        { F::Cost, "cost_per_unit", nullptr, &L::cost, true, 10, 1, false,
+            "--cost" }, // the label names the volume unit
+        { F::Currency, "currency", &P::currency_unit, &L::currency, true, 3, 1, false, "--currency" },
+        { F::Hours, "operating_hours", nullptr, &L::operatingHoursPerYear, true, 4, 1, true, "--hours" },
+        { F::Note, "project_note", &P::note, &L::noteAdditionalSurveyInfo, false, 500, 5, false, "--note" },
     } };
     return fields;
 }

@@ -63,15 +63,16 @@ void undo(AppStates& states, std::optional<ScopedTransaction>& transaction)
 
 const std::array<RepairFieldInfo, kRepairFieldCount>& repairFields()
 {
+    using F = RepairField;
+    using R = LeakRepair;
+    using L = AppLocalizations;
     static const std::array<RepairFieldInfo, kRepairFieldCount> fields { {
-        { RepairField::Status, "repair_status", &LeakRepair::status, &AppLocalizations::repairStatus, false, 10, 1 },
-        { RepairField::Assignee, "repair_assignee", &LeakRepair::assignee, &AppLocalizations::repairAssignee, false, 40,
-            1 },
-        { RepairField::DueDate, "repair_due_date", &LeakRepair::due_date, &AppLocalizations::repairDueDate, false, 10,
-            1 },
-        { RepairField::Note, "repair_note", &LeakRepair::note, &AppLocalizations::repairNote, false, 200, 1 },
+        { F::Status, "repair_status", &R::status, &L::repairStatus, false, 10, 1, false, "--status" },
+        { F::Assignee, "repair_assignee", &R::assignee, &L::repairAssignee, false, 40, 1, false, "--assignee" },
+        { F::DueDate, "repair_due_date", &R::due_date, &L::repairDueDate, false, 10, 1, false, "--due" },
+        { F::Note, "repair_note", &R::note, &L::repairNote, false, 200, 1, false, "--note" },
         // A number: the save reads it.
-        { RepairField::Cost, "repair_cost", nullptr, &AppLocalizations::repairCost, false, 12, 1 },
+        { F::Cost, "repair_cost", nullptr, &L::repairCost, false, 12, 1, false, "--cost" },
     } };
     return fields;
 }

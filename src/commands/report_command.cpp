@@ -4,8 +4,7 @@
 #include <unordered_set>
 
 #include "commands/dialogs.h"
-#include "commands/pdf_output.h"
-#include "commands/progress_scope.h"
+#include "commands/document_output.h"
 #include "data/media_files.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
@@ -58,44 +57,40 @@ ReportInputs inputsOf(const ReportRequest& request, const AppLocalizations& l10n
 Outcome generateReport(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
     const ReportRequest& request, QString* written)
 {
-    const QString required = l10n.nameOrAddress1Empty();
-    if (request.customer->address1.empty() || request.customer->name.empty()) {
-        dialogs.message(l10n.customerInfoError(), required, { "yes" });
-        return Outcome::Failed;
-    }
-    if (request.company->address1.empty() || request.company->name.empty()) {
-        dialogs.message(l10n.serviceCompanyInfoError(), required, { "yes" });
-        return Outcome::Failed;
-    }
-
-    QString path;
     ReportInputs inputs;
     ReportAssets assets;
-    try {
-        path = pdfOutputPath(storage, request.outputPath, reportFileName(*request.project));
+    DocumentKind kind = pdfDocument(l10n, [&](const DocumentSink& sink, const pdf::WriteObserver& observer) {
+        PdfQuorApi::generate(inputs, assets, sink, observer);
+    });
+    // The report names the customer and the service company on its cover.
+    kind.check = [&](Dialogs& asked) {
+        const QString required = l10n.nameOrAddress1Empty();
+        if (request.customer->address1.empty() || request.customer->name.empty()) {
+            asked.message(l10n.customerInfoError(), required, { "yes" });
+            return Outcome::Failed;
+        }
+        if (request.company->address1.empty() || request.company->name.empty()) {
+            asked.message(l10n.serviceCompanyInfoError(), required, { "yes" });
+            return Outcome::Failed;
+        }
+        return Outcome::Done;
+    };
+    kind.fileName = reportFileName(*request.project);
+    kind.outputPath = request.outputPath;
+    kind.prepare = [&] {
         inputs = inputsOf(request, l10n, storage);
         assets = ReportAssets::packaged();
-    } catch (const std::exception& e) {
-        return pdfGenerateFailed(dialogs, l10n, e);
-    }
-    const Outcome outcome = writePdfFile(dialogs, l10n, path, request.outputPath.isEmpty(),
-        [&](const PdfSink& sink, const pdf::WriteObserver& observer) {
-            PdfQuorApi::generate(inputs, assets, sink, observer);
-        });
-    if (outcome != Outcome::Done)
-        return outcome;
-    if (written)
-        *written = path;
-    return offerToOpen(dialogs, l10n, path,
-        l10n.generatePdfReportForProject() + ": " + QString::fromStdString(request.project->name), l10n.pdfNotOpened());
+    };
+    kind.title = l10n.generatePdfReportForProject() + ": " + QString::fromStdString(request.project->name);
+    kind.notOpened = l10n.pdfNotOpened();
+    return writeDocument(storage, dialogs, l10n, kind, written);
 }
 
 Outcome runGenerateReport(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
     const ReportRequest& request, QString* written)
 {
-    dialogs.cancellableProgressStart(l10n.generatePdfReport(), l10n.cancel());
-    ProgressScope progress(dialogs);
-    return generateReport(storage, dialogs, l10n, request, written);
+    return underCancellableProgress(dialogs, l10n, l10n.generatePdfReport(),
+        [&] { return generateReport(storage, dialogs, l10n, request, written); });
 }
 
 std::optional<std::vector<std::shared_ptr<Leak>>> reportLeaksToPrint(Dialogs& dialogs, const AppLocalizations& l10n,

@@ -4,8 +4,7 @@
 #include <unordered_map>
 
 #include "commands/dialogs.h"
-#include "commands/pdf_output.h"
-#include "commands/progress_scope.h"
+#include "commands/document_output.h"
 #include "commands/service_company_commands.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
@@ -83,33 +82,25 @@ WorkOrderInputs inputsOf(const WorkOrderRequest& request, const AppLocalizations
 Outcome generateWorkOrder(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
     const WorkOrderRequest& request, QString* written)
 {
-    QString path;
     WorkOrderInputs inputs;
     ReportAssets assets;
-    try {
-        path = pdfOutputPath(storage, request.outputPath, workOrderFileName(*request.project, dayOf(request)));
+    DocumentKind kind = pdfDocument(l10n, [&](const DocumentSink& sink, const pdf::WriteObserver& observer) {
+        WorkOrder::generate(inputs, assets, sink, observer);
+    });
+    kind.fileName = workOrderFileName(*request.project, dayOf(request));
+    kind.outputPath = request.outputPath;
+    kind.prepare = [&] {
         inputs = inputsOf(request, l10n, storage);
         assets = ReportAssets::packaged();
-    } catch (const std::exception& e) {
-        return pdfGenerateFailed(dialogs, l10n, e);
-    }
-    const Outcome outcome = writePdfFile(dialogs, l10n, path, request.outputPath.isEmpty(),
-        [&](const PdfSink& sink, const pdf::WriteObserver& observer) {
-            WorkOrder::generate(inputs, assets, sink, observer);
-        });
-    if (outcome != Outcome::Done)
-        return outcome;
-    if (written)
-        *written = path;
-    return offerToOpen(dialogs, l10n, path,
-        l10n.generateWorkOrderForProject() + ": " + QString::fromStdString(request.project->name),
-        l10n.workOrderNotOpened());
+    };
+    kind.title = l10n.generateWorkOrderForProject() + ": " + QString::fromStdString(request.project->name);
+    kind.notOpened = l10n.workOrderNotOpened();
+    return writeDocument(storage, dialogs, l10n, kind, written);
 }
 
 Outcome runGenerateWorkOrder(const StorageManager& storage, Dialogs& dialogs, const AppLocalizations& l10n,
     const WorkOrderRequest& request, QString* written)
 {
-    dialogs.cancellableProgressStart(l10n.generateWorkOrder(), l10n.cancel());
-    ProgressScope progress(dialogs);
-    return generateWorkOrder(storage, dialogs, l10n, request, written);
+    return underCancellableProgress(dialogs, l10n, l10n.generateWorkOrder(),
+        [&] { return generateWorkOrder(storage, dialogs, l10n, request, written); });
 }

@@ -71,11 +71,17 @@ const std::vector<std::function<void(Database&)>>& migrations()
         },
         // 4: the phones paired with the field page, the pairing links not yet used, and the changes
         // the phones sent; the settings the team shares (the field page's address).
+        // A table already there (a file whose version was set back by hand) is kept.
         [](Database& db) {
-            db.exec(Table<FieldDevice>::createStatementFor(db));
-            db.exec(Table<FieldPairing>::createStatementFor(db));
-            db.exec(Table<FieldChange>::createStatementFor(db));
-            db.exec(Table<AppSetting>::createStatementFor(db));
+            const std::vector<std::string> existing = db.tableNames();
+            const auto make = [&](const char* name, const std::string& create) {
+                if (std::find(existing.begin(), existing.end(), name) == existing.end())
+                    db.exec(create);
+            };
+            make(FieldDevice::kName, Table<FieldDevice>::createStatementFor(db));
+            make(FieldPairing::kName, Table<FieldPairing>::createStatementFor(db));
+            make(FieldChange::kName, Table<FieldChange>::createStatementFor(db));
+            make(AppSetting::kName, Table<AppSetting>::createStatementFor(db));
         },
     };
     return list;

@@ -38,7 +38,21 @@ template <typename Field, typename Record> struct FieldInfo {
     int maxLength; // typing stops there; a longer stored text is shown whole
     int lines;
     bool digitsOnly = false; // other characters are refused while typing
+    // The command-line option that sets the field ("--name"), where a verb sets this form; the verb
+    // takes its options from here and checks them as the field takes typing (fieldLimitMessage()).
+    const char* option = nullptr;
 };
+
+// What the field would refuse of `text` while typing, as a message: "is longer than <max>
+// characters", or "Input needs to be digits only" for a field that takes only digits. Empty when
+// the text fits. Typing stops at the limit, so the window never needs it; a text that comes whole
+// (a command-line option) is refused with it rather than cut.
+QString fieldLimitMessage(const QString& text, int maxLength, bool digitsOnly, const AppLocalizations& l10n);
+template <typename Field, typename Record>
+QString fieldLimitMessage(const FieldInfo<Field, Record>& info, const QString& text, const AppLocalizations& l10n)
+{
+    return fieldLimitMessage(text, info.maxLength, info.digitsOnly, l10n);
+}
 
 // The texts of a form's fields, indexed by field.
 template <std::size_t N> using FormTexts = std::array<QString, N>;

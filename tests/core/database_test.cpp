@@ -31,8 +31,8 @@ std::vector<std::string> sortedTables(Database& db)
 }
 
 // The five survey tables, the application's own two for repairs and one for the energy figures.
-const std::vector<std::string> kAllTables { "customer", "leak", "leak_repair", "leak_repair_history", "project",
-    "project_energy", "service_company", "unit_system" };
+const std::vector<std::string> kAllTables { "app_setting", "customer", "field_change", "field_device", "field_pairing",
+    "leak", "leak_repair", "leak_repair_history", "project", "project_energy", "service_company", "unit_system" };
 
 } // namespace
 

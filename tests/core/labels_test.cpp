@@ -12,7 +12,9 @@
 
 #include <poppler-qt6.h>
 
+#include "commands/field_devices.h"
 #include "commands/labels_command.h"
+#include "data/app_data.h"
 #include "export_folder.h"
 #include "fixtures.h"
 #include "l10n/app_localizations.h"
@@ -409,4 +411,33 @@ TEST(TagLabels, CodesOpenTheFieldPageWhenItHasAnAddress)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TagLabels::codeText(c.project, c.leak, c.address), c.expected) << c.address;
+}
+
+// With an address for the field page the codes open each leak's page there: the one given for the
+// sheet, else the one the team stored.
+TEST(LabelsCommand, CodesLeadToTheFieldPageAtItsAddress)
+{
+    QTemporaryDir data;
+    ExportFolder folder;
+    folder.addLeak("L1");
+    folder.write();
+    const QStringList dataDir { "--data-dir", data.path() };
+    ASSERT_EQ(quor(dataDir + QStringList { "import", folder.path() }).code, 0);
+    const QString out = data.path() + "/codes.pdf";
+
+    QuorRun r = quor(dataDir + QStringList { "labels", "P1", "--out", out, "--public-url", "http://10.0.0.5:8765/" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(decodedLabels(out, 1), QStringList { "http://10.0.0.5:8765/l/P1/L1_P1" });
+
+    {
+        AppData stored(data.path(), QString());
+        ASSERT_TRUE(FieldDevices::setPublicUrl(stored.db(), "https://quor.plant.example"));
+    }
+    r = quor(dataDir + QStringList { "labels", "P1", "--out", out });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(decodedLabels(out, 1), QStringList { "https://quor.plant.example/l/P1/L1_P1" });
+
+    r = quor(dataDir + QStringList { "labels", "P1", "--out", out, "--public-url", "quor.plant.example/x" });
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("--public-url takes an http or https address")) << r.err.toStdString();
 }

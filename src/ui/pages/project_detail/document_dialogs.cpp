@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "commands/dialogs.h"
-#include "commands/pdf_output.h"
+#include "commands/document_output.h"
 #include "commands/repair_commands.h"
 #include "commands/service_company_commands.h"
 #include "data/app_data.h"

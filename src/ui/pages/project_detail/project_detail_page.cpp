@@ -12,10 +12,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "commands/document_output.h"
 #include "commands/export_command.h"
 #include "commands/labels_command.h"
 #include "commands/leak_commands.h"
-#include "commands/pdf_output.h"
 #include "commands/report_command.h"
 #include "commands/work_order_command.h"
 #include "ui/frame/theme.h"
