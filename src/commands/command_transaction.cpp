@@ -75,7 +75,7 @@ void CommandTransaction::reloadLists()
 void holdProject(AppStates& states, const std::string& projectId, bool readProject)
 {
     Database& db = states.data.db().database();
-    if (db.engine() != Database::Engine::PostgreSQL)
+    if (!db.locksProjects())
         return;
     db.lockProject(projectId, false);
     std::set<std::string> leaks;

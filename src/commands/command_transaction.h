@@ -29,9 +29,9 @@ public:
     // failed leaves nothing of itself for the other workstations. Later calls do nothing. Also
     // what the destructor does when neither was called.
     void rollback();
-    // Whether the batch goes to a team's server (asked of the transaction's own connection: the
-    // data manager replaces one that broke).
-    bool onServer() const { return m_db.engine() == Database::Engine::PostgreSQL; }
+    // Whether other workstations see the batch and write meanwhile (asked of the transaction's own
+    // connection: the data manager replaces one that broke).
+    bool sharedByWorkstations() const { return m_db.sharedByWorkstations(); }
 
 private:
     void reloadLists();

@@ -6,14 +6,12 @@
 #include <vector>
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "commands/background.h"
 #include "commands/command_transaction.h"
 #include "commands/dialogs.h"
-#include "commands/media_files.h"
 #include "commands/progress_scope.h"
-#include "data/media_store.h"
+#include "data/media_files.h"
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
 #include "utils/log.h"
@@ -51,17 +49,7 @@ Outcome deleteProject(
         // Named without the closing separator: a link in the folder's place is removed, not
         // followed.
         const QString folder = QDir::cleanPath(MediaFiles::projectMediaFolder(states.data.storage(), project->id));
-        // On a server the folder is only this workstation's copy of the media: one that never
-        // opened the project has none, and nothing to delete is no failure. A server that cannot
-        // be reached leaves the folder to go as the local file's would.
-        bool onServer = false;
-        try {
-            onServer = states.data.db().database().engine() == Database::Engine::PostgreSQL;
-        } catch (const DatabaseError&) {
-        }
-        if (onServer && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink())
-            return;
-        runInBackground([&] { MediaFiles::removeFolder(folder); });
+        states.data.db().media().removeFolder(folder, runWorkInBackground);
     });
 
     // Without a database the record steps still run, and each reports that it cannot reach it.
@@ -94,8 +82,7 @@ Outcome deleteProject(
         states.repairState.notify();
         states.energyState.deleteEnergyOfProjectNoNotify(project->id);
         states.energyState.notify();
-        if (Database& db = states.data.db().database(); db.engine() == Database::Engine::PostgreSQL)
-            MediaStore::removeProject(db, project->id);
+        states.data.db().media().forgetProject(project->id);
     });
     recordStep("Delete project exception:", l10n.deleteCustomerError(), [&] {
         if (const auto customer = states.customerState.findCustomerByID(project->id))

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "commands/dialogs.h"
-#include "commands/media_files.h"
 #include "commands/repair_commands.h"
+#include "data/media_files.h"
 #include "data/table.h"
 #include "l10n/app_localizations.h"
 #include "rules/energy_figures.h"

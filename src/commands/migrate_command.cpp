@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "commands/media_files.h"
 #include "data/db_manager.h"
+#include "data/media_files.h"
 #include "data/media_store.h"
-#include "data/pg_database.h"
 #include "data/schema.h"
+#include "data/server_setting.h"
 #include "data/storage_manager.h"
 #include "models/customer.h"
 #include "models/leak.h"
@@ -61,6 +61,9 @@ std::int64_t copyTable(Database& from, Database& to, const std::string& table)
         write.run();
         ++copied;
     }
+    // A workstation that follows the server hears of the rows as of any other batch.
+    if (copied > 0)
+        to.noteWrite(table, std::string());
     return copied;
 }
 
@@ -68,7 +71,7 @@ std::int64_t copyTable(Database& from, Database& to, const std::string& table)
 
 bool holdsNoData(const std::string& server)
 {
-    const std::unique_ptr<PgDatabase> db = PgDatabase::connect(server);
+    const std::unique_ptr<Database> db = ServerSetting::connect(server);
     std::vector<std::string> all = tables();
     all.emplace_back("quor_media");
     for (const std::string& table : all) {
@@ -97,7 +100,7 @@ MoveSummary moveInto(const StorageManager& storage, const std::string& server)
         throw std::runtime_error("there is no local database to move: " + local.path());
     Database& from = local.database();
 
-    std::unique_ptr<PgDatabase> to = PgDatabase::connect(server);
+    std::unique_ptr<Database> to = ServerSetting::connect(server);
     // The tables first (their own transaction, as any workstation's first start makes them); an
     // attempt that failed later leaves them empty, and a second one goes on from there.
     Schema::prepare(*to);

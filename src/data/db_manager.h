@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/database.h"
+#include "data/media.h"
 
 class StorageManager;
 
@@ -37,8 +38,11 @@ public:
     // Closes the connection and uses this server (empty: the local file) from the next call on.
     void setServer(const std::string& server);
 
-    // Whether the data is on a server.
+    // Whether the data is on a server: the one place that asks. The connection it opens answers
+    // for its engine's capabilities (Database), and the media are chosen with it.
     bool onServer() const { return !m_server.empty(); }
+    // Where the photos, memos and logo are kept, for the place of the data.
+    Media& media() { return *m_media; }
     // The connection string of the server, empty for the local file. It may hold a password:
     // show location() instead.
     const std::string& server() const { return m_server; }
@@ -51,10 +55,12 @@ private:
     // The connection, opened when there is none or the server's was lost; nullptr when it cannot
     // be opened, the reason kept in m_openError.
     Database* open();
+    std::unique_ptr<Media> mediaOfPlace();
 
     const StorageManager& m_storage;
     std::string m_server;
     std::unique_ptr<Database> m_db;
+    std::unique_ptr<Media> m_media;
     std::string m_openError;
     int m_openCount = 0;
 };

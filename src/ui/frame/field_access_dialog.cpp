@@ -319,8 +319,8 @@ void FieldAccessDialog::pair()
 void FieldAccessDialog::revoke(const QString& name)
 {
     const AppLocalizations& t = m_ctx.tr();
-    if (m_ctx.dialogs.confirm(t.fieldRevokeTitle().arg(name), t.fieldRevokeText().arg(name),
-            { t.fieldRevoke(), t.cancel() }, t.cancel())
+    if (m_ctx.dialogs.confirm(
+            t.fieldRevokeTitle().arg(name), t.fieldRevokeText().arg(name), { t.fieldRevoke(), t.cancel() }, t.cancel())
         != t.fieldRevoke())
         return;
     try {
@@ -361,7 +361,8 @@ void FieldAccessDialog::showDevices()
         auto* row = new QHBoxLayout;
         const QString name = QString::fromStdString(device.name);
         const QString role = device.role == "repair" ? t.fieldRoleRepair() : t.fieldRoleView();
-        const QString seen = device.last_seen_at ? t.fieldLastSeen().arg(when(device.last_seen_at)) : t.fieldNeverSeen();
+        const QString seen
+            = device.last_seen_at ? t.fieldLastSeen().arg(when(device.last_seen_at)) : t.fieldNeverSeen();
         auto* label = wrapped(name + " · " + role + " · " + seen, "pairedDevice", Theme::text);
         row->addWidget(label, 1);
         auto* revoke = button(t.fieldRevoke(), "revokeDevice", Theme::outlineButtonStyle());
