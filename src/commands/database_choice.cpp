@@ -2,9 +2,9 @@
 
 #include "commands/background.h"
 #include "commands/dialogs.h"
-#include "commands/migrate_command.h"
 #include "commands/progress_scope.h"
 #include "data/app_data.h"
+#include "data/migrate.h"
 #include "data/server_setting.h"
 #include "l10n/app_localizations.h"
 #include "utils/log.h"

@@ -1,4 +1,4 @@
-#include "commands/migrate_command.h"
+#include "data/migrate.h"
 
 #include <algorithm>
 #include <map>
