@@ -60,6 +60,15 @@ REPAIR_JPEG = base64.b64decode(
     "TJmkkjmTWTJmkkjmTWTJmkkjmTWTJmkkjmTWTJmkksmTBFp1R88JkwKdPPCZMCnTzwmTAp088JkwKdPPCZMCnTzx/9k=")
 
 
+def bmp(width=40, height=30):
+    """A picture of a kind the server does not take (the page redraws it as a JPEG)."""
+    row = bytes([40, 160, 90]) * width + bytes((4 - width * 3 % 4) % 4)
+    pixels = row * height
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return header + info + pixels
+
+
 class FieldServer:
     """What the tests need of the server under test besides its HTTP routes."""
 
@@ -324,6 +333,12 @@ class PhoneCase(unittest.TestCase):
     def all(self, selector):
         return self.driver.find_elements(By.CSS_SELECTOR, selector)
 
+    def click(self, selector):
+        """A tap: the element in the middle of the screen, clear of the sticky bar, then clicked."""
+        el = self.css(selector)
+        self.js("arguments[0].scrollIntoView({block: 'center'})", el)
+        el.click()
+
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
 
@@ -371,8 +386,8 @@ class PhoneCase(unittest.TestCase):
     def form_message(self):
         return self.css("#form-message").text
 
-    def add_photo(self, data=REPAIR_JPEG):
-        path = os.path.join(self.tmp, f"photo-{time.monotonic_ns()}.jpg")
+    def add_photo(self, data=REPAIR_JPEG, suffix=".jpg"):
+        path = os.path.join(self.tmp, f"photo-{time.monotonic_ns()}{suffix}")
         with open(path, "wb") as f:
             f.write(data)
         self.css("#photo-input").send_keys(path)
@@ -391,6 +406,7 @@ class PhoneCase(unittest.TestCase):
         if not full:
             self.driver.save_screenshot(path)
             return
+        self.js("window.scrollTo(0, 0)")  # the sticky bar is drawn where the page was scrolled
         m = self.driver.execute_cdp_cmd("Page.getLayoutMetrics", {})
         size = m.get("cssContentSize") or m["contentSize"]
         data = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
@@ -527,7 +543,7 @@ class EnglishPhone(PhoneCase):
                     self.css("#leak-search").send_keys(q)
                 self.js("var s = document.getElementById('status-filter'); s.value = arguments[0];"
                         "s.dispatchEvent(new Event('change'))", status)
-                self.wait(lambda: tags() == expected and self.css("#leak-count").text == f"{len(expected)} leaks")
+                self.wait(lambda: tags() == expected and self.css("#leak-count").text == f"Leaks: {len(expected)}")
         self.assertEqual(self.js("return location.search"), "?q=nothing+like+it")
 
         # A label that cannot be scanned: its tag, typed on the projects page.
@@ -558,13 +574,21 @@ class EnglishPhone(PhoneCase):
         self.assertEqual(len({w["clientId"] for w in writes}), 2)
         self.assertEqual(self.css("#note").get_attribute("value"), "New gasket\nsecond line")
 
+        # Three at most; a kind of picture the server does not read goes as a JPEG.
+        self.add_photo(bmp(), ".bmp")
+        self.add_photo()
+        self.wait(lambda: len(SERVER.stored_leak("P1", "L1")["repairPhotos"]) == 3)
+        self.wait(lambda: not self.css("#add-photo").is_displayed())
+        self.assertEqual(self.css("#photo-count").text, self.t("fieldPhotosFull"))
+        self.assertTrue(SERVER.stored_leak("P1", "L1")["repairPhotos"][1].startswith(b"\xff\xd8"))
+
         # Refused by the server: the message stands by the field, nothing changes.
         self.fill_repair(cost="twelve")
         self.save()
         self.wait(lambda: self.css("#cost-error").is_displayed())
         self.assertIn("twelve", self.css("#cost-error").text)
         self.assertEqual(self.css("#repair-cost").get_attribute("aria-invalid"), "true")
-        self.assertEqual(len(SERVER.writes()), 2)
+        self.assertEqual(len(SERVER.writes()), 4)
         self.assertEqual(float(SERVER.stored_leak("P1", "L1")["repairCost"]), 12.5)
         self.assertEqual(self.waiting(), 0)
 
@@ -585,7 +609,10 @@ class EnglishPhone(PhoneCase):
 
     def test_offline_changes_are_sent_in_order_once(self):
         self.pair()
-        self.open_leak("P1", "L1", "A-101")
+        self.open("/p/P1")
+        self.wait(lambda: len(self.all(".leak-row")) == 5)
+        self.click(".leak-row[href='/l/P1/L1']")
+        self.wait_heading("Leak A-101")
         SERVER.down()
         self.fill_repair("assigned", "first")
         self.save()
@@ -596,6 +623,17 @@ class EnglishPhone(PhoneCase):
         self.wait(lambda: self.waiting() == 3)
         self.assertTrue(self.css("#pending-note").is_displayed())
         self.assertTrue(self.css(".waiting-photo").is_displayed())
+
+        # Still away: what the phone read before, with its own waiting change on top.
+        self.click("a.back")
+        self.wait(lambda: len(self.all(".leak-row")) == 5 and self.css(".notice.offline").is_displayed())
+        self.click(".leak-row[href='/l/P1/L1']")
+        self.wait_heading("Leak A-101")
+        self.assertTrue(self.css(".notice.offline").is_displayed())
+        self.assertEqual(self.css("#note").get_attribute("value"), "second")
+        self.assertTrue(self.css("input#status-repaired").is_selected())
+        self.assertTrue(self.css("#pending-note").is_displayed())
+        self.assertEqual(SERVER.writes(), [])
         SERVER.up()
         # No event tells the phone: its timer tries again.
         self.wait(lambda: self.waiting() == 0, timeout=12)

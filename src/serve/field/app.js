@@ -30,7 +30,7 @@
     fieldNotFound: 'This leak or project is not in QUOR.',
     fieldProjects: 'Projects',
     fieldNoProjects: 'No projects are shared with this phone.',
-    fieldProjectCounts: '%1 leaks, %2 open',
+    fieldProjectCounts: 'Leaks: %1, open: %2',
     fieldFindTag: 'Find a leak by its tag',
     fieldFind: 'Find',
     fieldTagNotFound: 'No leak has the tag “%1”.',
@@ -45,7 +45,7 @@
     fieldStatusRepaired: 'Repaired',
     fieldStatusDeferred: 'Deferred',
     fieldStatusVerified: 'Verified',
-    fieldLeakCount: '%1 leaks',
+    fieldLeakCount: 'Leaks: %1',
     fieldNoLeaks: 'No leak matches.',
     fieldLeakTitle: 'Leak %1',
     fieldLocation: 'Location',
@@ -658,6 +658,7 @@
     b.hidden = !session.token || waitingCount === 0;
     b.textContent = t('fieldWaiting', waitingCount);
     b.setAttribute('aria-label', t('fieldWaitingName', waitingCount));
+    crowdHeader();
     var dlg = $('queue-dialog');
     if (dlg && dlg.open) fillQueueDialog(dlg, items);
     viewEvent('waiting', items);
@@ -708,10 +709,15 @@
     if (!dlg.open) dlg.showModal();
   }
 
+  function crowdHeader() {
+    $('scan').parentNode.classList.toggle('crowded', !$('waiting').hidden || !$('role-badge').hidden);
+  }
+
   function setHeader() {
     var paired = !!session.token;
     $('scan').hidden = !paired;
     $('role-badge').hidden = !paired || canEdit();
+    crowdHeader();
     document.querySelectorAll('[data-t]').forEach(function (el) {
       el.textContent = t(el.getAttribute('data-t'));
     });
@@ -1197,7 +1203,8 @@
       var n = repairPhotos.length + waiting.length;
       if (!n) add(repairThumbs, h('p', { class: 'muted', text: t('fieldNoRepairPhotos') }));
       var full = n >= MAX_REPAIR_PHOTOS;
-      photoCount.textContent = full ? t('fieldPhotosFull') : t('fieldPhotoCount', n);
+      photoCount.textContent = full ? t('fieldPhotosFull') : n ? t('fieldPhotoCount', n) : '';
+      photoCount.hidden = !photoCount.textContent;
       addPhoto.disabled = full;
       addPhoto.hidden = full;
     }
