@@ -1387,7 +1387,6 @@
 
     return {
       el: el,
-      message: msg,
       dirty: function () { return JSON.stringify(values()) !== initial; },
       rebase: function (state) { baseState = state; },
       say: function (s) { msg.textContent = s; },
