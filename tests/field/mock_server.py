@@ -32,10 +32,12 @@ FIELD_DIR = os.path.join(ROOT, "src", "serve", "field")
 TEXTS_DEF = os.path.join(ROOT, "l10n", "app_texts.def")
 FIXTURE = os.path.join(HERE, "fixture.json")
 
-# The program's policy, with blob: for media: photos and memos are fetched with the token and
-# shown from blob: addresses, since <img> and <audio> cannot send an Authorization header.
-CSP = ("default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' blob: data:; "
-       "media-src 'self' blob:; object-src 'none'; frame-ancestors 'none'; base-uri 'none'")
+# The program's policy (src/http/http_server.cpp) with media-src 'self' blob: added: photos and
+# memos are fetched with the token and shown from blob: addresses, since an <img> or <audio>
+# cannot send an Authorization header, and without media-src a memo falls under default-src.
+CSP = ("default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
+       "media-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'self'; "
+       "frame-ancestors 'none'")
 
 STATIC = {
     "app.js": "text/javascript; charset=utf-8",
