@@ -217,7 +217,7 @@ Answer saveRepair(AppStates& states, const FieldDevice& device, const std::strin
         return {
             422,
             { { "error", "invalid" },
-                { "messages", { { "status", text(l10n.fieldStatusRefused().arg(QString::fromStdString(*status))) } } } }
+                { "messages", { { "status", text(l10n.phoneStatusRefused().arg(QString::fromStdString(*status))) } } } }
         };
     }
 
@@ -242,7 +242,7 @@ Answer saveRepair(AppStates& states, const FieldDevice& device, const std::strin
             states.repairState.notify();
             return { 409,
                 { { "error", "conflict" },
-                    { "message", text(l10n.fieldChangedElsewhere().arg(QString::fromStdString(found->tag))) },
+                    { "message", text(l10n.phoneChangedElsewhere().arg(QString::fromStdString(found->tag))) },
                     { "leak", *leak(states, projectId, leakId, l10n) } } };
         }
 
@@ -271,7 +271,7 @@ Answer saveRepair(AppStates& states, const FieldDevice& device, const std::strin
             states.repairState.loadRepairs();
             return { 409,
                 { { "error", "conflict" },
-                    { "message", text(l10n.fieldChangedElsewhere().arg(QString::fromStdString(found->tag))) },
+                    { "message", text(l10n.phoneChangedElsewhere().arg(QString::fromStdString(found->tag))) },
                     { "leak", *leak(states, projectId, leakId, l10n) } } };
         }
         FieldChange change;

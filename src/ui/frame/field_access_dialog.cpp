@@ -95,7 +95,7 @@ FieldAccessDialog::FieldAccessDialog(AppContext& ctx, FieldServing* serving, QWi
 {
     const AppLocalizations& t = ctx.tr();
     setObjectName("fieldAccessDialog");
-    setWindowTitle(t.fieldAccess());
+    setWindowTitle(t.phoneAccess());
     setModal(true);
     setStyleSheet(QString("QDialog#fieldAccessDialog { background: white; border: 1px solid %1; border-radius: 6px; }")
                       .arg(Theme::css(Theme::dialogBorder)));
@@ -105,20 +105,20 @@ FieldAccessDialog::FieldAccessDialog(AppContext& ctx, FieldServing* serving, QWi
     column->setSizeConstraint(QLayout::SetMinimumSize);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(10);
-    column->addWidget(heading(t.fieldAccess(), "dialogTitle", 20));
-    column->addWidget(wrapped(t.fieldAccessIntro(), "fieldAccessIntro"));
+    column->addWidget(heading(t.phoneAccess(), "dialogTitle", 20));
+    column->addWidget(wrapped(t.phoneAccessIntro(), "fieldAccessIntro"));
 
     if (m_serving) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* label = wrapped(t.fieldListen() + ":", "listenLabel");
+        auto* label = wrapped(t.phoneListen() + ":", "listenLabel");
         label->setWordWrap(false);
         row->addWidget(label);
-        m_listen = field("fieldListen", t.fieldListen());
+        m_listen = field("fieldListen", t.phoneListen());
         m_listen->setText("127.0.0.1:8765");
         label->setBuddy(m_listen);
         row->addWidget(m_listen, 1);
-        m_serve = button(t.fieldStartServing(), "toggleServing", Theme::outlineButtonStyle());
+        m_serve = button(t.phoneStartServing(), "toggleServing", Theme::outlineButtonStyle());
         connect(m_serve, &QPushButton::clicked, this, &FieldAccessDialog::toggleServing);
         row->addWidget(m_serve);
         column->addLayout(row);
@@ -129,12 +129,12 @@ FieldAccessDialog::FieldAccessDialog(AppContext& ctx, FieldServing* serving, QWi
 
     auto* addressRow = new QHBoxLayout;
     addressRow->setSpacing(8);
-    auto* addressLabel = wrapped(t.fieldPublicAddress() + ":", "publicAddressLabel");
+    auto* addressLabel = wrapped(t.phonePublicAddress() + ":", "publicAddressLabel");
     addressLabel->setWordWrap(false);
     addressRow->addWidget(addressLabel);
-    m_address = field("fieldPublicAddress", t.fieldPublicAddress());
+    m_address = field("fieldPublicAddress", t.phonePublicAddress());
     m_address->setPlaceholderText("http://10.0.0.5:8765");
-    m_address->setAccessibleDescription(t.fieldPublicAddressHint());
+    m_address->setAccessibleDescription(t.phonePublicAddressHint());
     addressLabel->setBuddy(m_address);
     try {
         m_address->setText(QString::fromStdString(FieldDevices::publicUrl(ctx.states.data.db())));
@@ -142,34 +142,34 @@ FieldAccessDialog::FieldAccessDialog(AppContext& ctx, FieldServing* serving, QWi
         Log::line(std::string("Field page address unreadable: ") + e.what());
     }
     addressRow->addWidget(m_address, 1);
-    auto* saveAddress = button(t.fieldSaveAddress(), "saveAddress", Theme::outlineButtonStyle());
+    auto* saveAddress = button(t.phoneSaveAddress(), "saveAddress", Theme::outlineButtonStyle());
     connect(saveAddress, &QPushButton::clicked, this, &FieldAccessDialog::saveAddress);
     connect(m_address, &QLineEdit::returnPressed, this, &FieldAccessDialog::saveAddress);
     addressRow->addWidget(saveAddress);
     column->addLayout(addressRow);
-    column->addWidget(wrapped(t.fieldPublicAddressHint(), "publicAddressHint"));
+    column->addWidget(wrapped(t.phonePublicAddressHint(), "publicAddressHint"));
     m_addressStatus = wrapped(QString(), "addressStatus");
     m_addressStatus->hide();
     column->addWidget(m_addressStatus);
 
     column->addSpacing(6);
-    column->addWidget(heading(t.fieldPairPhone(), "pairHeading", 16));
+    column->addWidget(heading(t.phonePairPhone(), "pairHeading", 16));
     auto* pairRow = new QHBoxLayout;
     pairRow->setSpacing(8);
-    auto* nameLabel = wrapped(t.fieldDeviceName() + ":", "deviceNameLabel");
+    auto* nameLabel = wrapped(t.phoneDeviceName() + ":", "deviceNameLabel");
     nameLabel->setWordWrap(false);
     pairRow->addWidget(nameLabel);
-    m_deviceName = field("fieldDeviceName", t.fieldDeviceName());
+    m_deviceName = field("fieldDeviceName", t.phoneDeviceName());
     m_deviceName->setMaxLength(FieldDevices::kMaxNameLength);
     nameLabel->setBuddy(m_deviceName);
     pairRow->addWidget(m_deviceName, 1);
     m_role = new QComboBox;
     m_role->setObjectName("fieldRole");
-    m_role->addItem(t.fieldRoleRepair(), "repair");
-    m_role->addItem(t.fieldRoleView(), "view");
-    m_role->setAccessibleName(t.fieldRoleRepair() + " / " + t.fieldRoleView());
+    m_role->addItem(t.phoneRoleRepair(), "repair");
+    m_role->addItem(t.phoneRoleView(), "view");
+    m_role->setAccessibleName(t.phoneRoleRepair() + " / " + t.phoneRoleView());
     pairRow->addWidget(m_role);
-    auto* make = button(t.fieldMakeCode(), "makePairingCode", Theme::accentButtonStyle());
+    auto* make = button(t.phoneMakeCode(), "makePairingCode", Theme::accentButtonStyle());
     connect(make, &QPushButton::clicked, this, &FieldAccessDialog::pair);
     connect(m_deviceName, &QLineEdit::returnPressed, this, &FieldAccessDialog::pair);
     pairRow->addWidget(make);
@@ -188,7 +188,7 @@ FieldAccessDialog::FieldAccessDialog(AppContext& ctx, FieldServing* serving, QWi
     column->addLayout(codeRow);
 
     column->addSpacing(6);
-    column->addWidget(heading(t.fieldPairedPhones(), "devicesHeading", 16));
+    column->addWidget(heading(t.phonePairedPhones(), "devicesHeading", 16));
     m_devices = new QVBoxLayout;
     m_devices->setSpacing(4);
     column->addLayout(m_devices);
@@ -208,17 +208,17 @@ void FieldAccessDialog::showServing()
 {
     const AppLocalizations& t = m_ctx.tr();
     const bool on = m_serving->serving();
-    m_serve->setText(on ? t.fieldStopServing() : t.fieldStartServing());
+    m_serve->setText(on ? t.phoneStopServing() : t.phoneStartServing());
     m_listen->setEnabled(!on);
     if (!on) {
-        m_servingStatus->setText(t.fieldNotServing());
+        m_servingStatus->setText(t.phoneNotServing());
         colour(m_servingStatus, Theme::secondaryText);
         return;
     }
-    QString text = t.fieldServingAt().arg(m_serving->address());
+    QString text = t.phoneServingAt().arg(m_serving->address());
     if (m_listen->text().startsWith("127.") || m_listen->text().startsWith("localhost")
         || m_listen->text().startsWith("[::1]"))
-        text += " " + t.fieldServingLocalOnly();
+        text += " " + t.phoneServingLocalOnly();
     m_servingStatus->setText(text);
     colour(m_servingStatus, Theme::accent);
 }
@@ -229,7 +229,7 @@ void FieldAccessDialog::toggleServing()
         m_serving->stop();
     } else if (const QString error = m_serving->start(m_listen->text().trimmed()); !error.isEmpty()) {
         showServing();
-        m_servingStatus->setText(m_ctx.tr().fieldServeFailed().arg(error));
+        m_servingStatus->setText(m_ctx.tr().phoneServeFailed().arg(error));
         colour(m_servingStatus, Theme::error);
         m_listen->setAccessibleDescription(m_servingStatus->text());
         return;
@@ -246,16 +246,16 @@ void FieldAccessDialog::saveAddress()
     try {
         stored = FieldDevices::setPublicUrl(m_ctx.states.data.db(), text.toStdString());
     } catch (const std::exception& e) {
-        m_ctx.dialogs.message(t.fieldAccess(), t.exception() + ": " + QString::fromUtf8(e.what()), { t.ok() });
+        m_ctx.dialogs.message(t.phoneAccess(), t.exception() + ": " + QString::fromUtf8(e.what()), { t.ok() });
         return;
     }
     if (!stored) {
-        m_addressStatus->setText(t.fieldAddressRefused().arg(text));
+        m_addressStatus->setText(t.phoneAddressRefused().arg(text));
         colour(m_addressStatus, Theme::error);
     } else {
         const QString address = QString::fromStdString(FieldDevices::publicUrl(m_ctx.states.data.db()));
         m_address->setText(address);
-        m_addressStatus->setText(address.isEmpty() ? t.fieldAddressCleared() : t.fieldAddressSaved().arg(address));
+        m_addressStatus->setText(address.isEmpty() ? t.phoneAddressCleared() : t.phoneAddressSaved().arg(address));
         colour(m_addressStatus, Theme::accent);
     }
     m_address->setAccessibleDescription(m_addressStatus->text());
@@ -270,7 +270,7 @@ void FieldAccessDialog::pair()
         made = FieldDevices::createPairing(m_ctx.states.data.db(), m_deviceName->text().toStdString(),
             m_role->currentData().toString().toStdString(), QDateTime::currentSecsSinceEpoch());
     } catch (const std::exception& e) {
-        m_ctx.dialogs.message(t.fieldAccess(), t.exception() + ": " + QString::fromUtf8(e.what()), { t.ok() });
+        m_ctx.dialogs.message(t.phoneAccess(), t.exception() + ": " + QString::fromUtf8(e.what()), { t.ok() });
         return;
     }
     QString refusal;
@@ -278,13 +278,13 @@ void FieldAccessDialog::pair()
     case FieldDevices::Refusal::None:
         break;
     case FieldDevices::Refusal::NameTaken:
-        refusal = t.fieldPairNameTaken().arg(m_deviceName->text().trimmed());
+        refusal = t.phonePairNameTaken().arg(m_deviceName->text().trimmed());
         break;
     case FieldDevices::Refusal::NameTooLong:
-        refusal = t.fieldPairNameTooLong().arg(FieldDevices::kMaxNameLength);
+        refusal = t.phonePairNameTooLong().arg(FieldDevices::kMaxNameLength);
         break;
     default:
-        refusal = t.fieldPairNameEmpty();
+        refusal = t.phonePairNameEmpty();
         break;
     }
     if (!refusal.isEmpty()) {
@@ -305,11 +305,11 @@ void FieldAccessDialog::pair()
         address = "http://127.0.0.1:8765";
     const std::string link = FieldDevices::pairingLink(address, made.code);
     m_code->setPixmap(QPixmap::fromImage(qrImage(link, 5)));
-    m_code->setAccessibleName(t.fieldPairingValid());
+    m_code->setAccessibleName(t.phonePairingValid());
     m_code->show();
     m_link->setText(QString::fromStdString(link));
     m_link->show();
-    m_pairStatus->setText(t.fieldPairingValid());
+    m_pairStatus->setText(t.phonePairingValid());
     colour(m_pairStatus, Theme::accent);
     m_pairStatus->show();
     m_deviceName->setAccessibleDescription(QString());
@@ -320,13 +320,13 @@ void FieldAccessDialog::revoke(const QString& name)
 {
     const AppLocalizations& t = m_ctx.tr();
     if (m_ctx.dialogs.confirm(
-            t.fieldRevokeTitle().arg(name), t.fieldRevokeText().arg(name), { t.fieldRevoke(), t.cancel() }, t.cancel())
-        != t.fieldRevoke())
+            t.phoneRevokeTitle().arg(name), t.phoneRevokeText().arg(name), { t.phoneRevoke(), t.cancel() }, t.cancel())
+        != t.phoneRevoke())
         return;
     try {
         FieldDevices::revokeDevices(m_ctx.states.data.db(), name.toStdString(), QDateTime::currentSecsSinceEpoch());
     } catch (const std::exception& e) {
-        m_ctx.dialogs.message(t.fieldAccess(), t.exception() + ": " + QString::fromUtf8(e.what()), { t.ok() });
+        m_ctx.dialogs.message(t.phoneAccess(), t.exception() + ": " + QString::fromUtf8(e.what()), { t.ok() });
     }
     showDevices();
 }
@@ -360,17 +360,17 @@ void FieldAccessDialog::showDevices()
         any = true;
         auto* row = new QHBoxLayout;
         const QString name = QString::fromStdString(device.name);
-        const QString role = device.role == "repair" ? t.fieldRoleRepair() : t.fieldRoleView();
+        const QString role = device.role == "repair" ? t.phoneRoleRepair() : t.phoneRoleView();
         const QString seen
-            = device.last_seen_at ? t.fieldLastSeen().arg(when(device.last_seen_at)) : t.fieldNeverSeen();
+            = device.last_seen_at ? t.phoneLastSeen().arg(when(device.last_seen_at)) : t.phoneNeverSeen();
         auto* label = wrapped(name + " · " + role + " · " + seen, "pairedDevice", Theme::text);
         row->addWidget(label, 1);
-        auto* revoke = button(t.fieldRevoke(), "revokeDevice", Theme::outlineButtonStyle());
-        revoke->setAccessibleName(t.fieldRevokeFor().arg(name));
+        auto* revoke = button(t.phoneRevoke(), "revokeDevice", Theme::outlineButtonStyle());
+        revoke->setAccessibleName(t.phoneRevokeFor().arg(name));
         connect(revoke, &QPushButton::clicked, this, [this, name] { this->revoke(name); });
         row->addWidget(revoke);
         m_devices->addLayout(row);
     }
     if (!any)
-        m_devices->addWidget(wrapped(t.fieldNoPhones(), "noPairedDevices"));
+        m_devices->addWidget(wrapped(t.phoneNoPhones(), "noPairedDevices"));
 }

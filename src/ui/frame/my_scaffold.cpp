@@ -342,8 +342,8 @@ void MyScaffold::retranslate()
     m_languageButton->setToolTip(l10n.languageSettings());
     m_unitButton->setToolTip(l10n.unitSystemSettings());
     m_databaseButton->setToolTip(l10n.databaseSettings());
-    m_fieldButton->setToolTip(l10n.fieldAccess());
-    m_fieldButton->setAccessibleName(l10n.fieldAccess());
+    m_fieldButton->setToolTip(l10n.phoneAccess());
+    m_fieldButton->setAccessibleName(l10n.phoneAccess());
     // Icons alone: a screen reader needs the name (the tool tips are only descriptions).
     m_languageButton->setAccessibleName(l10n.languageSettings());
     m_unitButton->setAccessibleName(l10n.unitSystemSettings());
