@@ -13,7 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include "commands/media_files.h"
+#include "data/media_files.h"
 
 namespace {
 

@@ -30,7 +30,6 @@
 #include "commands/import_project.h"
 #include "commands/labels_command.h"
 #include "commands/list_command.h"
-#include "commands/migrate_command.h"
 #include "commands/output_file.h"
 #include "commands/project_detail.h"
 #include "commands/project_settings.h"
@@ -40,6 +39,7 @@
 #include "commands/service_company_commands.h"
 #include "commands/work_order_command.h"
 #include "data/app_data.h"
+#include "data/migrate.h"
 #include "l10n/app_localizations.h"
 #include "report/tag_labels.h"
 #include "rules/survey_comparison.h"
@@ -1229,5 +1229,12 @@ int runCommandLine(const QStringList& arguments)
 {
     // The lines the application logs would mix with the result on standard output.
     Log::toStandardError();
+    // A result that fits is written at the end in one piece (a file, a pipe), so that a write
+    // that fails does so in checkOutputWritten, which tells why; glibc's own buffer is a block of
+    // the output file (4 KiB), and the reason of a write that fails before is lost.
+    if (!::isatty(STDOUT_FILENO)) {
+        static char buffer[1 << 16];
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    }
     return checkOutputWritten(runVerb(arguments));
 }

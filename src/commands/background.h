@@ -11,3 +11,10 @@ void runInBackground(const std::function<void()>& work);
 // The same, calling `poll` on the calling thread every `intervalMs` while `work` runs and once
 // more when it has ended, so the caller can show how far the work is.
 void runInBackground(const std::function<void()>& work, const std::function<void()>& poll, int intervalMs = 30);
+
+// The first form by a name of its own, to hand to the data layer's verbs that run part of their
+// work off the calling thread (Media's).
+inline void runWorkInBackground(const std::function<void()>& work)
+{
+    runInBackground(work);
+}

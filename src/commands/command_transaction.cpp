@@ -18,11 +18,10 @@ CommandTransaction::CommandTransaction(AppStates& states)
 
 CommandTransaction::~CommandTransaction()
 {
-    if (const auto error = finish())
-        Log::line("exception " + *error);
+    rollback();
 }
 
-std::optional<std::string> CommandTransaction::finish()
+std::optional<std::string> CommandTransaction::commit()
 {
     if (!m_transaction)
         return std::nullopt;
@@ -41,7 +40,7 @@ std::optional<std::string> CommandTransaction::finish()
     return error;
 }
 
-void CommandTransaction::abandon()
+void CommandTransaction::rollback()
 {
     if (!m_transaction)
         return;
@@ -76,7 +75,7 @@ void CommandTransaction::reloadLists()
 void holdProject(AppStates& states, const std::string& projectId, bool readProject)
 {
     Database& db = states.data.db().database();
-    if (db.engine() != Database::Engine::PostgreSQL)
+    if (!db.locksProjects())
         return;
     db.lockProject(projectId, false);
     std::set<std::string> leaks;

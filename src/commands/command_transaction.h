@@ -8,10 +8,12 @@
 
 struct AppStates;
 
-// The one transaction of a batch command (the import, a project deletion). The state holders
-// change their lists as each write succeeds, so the lists only tell the truth if the batch really
-// reaches the file. When it does not (the commit fails, or SQLite dropped the whole transaction
-// after an I/O error), the project, leak and customer lists are read again from the database.
+// The one transaction of a batch command (the import, a project deletion), a ScopedTransaction
+// that also keeps the state holders' lists true: they change as each write succeeds, so they only
+// tell the truth if the batch really reaches the database. When it does not (the commit fails,
+// SQLite dropped the whole transaction after an I/O error, or the batch is rolled back), the
+// project, leak and customer lists are read again from the database. As with ScopedTransaction,
+// only commit() keeps the batch: one left without it is rolled back.
 class CommandTransaction {
 public:
     // Throws DatabaseError when the database cannot be opened.
@@ -22,13 +24,14 @@ public:
 
     // Commits now. Gives the reason when the batch did not reach the database (the lists have
     // then been reloaded), nothing when it did. Later calls do nothing.
-    std::optional<std::string> finish();
+    std::optional<std::string> commit();
     // Undoes every write of the batch and reads the lists again: on a team's server a command that
-    // failed leaves nothing of itself for the other workstations. Later calls do nothing.
-    void abandon();
-    // Whether the batch goes to a team's server (asked of the transaction's own connection: the
-    // data manager replaces one that broke).
-    bool onServer() const { return m_db.engine() == Database::Engine::PostgreSQL; }
+    // failed leaves nothing of itself for the other workstations. Later calls do nothing. Also
+    // what the destructor does when neither was called.
+    void rollback();
+    // Whether other workstations see the batch and write meanwhile (asked of the transaction's own
+    // connection: the data manager replaces one that broke).
+    bool sharedByWorkstations() const { return m_db.sharedByWorkstations(); }
 
 private:
     void reloadLists();

@@ -2,10 +2,10 @@
 
 #include "commands/background.h"
 #include "commands/dialogs.h"
-#include "commands/migrate_command.h"
 #include "commands/progress_scope.h"
 #include "data/app_data.h"
-#include "data/pg_database.h"
+#include "data/migrate.h"
+#include "data/server_setting.h"
 #include "l10n/app_localizations.h"
 #include "utils/log.h"
 
@@ -16,7 +16,7 @@ QString problemWith(const QString& server, const AppLocalizations& l10n)
 {
     if (server.isEmpty())
         return l10n.enterServer();
-    const std::string problem = PgDatabase::settingProblem(server.toStdString());
+    const std::string problem = ServerSetting::problem(server.toStdString());
     if (problem.empty())
         return {};
     if (problem == "it holds a password")
@@ -82,7 +82,7 @@ ConnectionTest testConnection(const QString& server, const AppLocalizations& l10
     try {
         std::string where;
         // Off the calling thread: a server far away or not there at all takes its time to answer.
-        runInBackground([&] { where = PgDatabase::connect(text.toStdString())->path(); });
+        runInBackground([&] { where = ServerSetting::connect(text.toStdString())->path(); });
         return { true, l10n.connectedTo().arg(QString::fromStdString(where)) };
     } catch (const std::exception& e) {
         return { false, l10n.cannotConnect().arg(QString::fromUtf8(e.what())) };
@@ -110,8 +110,8 @@ Outcome chooseDatabase(AppData& data, Dialogs& dialogs, const AppLocalizations& 
         dialogs.message(title, l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
         return Outcome::Failed;
     }
-    const QString where = text.isEmpty() ? l10n.thisComputer()
-                                         : QString::fromStdString(PgDatabase::describeSetting(text.toStdString()));
+    const QString where
+        = text.isEmpty() ? l10n.thisComputer() : QString::fromStdString(ServerSetting::describe(text.toStdString()));
     dialogs.message(title, l10n.databaseNextStart().arg(where), { l10n.ok() });
     return Outcome::Done;
 }

@@ -6,14 +6,12 @@
 #include <vector>
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "commands/background.h"
 #include "commands/command_transaction.h"
 #include "commands/dialogs.h"
-#include "commands/media_files.h"
 #include "commands/progress_scope.h"
-#include "data/media_store.h"
+#include "data/media_files.h"
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
 #include "utils/log.h"
@@ -51,13 +49,7 @@ Outcome deleteProject(
         // Named without the closing separator: a link in the folder's place is removed, not
         // followed.
         const QString folder = QDir::cleanPath(MediaFiles::projectMediaFolder(states.data.storage(), project->id));
-        // On a server the folder is only this workstation's copy of the media: one that never
-        // opened the project has none, and nothing to delete is no failure.
-        const Database* db = states.data.db().getDB();
-        const bool onServer = db && db->engine() == Database::Engine::PostgreSQL;
-        if (onServer && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink())
-            return;
-        runInBackground([&] { MediaFiles::removeFolder(folder); });
+        states.data.db().media().removeFolder(folder, runWorkInBackground);
     });
 
     // Without a database the record steps still run, and each reports that it cannot reach it.
@@ -92,8 +84,7 @@ Outcome deleteProject(
         states.energyState.notify();
         // The phones' repair photos are files of the folder that went above.
         states.data.db().database().run("DELETE FROM field_photo WHERE project_id = ?", { project->id });
-        if (Database& db = states.data.db().database(); db.engine() == Database::Engine::PostgreSQL)
-            MediaStore::removeProject(db, project->id);
+        states.data.db().media().forgetProject(project->id);
     });
     recordStep("Delete project exception:", l10n.deleteCustomerError(), [&] {
         if (const auto customer = states.customerState.findCustomerByID(project->id))
@@ -107,7 +98,7 @@ Outcome deleteProject(
     step("Delete project exception:", l10n.deleteProjectError(), [&] {
         if (!transaction)
             return;
-        if (const auto error = transaction->finish())
+        if (const auto error = transaction->commit())
             throw std::runtime_error(*error);
     });
     return failed ? Outcome::Failed : Outcome::Done;

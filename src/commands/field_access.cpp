@@ -6,8 +6,8 @@
 
 #include "commands/dialogs.h"
 #include "commands/field_photos.h"
-#include "commands/media_files.h"
 #include "commands/repair_commands.h"
+#include "data/media_files.h"
 #include "data/table.h"
 #include "l10n/app_localizations.h"
 #include "rules/energy_figures.h"
@@ -220,7 +220,7 @@ Answer saveRepair(AppStates& states, const FieldDevice& device, const std::strin
         return {
             422,
             { { "error", "invalid" },
-                { "messages", { { "status", text(l10n.fieldStatusRefused().arg(QString::fromStdString(*status))) } } } }
+                { "messages", { { "status", text(l10n.phoneStatusRefused().arg(QString::fromStdString(*status))) } } } }
         };
     }
 
@@ -245,7 +245,7 @@ Answer saveRepair(AppStates& states, const FieldDevice& device, const std::strin
             states.repairState.notify();
             return { 409,
                 { { "error", "conflict" },
-                    { "message", text(l10n.fieldChangedElsewhere().arg(QString::fromStdString(found->tag))) },
+                    { "message", text(l10n.phoneChangedElsewhere().arg(QString::fromStdString(found->tag))) },
                     { "leak", *leak(states, projectId, leakId, l10n) } } };
         }
 
@@ -274,7 +274,7 @@ Answer saveRepair(AppStates& states, const FieldDevice& device, const std::strin
             states.repairState.loadRepairs();
             return { 409,
                 { { "error", "conflict" },
-                    { "message", text(l10n.fieldChangedElsewhere().arg(QString::fromStdString(found->tag))) },
+                    { "message", text(l10n.phoneChangedElsewhere().arg(QString::fromStdString(found->tag))) },
                     { "leak", *leak(states, projectId, leakId, l10n) } } };
         }
         FieldChange change;

@@ -10,9 +10,8 @@
 #include <QUuid>
 
 #include "commands/field_devices.h"
-#include "commands/media_files.h"
 #include "data/db_manager.h"
-#include "data/media_store.h"
+#include "data/media_files.h"
 #include "data/table.h"
 #include "state/app_states.h"
 #include "utils/dates.h"
@@ -191,15 +190,13 @@ FieldAccess::Answer add(AppStates& states, const FieldDevice& device, const std:
         photo.created_at = Utils::nowSeconds();
         photo.device_id = device.id;
         Database& database = db.database();
-        ScopedTransaction transaction(database);
         try {
+            ScopedTransaction transaction(database);
             Table<FieldPhoto>(db).create(photo);
-            // The other workstations read a team's media from the database.
-            if (db.onServer())
-                MediaStore::upload(database, projectId, folder, { relative });
+            // Where the other workstations read a team's media.
+            db.media().shareFile(projectId, folder, relative);
             transaction.commit();
         } catch (...) {
-            transaction.rollback();
             QFile::remove(file);
             throw;
         }

@@ -21,11 +21,9 @@
 #include "commands/background.h"
 #include "commands/command_transaction.h"
 #include "commands/dialogs.h"
-#include "commands/media_files.h"
 #include "commands/progress_scope.h"
 #include "commands/project_settings.h"
-#include "data/media_store.h"
-#include "data/pg_database.h"
+#include "data/media_files.h"
 #include "l10n/app_localizations.h"
 #include "models/project_leak_response.h"
 #include "state/app_states.h"
@@ -442,14 +440,14 @@ std::optional<Outcome> importFolder(AppStates& states, Dialogs& dialogs, const A
         = [&](const char* consoleLine, std::string error, const std::exception* cause) -> std::optional<Outcome> {
         const auto* databaseError = dynamic_cast<const DatabaseError*>(cause);
         const bool alikeIds
-            = databaseError && databaseError->state() == "23505" && transaction && transaction->onServer();
+            = databaseError && databaseError->state() == "23505" && transaction && transaction->sharedByWorkstations();
         if (transaction) {
             // On a server the import is otherwise all or nothing for the other workstations: a
             // re-run starts from what they see. The local file keeps what went through, and a
             // re-run completes it.
-            if (!exportLacksFile && transaction->onServer())
-                transaction->abandon();
-            else if (const auto lost = transaction->finish(); lost && *lost != error)
+            if (!exportLacksFile && transaction->sharedByWorkstations())
+                transaction->rollback();
+            else if (const auto lost = transaction->commit(); lost && *lost != error)
                 Log::line("exception " + *lost);
         }
         if (alikeIds && !lastAttempt) {
@@ -515,13 +513,11 @@ std::optional<Outcome> importFolder(AppStates& states, Dialogs& dialogs, const A
             else if (planned.write == LeakWrite::Update)
                 states.leakState.updateLeakNoNotify(planned.leak);
         }
-        // On a server the media go into the same transaction as their leaks, for the other
-        // workstations: a failure stores neither.
-        Database& db = states.data.db().database();
-        if (db.engine() == Database::Engine::PostgreSQL) {
-            // A file this run copied from the export goes up where the server holds other bytes;
-            // one it left as it was (its leak is not newer, the copy here is whole) only where
-            // the server lacks it: the server's copy came from the export too.
+        // Where the media are kept for other workstations, they go into the same transaction as
+        // their leaks: a failure stores neither. A file this run copied from the export goes
+        // where the kept one holds other bytes; one it left as it was (its leak is not newer, the
+        // copy here is whole) only where none is kept: the kept one came from the export too.
+        {
             std::vector<QString> copied;
             std::vector<QString> kept;
             for (std::size_t i = 0; i < plan.copies.size(); ++i) {
@@ -530,10 +526,7 @@ std::optional<Outcome> importFolder(AppStates& states, Dialogs& dialogs, const A
                     (i < plan.made.size() && plan.made[i] ? copied : kept)
                         .push_back(copy.target.mid(mediaFolder.size()));
             }
-            const std::string projectId = response.project.id;
-            // The calling thread waits for the upload and does not use the connection meanwhile.
-            const PgDatabase::Lend lent(dynamic_cast<PgDatabase&>(db));
-            runInBackground([&] { MediaStore::uploadChanged(db, projectId, mediaFolder, copied, kept); });
+            states.data.db().media().shareImported(response.project.id, mediaFolder, copied, kept, runWorkInBackground);
         }
         if (copyFailure) {
             exportLacksFile = std::any_of(plan.copies.begin(), plan.copies.end(),
@@ -547,7 +540,7 @@ std::optional<Outcome> importFolder(AppStates& states, Dialogs& dialogs, const A
         return failureEnding("import exception ", e.what(), &e);
     }
 
-    if (const auto error = transaction->finish())
+    if (const auto error = transaction->commit())
         return failureEnding("import exception ", *error, nullptr);
     if (recordsChanged)
         states.leakState.notify();

@@ -4,10 +4,8 @@
 
 #include "commands/background.h"
 #include "commands/leak_commands.h"
-#include "commands/media_files.h"
 #include "commands/service_company_commands.h"
-#include "data/media_store.h"
-#include "data/pg_database.h"
+#include "data/media_files.h"
 #include "state/app_states.h"
 #include "utils/dates.h"
 #include "utils/log.h"
@@ -47,20 +45,7 @@ ProjectDetailState openProjectDetail(const AppStates& states, const std::string&
 void mirrorProjectMedia(AppStates& states, const std::string& projectId)
 {
     try {
-        if (!states.data.db().onServer())
-            return;
-        MediaFiles::checkProjectFolderName(projectId);
-        MediaFiles::checkAppFolderKnown(states.data.storage());
-        const QString folder = MediaFiles::projectMediaFolder(states.data.storage(), projectId);
-        // A connection of the worker's own: the window's keeps serving the window meanwhile.
-        const std::string server = states.data.db().server();
-        const QString logo = states.data.storage().getLogoPath();
-        runInBackground([&] {
-            const std::unique_ptr<PgDatabase> db = PgDatabase::connect(server);
-            MediaStore::fetchMissing(*db, projectId, folder);
-            // The report and the work order draw the logo too.
-            MediaStore::mirrorLogo(*db, logo);
-        });
+        states.data.db().media().mirrorProject(projectId, runWorkInBackground);
     } catch (const std::exception& e) {
         Log::line(std::string("exception ") + e.what());
     }

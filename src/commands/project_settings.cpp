@@ -295,13 +295,14 @@ SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, cons
         transaction.emplace(states.data.db().database());
         // On a server the leaks another workstation imported meanwhile are converted too.
         holdProject(states, project->id);
-        const bool onServer = states.data.db().database().engine() == Database::Engine::PostgreSQL;
-        if (onServer && began) {
+        const Database& db = states.data.db().database();
+        if (db.checksConflicts() && began) {
             if (const auto stored = states.projectState.findProjectByID(project->id))
                 mergeSettings(*updated, *stored, form, *began, edited);
         }
+        // The leaks as the hold read them again, with those another workstation added.
         const std::vector<std::shared_ptr<Leak>> converted
-            = onServer ? states.leakState.leaksOfProject(project->id) : leaks;
+            = db.locksProjects() ? states.leakState.leaksOfProject(project->id) : leaks;
         if (needUpdateLeak(*updated, *project)) {
             before.reserve(converted.size());
             for (const auto& leak : converted) {

@@ -142,8 +142,8 @@ QString currentUserName()
 QString historyAuthor(const AppStates& states)
 {
     const QString user = currentUserName();
-    // On a team's server several workstations write: the history says which one.
-    if (states.data.db().database().engine() == Database::Engine::PostgreSQL) {
+    // Where several workstations write, the history says which one.
+    if (states.data.db().database().sharedByWorkstations()) {
         const QString host = QSysInfo::machineHostName();
         if (!host.isEmpty())
             return user + "@" + host;

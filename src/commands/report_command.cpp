@@ -5,7 +5,7 @@
 
 #include "commands/dialogs.h"
 #include "commands/document_output.h"
-#include "commands/media_files.h"
+#include "data/media_files.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
 #include "report/pdf_quor_api.h"

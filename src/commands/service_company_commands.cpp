@@ -9,7 +9,6 @@
 #include "commands/conflict.h"
 #include "commands/dialogs.h"
 #include "data/app_data.h"
-#include "data/media_store.h"
 #include "data/storage_manager.h"
 #include "data/table.h"
 #include "l10n/app_localizations.h"
@@ -166,17 +165,15 @@ LogoUpload uploadLogo(AppData& data, Dialogs& dialogs, const AppLocalizations& l
             l10n.error() + " !", l10n.logoNotAPicture().arg(QFileInfo(chosen->path).fileName()), { l10n.ok() });
         return upload;
     }
-    // The server first: what it holds is the logo of every workstation. A file that cannot be read
-    // is left to the copy below, which reports it.
-    if (QFile file(chosen->path); data.db().onServer() && file.open(QIODevice::ReadOnly)) {
-        try {
-            MediaStore::storeLogo(data.db().database(), file.readAll());
-        } catch (const std::exception& e) {
-            Log::line(std::string("exception ") + e.what());
-            dialogs.message(
-                l10n.alert() + " !", l10n.saveLogoFileError() + "\n" + QString::fromUtf8(e.what()), { l10n.ok() });
-            return upload;
-        }
+    // Every workstation's logo first (on a server). A file that cannot be read is left to the copy
+    // below, which reports it.
+    try {
+        data.db().media().shareLogo(chosen->path);
+    } catch (const std::exception& e) {
+        Log::line(std::string("exception ") + e.what());
+        dialogs.message(
+            l10n.alert() + " !", l10n.saveLogoFileError() + "\n" + QString::fromUtf8(e.what()), { l10n.ok() });
+        return upload;
     }
     if (!storage.saveLogo(chosen->path)) {
         Log::line("Save logo error");
@@ -201,14 +198,12 @@ Outcome deleteLogoFile(AppData& data, Dialogs& dialogs, const AppLocalizations& 
     if (dialogs.confirm(l10n.deleteLogoFile(), l10n.areYouSureToDelete(), { l10n.ok(), l10n.cancel() }, l10n.cancel())
         != l10n.ok())
         return Outcome::Cancelled;
-    if (data.db().onServer()) {
-        try {
-            MediaStore::removeLogo(data.db().database());
-        } catch (const std::exception& e) {
-            Log::line(std::string("exception ") + e.what());
-            dialogs.message(l10n.error(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
-            return Outcome::Failed;
-        }
+    try {
+        data.db().media().unshareLogo();
+    } catch (const std::exception& e) {
+        Log::line(std::string("exception ") + e.what());
+        dialogs.message(l10n.error(), l10n.exception() + ": " + QString::fromUtf8(e.what()), { l10n.ok() });
+        return Outcome::Failed;
     }
     if (!storage.deleteLogo()) {
         Log::line("delete error");
@@ -219,10 +214,8 @@ Outcome deleteLogoFile(AppData& data, Dialogs& dialogs, const AppLocalizations& 
 
 bool refreshLogo(AppData& data)
 {
-    if (!data.db().onServer() || data.storage().appPath().isEmpty())
-        return false;
     try {
-        return MediaStore::mirrorLogo(data.db().database(), data.storage().getLogoPath());
+        return data.db().media().mirrorLogo();
     } catch (const std::exception& e) {
         Log::line(std::string("exception ") + e.what());
         return false;

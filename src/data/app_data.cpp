@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "data/pg_database.h"
+#include "data/server_setting.h"
 
 AppData::AppData(const QString& documentsFolder, const QString& server)
     : m_storage(documentsFolder)
@@ -37,7 +37,7 @@ void AppData::storeServer(const QString& server) const
 {
     const QString text = server.trimmed();
     if (!text.isEmpty()) {
-        const std::string problem = PgDatabase::settingProblem(text.toStdString());
+        const std::string problem = ServerSetting::problem(text.toStdString());
         if (!problem.empty())
             throw std::runtime_error("the database setting is not kept: " + problem);
     }

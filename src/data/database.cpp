@@ -79,7 +79,7 @@ void Database::run(const std::string& sql, const std::vector<Json>& params)
 ScopedTransaction::ScopedTransaction(Database& db)
 {
     if (!db.inTransaction()) {
-        db.exec("BEGIN");
+        db.begin();
         m_db = &db;
     }
 }
@@ -91,15 +91,15 @@ void ScopedTransaction::commit()
     if (!db)
         return;
     if (db->transactionFailed()) {
-        db->exec("ROLLBACK");
+        db->rollback();
         throw DatabaseError("the database server dropped the changes of this command after an error", -1);
     }
     try {
-        db->exec("COMMIT");
+        db->commit();
     } catch (const DatabaseError&) {
         if (db->inTransaction()) {
             try {
-                db->exec("ROLLBACK");
+                db->rollback();
             } catch (const DatabaseError&) {
             }
         }
@@ -112,13 +112,13 @@ void ScopedTransaction::rollback()
     Database* db = m_db;
     m_db = nullptr;
     if (db && (db->inTransaction() || db->transactionFailed()))
-        db->exec("ROLLBACK");
+        db->rollback();
 }
 
 ScopedTransaction::~ScopedTransaction()
 {
     try {
-        commit();
+        rollback();
     } catch (const DatabaseError& e) {
         Log::line(std::string("exception ") + e.what());
     }

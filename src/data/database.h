@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,6 +56,31 @@ public:
     virtual double columnDouble(int column) const = 0;
     virtual std::string_view columnText(int column) const = 0;
     virtual std::vector<std::uint8_t> columnBlob(int column) const = 0;
+};
+
+// What another connection committed to one table.
+struct TableChange {
+    std::string table;
+    // The rows written, by id; empty when `whole`.
+    std::vector<std::string> ids;
+    // Any row of the table may have changed (a batch too large to name its rows, or rows written
+    // by what they hold rather than by id).
+    bool whole = false;
+};
+
+// The changes other connections commit to the data this connection reads, as they commit them:
+// never this connection's own. A command holds the connection while it runs: the feed is read
+// between commands.
+class ChangeFeed {
+public:
+    virtual ~ChangeFeed() = default;
+    // Starts hearing of the others' changes; what they committed before is not told.
+    virtual void listen() = 0;
+    // A descriptor that becomes readable when something arrived, to wait on.
+    virtual int socket() const = 0;
+    // What arrived since the last call, oldest first, one entry per committed notice; does not
+    // wait. Throws DatabaseError when the connection is lost.
+    virtual std::vector<TableChange> take() = 0;
 };
 
 // One use of a prepared statement: values are bound by their 1-based position, rows are stepped
@@ -119,10 +145,52 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // Which engine it is, for messages and tests. What the code does differently asks the
+    // capabilities below, each named for what it offers.
     virtual Engine engine() const = 0;
 
-    // Runs SQL without parameters (schema, transaction control).
+    // Capabilities. Other workstations write the same data at the same time (a team's server):
+    //
+    // Whether a save is checked against the row as this connection last read or wrote it, which
+    // it locks until the transaction ends (Table::getForUpdate): a save over another
+    // workstation's change is refused rather than overwriting it.
+    virtual bool checksConflicts() const { return false; }
+    // Whether lockProject() holds a project against other connections' commands on it; a command
+    // that holds one reads the project's records again, as the last of those commands left them.
+    virtual bool locksProjects() const { return false; }
+    // Whether other workstations see every command's writes and write themselves meanwhile: a
+    // command that fails should leave nothing of itself for them, an id they commit meanwhile can
+    // collide with one written here, and a history row says which workstation wrote it.
+    virtual bool sharedByWorkstations() const { return false; }
+    // Whether the database keeps the photos, memos and logo itself, for every workstation
+    // (MediaStore's table); otherwise they are the local media folder alone.
+    virtual bool keepsMedia() const { return false; }
+    // Whether the rows are kept in rowid order, so that ORDER BY rowid costs nothing; otherwise a
+    // large table is read in the engine's own order and put in order here.
+    virtual bool keepsRowidOrder() const { return true; }
+
+    // Runs SQL without parameters (schema statements). Transactions go through begin(), commit()
+    // and rollback(), which also decide what the other connections are told.
     virtual void exec(const std::string& sql) = 0;
+
+    // A transaction: begun, then committed or rolled back. commit() throws DatabaseError when the
+    // writes did not reach the data (a server that dropped the transaction after an error).
+    virtual void begin() { exec("BEGIN"); }
+    virtual void commit() { exec("COMMIT"); }
+    virtual void rollback() { exec("ROLLBACK"); }
+
+    // Tells the connections that follow the data (their changeFeed()) that `table`'s row `id` was
+    // written; "" when any of its rows may have been. In a transaction the notice waits for its
+    // commit and is forgotten with its rollback; outside one it goes at once. Nothing where no
+    // other connection follows (the local file). The typed tables call it for every write.
+    virtual void noteWrite(const std::string& table, const std::string& id)
+    {
+        (void)table;
+        (void)id;
+    }
+    // What other connections commit to the same data, as they commit it; null where nobody else
+    // writes (the local file). Belongs to the connection and ends with it.
+    virtual ChangeFeed* changeFeed() { return nullptr; }
 
     // The statement for this SQL text, prepared on first use and kept for the connection's life.
     Statement prepare(const std::string& sql) { return Statement(cursorFor(sql)); }
@@ -131,6 +199,28 @@ public:
     // name to value. The tables read and write through Table<Record>, not through this.
     std::vector<Json> query(const std::string& sql, const std::vector<Json>& params = {});
     void run(const std::string& sql, const std::vector<Json>& params);
+
+    // Whether the connection is lost (a server that went away); nothing can be run on it any more,
+    // and the data manager opens a new one. A local file is never lost.
+    virtual bool broken() const { return false; }
+
+    // Marks the connection as used by a worker thread while its owner waits (an import's upload):
+    // nothing else may touch it meanwhile, not even to read its change feed.
+    class Lend {
+    public:
+        explicit Lend(Database& db)
+            : m_db(db)
+        {
+            ++m_db.m_lent;
+        }
+        ~Lend() { --m_db.m_lent; }
+        Lend(const Lend&) = delete;
+        Lend& operator=(const Lend&) = delete;
+
+    private:
+        Database& m_db;
+    };
+    bool lent() const { return m_lent.load() > 0; }
 
     // Whether a transaction is open and can still be committed. A server drops a transaction
     // whose statement failed; it then counts as not open, as SQLite's does after an I/O error.
@@ -182,16 +272,17 @@ protected:
 
 private:
     std::string m_path;
+    std::atomic<int> m_lent { 0 };
 };
 
 // The local file. Opens (creating the file when missing) for reading and writing; throws
 // DatabaseError.
 std::unique_ptr<Database> openSqliteDatabase(const std::string& path);
 
-// Groups a batch of writes (an import, a deletion) into one transaction. The batch is committed
-// when the helper ends, whether the command succeeded or not: every write that went through stays,
-// exactly as if each had been committed on its own, only much faster. Nested helpers join the
-// outer transaction.
+// Groups a batch of writes (an import, a deletion) into one transaction that reaches the database
+// only through commit(): a guard that goes out of scope without it, after an exception or an early
+// return, rolls the batch back. Nested guards join the outer transaction; their commit() and
+// rollback() do nothing, and the outer guard decides for all.
 class ScopedTransaction {
 public:
     explicit ScopedTransaction(Database& db);
@@ -203,7 +294,8 @@ public:
     bool owns() const { return m_db != nullptr; }
     // Commits now; throws DatabaseError when the commit fails (the writes are then rolled back).
     void commit();
-    // Undoes every write of the batch now; later commits do nothing.
+    // Undoes every write of the batch now; later calls do nothing. Also what the destructor does
+    // when neither was called.
     void rollback();
 
 private:

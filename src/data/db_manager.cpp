@@ -3,18 +3,24 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "data/pg_database.h"
 #include "data/schema.h"
+#include "data/server_setting.h"
 #include "data/storage_manager.h"
 #include "utils/log.h"
 
 DBManager::DBManager(const StorageManager& storage, std::string server)
     : m_storage(storage)
     , m_server(std::move(server))
+    , m_media(mediaOfPlace())
 {
 }
 
 DBManager::~DBManager() = default;
+
+std::unique_ptr<Media> DBManager::mediaOfPlace()
+{
+    return onServer() ? serverMedia(*this, m_storage) : localMedia();
+}
 
 std::string DBManager::path() const
 {
@@ -27,21 +33,20 @@ std::string DBManager::location() const
         return path();
     if (m_db)
         return m_db->path();
-    return PgDatabase::describeSetting(m_server);
+    return ServerSetting::describe(m_server);
 }
 
-Database* DBManager::getDB()
+Database* DBManager::open()
 {
     if (m_db) {
-        const auto* server = dynamic_cast<const PgDatabase*>(m_db.get());
-        if (!server || !server->broken())
+        if (!m_db->broken())
             return m_db.get();
         m_db.reset();
     }
     try {
         std::unique_ptr<Database> db;
         if (onServer()) {
-            db = PgDatabase::connect(m_server);
+            db = ServerSetting::connect(m_server);
             Schema::refuseNewer(*db);
         } else {
             const std::string file = path();
@@ -73,7 +78,7 @@ Database* DBManager::getDB()
 
 Database& DBManager::database()
 {
-    if (Database* db = getDB())
+    if (Database* db = open())
         return *db;
     if (!m_openError.empty())
         throw DatabaseError(m_openError, 14);
@@ -92,4 +97,5 @@ void DBManager::setServer(const std::string& server)
     m_db.reset();
     m_openError.clear();
     m_server = server;
+    m_media = mediaOfPlace();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/database.h"
+#include "data/media.h"
 
 class StorageManager;
 
@@ -19,13 +20,11 @@ public:
     DBManager(const DBManager&) = delete;
     DBManager& operator=(const DBManager&) = delete;
 
-    // The open connection, or nullptr when the database cannot be opened (the reason is printed
-    // and kept; the next call tries again). A connection to a server that was lost is opened
-    // again here, between commands.
-    Database* getDB();
-    // The open connection; throws DatabaseError with the reason, naming the file or server, when
-    // the database cannot be opened. Every read and write goes through here, so a write that
-    // cannot reach the database fails just like a read.
+    // The open connection, opened on first use; throws DatabaseError with the reason, naming the
+    // file or server, when the database cannot be opened (the reason is also printed; the next
+    // call tries again). A connection to a server that was lost is opened again here, between
+    // commands. Every read and write goes through here, so a write that cannot reach the database
+    // fails just like a read.
     Database& database();
 
     // Whether a connection is open now (without trying to open one).
@@ -39,8 +38,11 @@ public:
     // Closes the connection and uses this server (empty: the local file) from the next call on.
     void setServer(const std::string& server);
 
-    // Whether the data is on a server.
+    // Whether the data is on a server: the one place that asks. The connection it opens answers
+    // for its engine's capabilities (Database), and the media are chosen with it.
     bool onServer() const { return !m_server.empty(); }
+    // Where the photos, memos and logo are kept, for the place of the data.
+    Media& media() { return *m_media; }
     // The connection string of the server, empty for the local file. It may hold a password:
     // show location() instead.
     const std::string& server() const { return m_server; }
@@ -50,9 +52,15 @@ public:
     std::string location() const;
 
 private:
+    // The connection, opened when there is none or the server's was lost; nullptr when it cannot
+    // be opened, the reason kept in m_openError.
+    Database* open();
+    std::unique_ptr<Media> mediaOfPlace();
+
     const StorageManager& m_storage;
     std::string m_server;
     std::unique_ptr<Database> m_db;
+    std::unique_ptr<Media> m_media;
     std::string m_openError;
     int m_openCount = 0;
 };

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "data/database.h"
-#include "data/pg_database.h"
+#include "data/pg/pg_database.h"
 #include "utils/log.h"
 
 namespace MediaStore {

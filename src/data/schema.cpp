@@ -34,7 +34,7 @@ bool tablesMissing(Database& db)
 
 bool mediaTableMissing(Database& db)
 {
-    if (db.engine() != Database::Engine::PostgreSQL)
+    if (!db.keepsMedia())
         return false;
     Statement stmt = db.prepare("SELECT to_regclass('quor_media') IS NULL");
     return stmt.step() && stmt.columnInt64(0) != 0;
@@ -66,7 +66,7 @@ const std::vector<std::function<void(Database&)>>& migrations()
         // 3: on a server, each medium's content hash, to compare a file by what it holds (a memo
         // recorded again at the same length). The local file's media are its folder.
         [](Database& db) {
-            if (db.engine() == Database::Engine::PostgreSQL)
+            if (db.keepsMedia())
                 MediaStore::addContentHashes(db);
         },
         // 4: the phones paired with the field page, the pairing links not yet used, the changes
@@ -148,16 +148,16 @@ void prepare(Database& db)
         createMissingTables(db);
         // The server keeps the media too, for every workstation; the local file's media are its
         // folder.
-        if (db.engine() == Database::Engine::PostgreSQL)
+        if (db.keepsMedia())
             MediaStore::createTable(db);
         for (int v = from; v < kVersion; ++v)
             migrations()[static_cast<std::size_t>(v)](db);
         if (from != kVersion)
             db.setSchemaVersion(kVersion);
-        db.exec("COMMIT");
+        db.commit();
     } catch (...) {
         if (db.inTransaction() || db.transactionFailed())
-            db.exec("ROLLBACK");
+            db.rollback();
         throw;
     }
 }

@@ -151,12 +151,12 @@ public:
     std::vector<Ptr> getAll()
     {
         Database& db = m_db.database();
-        // A server sorts a large table slower than the rows arrive already in order or nearly so:
-        // it sends its own order with the rowid, and they are put in order here.
-        const bool server = db.engine() == Database::Engine::PostgreSQL;
-        Statement stmt = db.prepare(std::string("SELECT * FROM ") + name() + (server ? "" : " ORDER BY rowid"));
+        // An engine that sorts a large table slower than the rows arrive already in order or
+        // nearly so sends its own order with the rowid, and they are put in order here.
+        const bool sortHere = !db.keepsRowidOrder();
+        Statement stmt = db.prepare(std::string("SELECT * FROM ") + name() + (sortHere ? "" : " ORDER BY rowid"));
         const std::vector<int> at = column::positions(stmt, keys());
-        const int rowid = server ? column::positions(stmt, { "rowid" }).front() : -1;
+        const int rowid = sortHere ? column::positions(stmt, { "rowid" }).front() : -1;
         stmt.streamRows();
         std::vector<Ptr> records;
         std::vector<std::pair<std::int64_t, std::size_t>> order;
@@ -195,8 +195,8 @@ public:
         return order;
     }
 
-    // The row with this id, locked until the transaction ends; null when there is none. Only on a
-    // server, which knows row locks.
+    // The row with this id, locked until the transaction ends; null when there is none. Only where
+    // the engine checks conflicts (Database::checksConflicts), which knows row locks.
     Ptr getForUpdate(const std::string& id) { return getOne(id, " FOR UPDATE"); }
     // The row with this id; null when there is none.
     Ptr getById(const std::string& id) { return getOne(id, ""); }
@@ -230,15 +230,31 @@ public:
         return hash;
     }
 
+    // Every write tells the connections that follow the data which rows it wrote
+    // (Database::noteWrite), so that their lists follow; a write that found no row tells nothing.
+
     // A plain insert: an id that is stored already fails with the database's constraint error.
     void create(const Record& record) { write(insertStatement(), record); }
     // Every column of the row with the record's id; no such row is no error.
     void update(const Record& record) { write(updateStatement(), record); }
     void remove(const Record& record)
     {
-        Statement stmt = m_db.database().prepare(std::string("DELETE FROM ") + name() + " WHERE id = ?");
+        Database& db = m_db.database();
+        Statement stmt = db.prepare(std::string("DELETE FROM ") + name() + " WHERE id = ?");
         stmt.bind(1, std::string_view(record.id));
         stmt.run();
+        noteWritten(db, record.id);
+    }
+    // Every row whose `column` (one of the record's keys) holds `value`: the rows of one project,
+    // also those this program never read. The others hear that any row of the table may have
+    // changed.
+    void removeWhere(const char* column, const std::string& value)
+    {
+        Database& db = m_db.database();
+        Statement stmt = db.prepare(std::string("DELETE FROM ") + name() + " WHERE " + column + " = ?");
+        stmt.bind(1, std::string_view(value));
+        stmt.run();
+        noteWritten(db, std::string());
     }
 
 private:
@@ -258,10 +274,18 @@ private:
 
     void write(const std::string& sql, const Record& record)
     {
-        Statement stmt = m_db.database().prepare(sql);
+        Database& db = m_db.database();
+        Statement stmt = db.prepare(sql);
         int index = 1;
         Record::fields([&](const char*, auto member, ColumnType) { column::bind(stmt, index++, record.*member); });
         stmt.run();
+        noteWritten(db, record.id);
+    }
+
+    static void noteWritten(Database& db, const std::string& id)
+    {
+        if (db.changes() > 0)
+            db.noteWrite(name(), id);
     }
 
     static const std::string& insertStatement()

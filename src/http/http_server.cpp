@@ -41,12 +41,13 @@ struct HttpServer::Exchange {
 
 namespace {
 
-// No inline script or style, nothing from elsewhere, no plugins, no framing; pictures and sound
-// may be local blobs: the page fetches photos and memos with its token (an <img> or <audio> cannot
-// send one) and shows them, as a photo before it is sent, from blob: addresses.
+// No inline script or style, nothing from elsewhere, no plugins, no framing; pictures may be
+// local blobs (a photo shown before it is sent), and so may memos (fetched with the device's token,
+// then played).
 constexpr char kContentSecurityPolicy[] = "default-src 'self'; script-src 'self'; style-src 'self'; "
                                           "img-src 'self' data: blob:; media-src 'self' blob:; object-src 'none'; "
-                                          "base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
+                                          "base-uri 'none'; "
+                                          "form-action 'self'; frame-ancestors 'none'";
 
 // Fields the library writes itself from the response it is given.
 bool libraryOwnsHeader(const QByteArray& name)

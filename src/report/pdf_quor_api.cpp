@@ -46,12 +46,6 @@ BlockPtr empty()
     return body(" ");
 }
 
-std::string label(const ReportLabels& labels, const char* key)
-{
-    const auto it = labels.find(key);
-    return it == labels.end() ? std::string() : it->second;
-}
-
 std::string date(const std::string& seconds)
 {
     try {
@@ -97,9 +91,8 @@ std::vector<BlockPtr> statisticsTables(
     const auto tables = ::statisticsTables(stats.rows);
     for (std::size_t t = 0; t < tables.size(); ++t) {
         TableContent content;
-        content.header = { keyCaption, label(labels, "number_of_leaks"),
-            label(labels, "leak_losses") + "(" + project.flow_unit + ")",
-            label(labels, "leak_costs") + "(" + project.currency_unit + ")" };
+        content.header = { keyCaption, labels.numberOfLeaks, labels.leakLosses + "(" + project.flow_unit + ")",
+            labels.leakCosts + "(" + project.currency_unit + ")" };
         content.headerAlign = { Align::Left, Align::Center, Align::Center, Align::Center };
         content.cellAlign = { Align::Left, Align::Right, Align::Right, Align::Right };
         for (const StatisticsRow& row : tables[t])
@@ -128,53 +121,54 @@ BlockPtr lossPie(const Statistics& stats, const std::string& title, double heigh
     return pieChart(std::move(chart));
 }
 
-// What a statistics page groups the leaks by when that is a text of theirs, and the label keys of
+// What a statistics page groups the leaks by when that is a text of theirs, and the captions of
 // its heading, of its table's first column and of its pie chart's title.
 struct TextGrouping {
     Statistics (*statistics)(const std::vector<std::shared_ptr<Leak>>& leaks);
-    const char* heading;
-    const char* column;
-    const char* pieTitle;
+    std::string ReportLabels::*heading;
+    std::string ReportLabels::*column;
+    std::string ReportLabels::*pieTitle;
 };
 
-const TextGrouping kByLocation { statisticsByLocation, "location_statistics", "location", "leak_losses_by_location" };
-const TextGrouping kByGroup { statisticsByGroup, "group_statistics", "group", "leak_losses_by_group" };
+const TextGrouping kByLocation { statisticsByLocation, &ReportLabels::locationStatistics, &ReportLabels::location,
+    &ReportLabels::leakLossesByLocation };
+const TextGrouping kByGroup { statisticsByGroup, &ReportLabels::groupStatistics, &ReportLabels::group,
+    &ReportLabels::leakLossesByGroup };
 
 BlockPtr statisticsPage(const ReportInputs& in, const TextGrouping& by)
 {
     const ReportLabels& l = in.labels;
     const Statistics stats = by.statistics(in.leaks);
-    std::vector<BlockPtr> blocks { bookmark(
-        label(l, by.heading), 1, subHeading(label(l, by.heading), 0.3 * kCm, 0.1 * kCm)) };
-    for (BlockPtr& t : statisticsTables(stats, label(l, by.column), l, in.project))
+    std::vector<BlockPtr> blocks { bookmark(l.*by.heading, 1, subHeading(l.*by.heading, 0.3 * kCm, 0.1 * kCm)) };
+    for (BlockPtr& t : statisticsTables(stats, l.*by.column, l, in.project))
         blocks.push_back(std::move(t));
     blocks.push_back(spacer(1 * kCm));
     if (stats.totalLoss != 0)
-        blocks.push_back(lossPie(stats, label(l, by.pieTitle), 10 * kCm * chartScale(in.paper), 20, false));
+        blocks.push_back(lossPie(stats, l.*by.pieTitle, 10 * kCm * chartScale(in.paper), 20, false));
     return column(blocks);
 }
 
 BlockPtr gradePage(const ReportInputs& in)
 {
     const ReportLabels& l = in.labels;
-    const Statistics stats = statisticsByGrade(in.leaks, label(l, "level"));
+    const Statistics stats = statisticsByGrade(in.leaks, l.level);
     std::vector<BlockPtr> blocks { bookmark(
-        label(l, "leak_grade_statistics"), 1, subHeading(label(l, "leak_grade_statistics"), 0, 0.05 * kCm)) };
-    for (BlockPtr& t : statisticsTables(stats, label(l, "grade_level"), l, in.project))
+        l.leakGradeStatistics, 1, subHeading(l.leakGradeStatistics, 0, 0.05 * kCm)) };
+    for (BlockPtr& t : statisticsTables(stats, l.gradeLevel, l, in.project))
         blocks.push_back(std::move(t));
     blocks.push_back(spacer(0.5 * kCm));
     if (stats.totalLoss != 0)
-        blocks.push_back(lossPie(stats, label(l, "leak_losses_by_grade"), 7.5 * kCm * chartScale(in.paper), 30, true));
+        blocks.push_back(lossPie(stats, l.leakLossesByGrade, 7.5 * kCm * chartScale(in.paper), 30, true));
     blocks.push_back(spacer(1 * kCm));
     BarChart bars;
-    bars.title = label(l, "leak_numbers_by_grade");
+    bars.title = l.leakNumbersByGrade;
     for (const StatisticsRow& row : stats.rows) {
         bars.labels.push_back(row.caption);
         bars.values.push_back(static_cast<double>(row.count));
     }
     bars.axisValues = { 0, static_cast<double>(stats.largestCount) };
-    bars.xCaption = label(l, "leak_grade");
-    bars.yCaption = label(l, "number_of_leaks");
+    bars.xCaption = l.leakGrade;
+    bars.yCaption = l.numberOfLeaks;
     bars.height = 7 * kCm * chartScale(in.paper);
     blocks.push_back(barChart(std::move(bars)));
     return column(blocks);
@@ -188,41 +182,40 @@ BlockPtr frontSection(const ReportInputs& in, const ImageSource& logo, const std
     const ServiceCompany& s = in.company;
     const std::string indent = "    ";
     std::vector<BlockPtr> blocks {
-        bookmark(label(l, "leak_report"), 1, buildCustomHeader(label(l, "leak_report"), 16)),
+        bookmark(l.leakReport, 1, buildCustomHeader(l.leakReport, 16)),
         spacer(1 * kCm),
         image(logo, 60, Align::Right, logoAlt),
         spacer(0.5 * kCm),
         spacer(1.5 * kCm),
-        buildCustomHeader(label(l, "project_info"), 14),
-        buildText(label(l, "project_name") + ": ", 100, p.name),
-        buildText(label(l, "customer") + ": ", 100, c.name),
-        buildText(label(l, "address") + ": ", 100, c.address1),
+        buildCustomHeader(l.projectInfo, 14),
+        buildText(l.projectName + ": ", 100, p.name),
+        buildText(l.customer + ": ", 100, c.name),
+        buildText(l.address + ": ", 100, c.address1),
         buildText(indent, 100, c.address2),
         buildText(indent, 100, c.zip + " " + c.city),
         buildText(indent, 100, c.country),
-        buildText(label(l, "start_date") + ": ", 100, date(p.create_at)),
-        buildText(label(l, "end_date") + ": ", 100, date(p.update_at)),
+        buildText(l.startDate + ": ", 100, date(p.create_at)),
+        buildText(l.endDate + ": ", 100, date(p.update_at)),
         rule(),
-        buildCustomHeader(label(l, "service_company"), 14),
-        buildText(label(l, "name") + ":", 100, s.name),
-        buildText(label(l, "address") + ":", 100, s.address1),
+        buildCustomHeader(l.serviceCompany, 14),
+        buildText(l.name + ":", 100, s.name),
+        buildText(l.address + ":", 100, s.address1),
         buildText(indent, 100, s.address2),
         buildText(indent, 100, s.zip + " " + s.city),
         buildText(indent, 100, s.country),
-        buildText(label(l, "contact") + ":", 100, s.contact_email),
+        buildText(l.contact + ":", 100, s.contact_email),
         buildText("       ", 100, s.contact_phone),
         rule(),
-        buildCustomHeader(label(l, "project_summary"), 14),
+        buildCustomHeader(l.projectSummary, 14),
+        buildTitleValueUnitText(l.totalNumberOfLeaks + ": ", 210, "  ", std::to_string(in.summary.total_leak_num), 60),
         buildTitleValueUnitText(
-            label(l, "total_number_of_leaks") + ": ", 210, "  ", std::to_string(in.summary.total_leak_num), 60),
-        buildTitleValueUnitText(label(l, "total_estimate_losses_per_year") + ": ", 210, p.flow_unit,
-            Utils::toFixed(in.summary.total_leak_loss, 2), 60),
-        buildTitleValueUnitText(label(l, "total_estimate_costs_per_year") + ": ", 210, p.currency_unit,
+            l.totalEstimateLossesPerYear + ": ", 210, p.flow_unit, Utils::toFixed(in.summary.total_leak_loss, 2), 60),
+        buildTitleValueUnitText(l.totalEstimateCostsPerYear + ": ", 210, p.currency_unit,
             Utils::toFixed(in.summary.total_leak_cost, 0), 60),
-        buildTitleValueUnitText(label(l, "operating_hours_per_year") + ": ", 210, label(l, "hours"),
-            std::to_string(p.operating_hour_per_year), 60),
         buildTitleValueUnitText(
-            label(l, "cost") + "/" + p.volume_unit + ":", 210, p.currency_unit, Utils::toFixed(p.cost_per_unit, 2), 60),
+            l.operatingHoursPerYear + ": ", 210, l.hours, std::to_string(p.operating_hour_per_year), 60),
+        buildTitleValueUnitText(
+            l.cost + "/" + p.volume_unit + ":", 210, p.currency_unit, Utils::toFixed(p.cost_per_unit, 2), 60),
         rule(),
     };
     return column(blocks);
@@ -301,28 +294,23 @@ BlockPtr buildLeak2(
     // The right-hand values of lines 4 to 6 may run into the empty cell beside them: in a cell of
     // 12 parts behind a 120 pt title a date would wrap after its month.
     std::vector<BlockPtr> lines {
-        cells({ { 2, bold(label(l, "tag")) }, { 1, nullptr }, { 20, bold(label(l, "leak_info")) }, { 1, nullptr },
-            { 8, bold(label(l, "losses")) } }),
+        cells({ { 2, bold(l.tag) }, { 1, nullptr }, { 20, bold(l.leakInfo) }, { 1, nullptr }, { 8, bold(l.losses) } }),
         cells({ { 2, tagPiece(tag, 0, leak.tag) }, { 1, nullptr },
-            { 20, buildText(label(l, "location") + ":", 60, leak.location) }, { 1, nullptr },
+            { 20, buildText(l.location + ":", 60, leak.location) }, { 1, nullptr },
             { 8, buildTitleValueUnitText("  ", 5, project.flow_unit, Utils::toFixed(leak.calculate_loss, 2), 50) } }),
-        cells({ { 2, tagPiece(tag, 1, leak.tag) }, { 1, nullptr },
-            { 20, buildText(label(l, "group") + ":", 60, leak.grp) }, { 1, nullptr },
+        cells({ { 2, tagPiece(tag, 1, leak.tag) }, { 1, nullptr }, { 20, buildText(l.group + ":", 60, leak.grp) },
+            { 1, nullptr },
             { 8,
-                buildTitleValueUnitText("  ", 5, project.currency_unit + "/" + label(l, "year"),
-                    Utils::toFixed(leak.calculate_costs, 0), 50) } }),
+                buildTitleValueUnitText(
+                    "  ", 5, project.currency_unit + "/" + l.year, Utils::toFixed(leak.calculate_costs, 0), 50) } }),
         cells({ { 2, tagPiece(tag, 2, leak.tag) }, { 1, nullptr },
-            { 12, buildText(label(l, "grade") + ":", 90, std::to_string(leak.leakage_grade)) }, { 2, nullptr },
-            { 15, buildText(label(l, "sound_level") + ":", 120, Utils::toFixed(leak.sound_level, 0) + " dB") } }),
-        cells({ { 2, nullptr }, { 1, nullptr }, { 12, buildText(label(l, "distance") + ":", 90, distance) },
-            { 2, nullptr },
-            { 15,
-                buildText(label(l, "pressure") + ":", 120,
-                    Utils::toFixed(leak.pressure, 2) + " " + project.pressure_unit) } }),
-        cells({ { 2, nullptr }, { 1, nullptr }, { 12, buildText(label(l, "recorded") + ":", 90, date(leak.create_at)) },
-            { 2, nullptr }, { 15, buildText(label(l, "last_updated") + ":", 120, date(leak.update_at)) } }),
-        band(cells({ { 3, nullptr }, { 5, body(label(l, "notes") + ":") }, { 24, pdf::text(leak.note, noteStyle) } }),
-            2 * kCm),
+            { 12, buildText(l.grade + ":", 90, std::to_string(leak.leakage_grade)) }, { 2, nullptr },
+            { 15, buildText(l.soundLevel + ":", 120, Utils::toFixed(leak.sound_level, 0) + " dB") } }),
+        cells({ { 2, nullptr }, { 1, nullptr }, { 12, buildText(l.distance + ":", 90, distance) }, { 2, nullptr },
+            { 15, buildText(l.pressure + ":", 120, Utils::toFixed(leak.pressure, 2) + " " + project.pressure_unit) } }),
+        cells({ { 2, nullptr }, { 1, nullptr }, { 12, buildText(l.recorded + ":", 90, date(leak.create_at)) },
+            { 2, nullptr }, { 15, buildText(l.lastUpdated + ":", 120, date(leak.update_at)) } }),
+        band(cells({ { 3, nullptr }, { 5, body(l.notes + ":") }, { 24, pdf::text(leak.note, noteStyle) } }), 2 * kCm),
         cells({ { 3, nullptr }, { 12, photo1 }, { 2, nullptr }, { 12, photo2 }, { 3, nullptr } }),
         spacer(0.5 * kCm),
         rule(),
@@ -335,7 +323,7 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
 {
     const ReportLabels& l = in.labels;
     DocumentSetup setup;
-    setup.info.title = label(l, "leak_report") + (in.project.name.empty() ? "" : " – " + in.project.name);
+    setup.info.title = l.leakReport + (in.project.name.empty() ? "" : " – " + in.project.name);
     setup.info.author = in.company.name;
     setup.info.creator = std::string("QUOR ") + QUOR_VERSION;
     setup.info.language = in.access.language;
@@ -385,10 +373,9 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
     const FooterMaker footer = [&l](int page, int pages) {
         TextStyle style;
         style.align = Align::Right;
-        return column({ spacer(0.5 * kCm),
-                          pdf::text(label(l, "page") + " " + std::to_string(page) + " " + label(l, "ofof") + " "
-                                  + std::to_string(pages),
-                              style) },
+        return column(
+            { spacer(0.5 * kCm),
+                pdf::text(l.page + " " + std::to_string(page) + " " + l.ofof + " " + std::to_string(pages), style) },
             false);
     };
 
@@ -396,8 +383,8 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
     if (!in.leaks.empty()) {
         // The heading of the statistics opens the first of their pages.
         document.addGroup(
-            { column({ buildCustomHeader(label(l, "leak_statistics"), 14), rule(), statisticsPage(in, kByLocation) }),
-                header, footer });
+            { column({ buildCustomHeader(l.leakStatistics, 14), rule(), statisticsPage(in, kByLocation) }), header,
+                footer });
         document.addGroup({ statisticsPage(in, kByGroup), header, footer });
         document.addGroup({ gradePage(in), header, footer });
     }
@@ -413,17 +400,16 @@ int generate(const ReportInputs& in, const ReportAssets& assets,
                 return buildLeak2(l, *leak, project, first, second);
             })));
         }
-        document.addGroup(
-            { column({ bookmark(label(l, "list_of_leakages"), 1, buildCustomHeader(label(l, "list_of_leakages"), 14)),
-                  rule(), column(sections) }),
-                header, footer });
+        document.addGroup({ column({ bookmark(l.listOfLeakages, 1, buildCustomHeader(l.listOfLeakages, 14)), rule(),
+                                column(sections) }),
+            header, footer });
     }
     TextStyle noteStyle;
     noteStyle.align = Align::Center;
-    document.addGroup({ column({ bookmark(label(l, "notes_additional_project_info"), 1,
-                                     buildCustomHeader(label(l, "notes_additional_project_info"), 14)),
-                            rule(), pdf::text(in.project.note, noteStyle) }),
-        header, footer });
+    document.addGroup(
+        { column({ bookmark(l.notesAdditionalProjectInfo, 1, buildCustomHeader(l.notesAdditionalProjectInfo, 14)),
+              rule(), pdf::text(in.project.note, noteStyle) }),
+            header, footer });
     // What the engine has to leave out of the PDF goes to the application's log.
     WriteObserver watched = observer;
     if (!watched.warning)

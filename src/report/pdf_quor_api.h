@@ -18,7 +18,7 @@
 
 // The leak report as a document: the front section (project, service company, totals), the
 // statistics by location, group and grade (from all leaks), one section per selected leak and the
-// notes. Captions come from the label map; figures are written as the report shows them.
+// notes. Captions come from the labels; figures are written as the report shows them.
 
 struct ReportInputs {
     ReportLabels labels;

@@ -8,8 +8,6 @@
 #include "commands/field_access.h"
 #include "commands/field_devices.h"
 #include "commands/field_photos.h"
-#include "commands/media_files.h"
-#include "data/media_store.h"
 #include "http/static_files.h"
 #include "l10n/app_locale.h"
 #include "l10n/app_localizations.h"
@@ -295,15 +293,13 @@ void FieldServer::refresh()
 void FieldServer::mirrorProject(const std::string& projectId, bool force)
 {
     DBManager& manager = states_.data.db();
-    if (!manager.onServer())
+    if (!manager.database().keepsMedia())
         return;
     const auto found = mirrored_.find(projectId);
     if (!force && found != mirrored_.end() && found->second == generation_)
         return;
-    MediaFiles::checkProjectFolderName(projectId);
-    MediaFiles::checkAppFolderKnown(states_.data.storage());
-    MediaStore::fetchMissing(
-        manager.database(), projectId, MediaFiles::projectMediaFolder(states_.data.storage(), projectId));
+    // Here, not off the thread: the server answers one request at a time anyway.
+    manager.media().mirrorProject(projectId, [](const std::function<void()>& work) { work(); });
     mirrored_[projectId] = generation_;
 }
 
@@ -457,7 +453,7 @@ HttpResponse FieldServer::media(const HttpRequest& request)
     const std::string leakId = idOf(request, "leak");
     mirrorProject(projectId, false);
     std::optional<QString> file = FieldAccess::mediaFile(states_, projectId, leakId, medium);
-    if (!file && states_.data.db().onServer()) {
+    if (!file && states_.data.db().database().keepsMedia()) {
         // Written on another workstation since the project's media were last fetched.
         mirrorProject(projectId, true);
         file = FieldAccess::mediaFile(states_, projectId, leakId, medium);

@@ -109,6 +109,8 @@ protected:
                     throw ConflictError(Record::kName, record->id, current ? current->toJson() : Json(nullptr));
             }
             m_table.update(*record);
+            // Alone, the write is its own batch; in a command's batch the command commits.
+            transaction.commit();
             m_read[record->id] = Table<Record>::fingerprint(*record);
         } else {
             m_table.update(*record);
@@ -129,11 +131,7 @@ protected:
     }
 
     // Whether writes are checked against other workstations' changes.
-    bool checksConflicts() const
-    {
-        const Database* db = m_db.getDB();
-        return db && db->engine() == Database::Engine::PostgreSQL;
-    }
+    bool checksConflicts() const { return m_db.onServer(); }
 
     // Puts `record` back in the place of the entry with its id, without writing anything: for a
     // batch whose writes were rolled back, so memory shows again what the database holds.

@@ -23,8 +23,7 @@ void RepairState::saveRepairNoNotify(Ptr repair, RepairEvent change, const Json*
 
 void RepairState::deleteRepairsOfProjectNoNotify(const std::string& projectId)
 {
-    Database& db = m_db.database();
-    db.run("DELETE FROM leak_repair_history WHERE project_id = ?", { projectId });
+    m_history.removeWhere("project_id", projectId);
     const List doomed = [&] {
         List found;
         for (const Ptr& repair : m_list) {
@@ -36,7 +35,7 @@ void RepairState::deleteRepairsOfProjectNoNotify(const std::string& projectId)
     for (const Ptr& repair : doomed)
         deleteRecord(repair);
     // Also the repairs this program has not read: another workstation's, saved meanwhile.
-    db.run("DELETE FROM leak_repair WHERE project_id = ?", { projectId });
+    Table<LeakRepair>(m_db).removeWhere("project_id", projectId);
 }
 
 std::vector<RepairEvent> RepairState::historyOf(const std::string& leakId)

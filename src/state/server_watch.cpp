@@ -8,7 +8,7 @@
 #include <QThread>
 #include <QtConcurrent>
 
-#include "data/pg_database.h"
+#include "data/server_setting.h"
 #include "state/app_states.h"
 #include "utils/log.h"
 
@@ -51,17 +51,17 @@ void ServerWatch::start()
     if (!manager.onServer())
         return;
     try {
-        auto* db = dynamic_cast<PgDatabase*>(&manager.database());
-        if (!db || manager.openCount() == m_listeningTo)
+        ChangeFeed* feed = manager.database().changeFeed();
+        if (!feed || manager.openCount() == m_listeningTo)
             return;
-        db->listen(PgDatabase::kChangesChannel);
+        feed->listen();
         m_listeningTo = manager.openCount();
         if (m_notifier) {
             // It may be the one whose signal runs now.
             m_notifier->setEnabled(false);
             m_notifier->deleteLater();
         }
-        m_notifier = new QSocketNotifier(db->socket(), QSocketNotifier::Read, this);
+        m_notifier = new QSocketNotifier(feed->socket(), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &ServerWatch::poll);
     } catch (const std::exception& e) {
         lost(e.what());
@@ -109,7 +109,7 @@ void ServerWatch::tryReconnect()
     const std::string server = m_states.data.db().server();
     m_attempt.setFuture(QtConcurrent::run([server] {
         try {
-            PgDatabase::connect(server);
+            ServerSetting::connect(server);
             return true;
         } catch (const std::exception&) {
             return false;
@@ -140,8 +140,9 @@ void ServerWatch::reconnectTried()
 int ServerWatch::poll()
 {
     DBManager& manager = m_states.data.db();
-    auto* db = dynamic_cast<PgDatabase*>(manager.current());
-    if (!db) {
+    Database* db = manager.current();
+    ChangeFeed* feed = db ? db->changeFeed() : nullptr;
+    if (!feed) {
         if (manager.onServer() && !m_states.serverLink.reconnecting())
             lost("the connection is closed");
         return 0;
@@ -169,9 +170,9 @@ int ServerWatch::poll()
     }
     if (m_notifier)
         m_notifier->setEnabled(true);
-    std::vector<std::string> payloads;
+    std::vector<TableChange> changes;
     try {
-        payloads = db->takeNotifications(PgDatabase::kChangesChannel);
+        changes = feed->take();
     } catch (const std::exception& e) {
         lost(e.what());
         return 0;
@@ -179,19 +180,11 @@ int ServerWatch::poll()
     // Per table the rows to read again; a table without rows is read whole.
     std::map<std::string, std::set<std::string>> rows;
     std::set<std::string> whole;
-    for (const std::string& text : payloads) {
-        const Json payload = Json::parse(text, nullptr, false);
-        if (!payload.is_object() || !payload.contains("table") || !payload["table"].is_string())
-            continue;
-        const std::string table = payload["table"].get<std::string>();
-        if (payload.contains("ids") && payload["ids"].is_array()) {
-            for (const Json& id : payload["ids"]) {
-                if (id.is_string())
-                    rows[table].insert(id.get<std::string>());
-            }
-        } else {
-            whole.insert(table);
-        }
+    for (const TableChange& change : changes) {
+        if (change.whole)
+            whole.insert(change.table);
+        else if (!change.ids.empty())
+            rows[change.table].insert(change.ids.begin(), change.ids.end());
     }
     const auto refresh = [&](const std::string& table, auto& state, auto loadWhole) {
         try {
@@ -210,5 +203,5 @@ int ServerWatch::poll()
     refresh(UnitSystem::kName, m_states.unitSystemState, &UnitSystemState::loadUnitSystems);
     refresh(LeakRepair::kName, m_states.repairState, &RepairState::loadRepairs);
     refresh(ProjectEnergy::kName, m_states.energyState, &EnergyState::loadEnergy);
-    return static_cast<int>(payloads.size());
+    return static_cast<int>(changes.size());
 }

@@ -6,10 +6,9 @@
 
 class AppStates;
 class QSocketNotifier;
-class PgDatabase;
 
 // Keeps a window's lists up to date with what other workstations write to the same server: every
-// connection tells of the rows it wrote when it commits (PgDatabase::kChangesChannel); this reads
+// connection tells of the rows it wrote when it commits (the connection's ChangeFeed); this reads
 // those rows again, or the whole table after a large batch, and the state holders tell the screens.
 // When the connection is lost (a server restart, the network) it tries to connect again, at
 // growing intervals up to half a minute, meanwhile `AppStates::serverLink` says so; once back it
@@ -23,7 +22,7 @@ public:
 
     // Starts listening (again, after the connection was opened anew).
     void start();
-    // Reads the notifications that arrived and refreshes what they name; gives how many there were.
+    // Reads the changes that arrived and refreshes what they name; gives how many there were.
     // A command that is writing is not interrupted: the notifications wait for its end.
     int poll();
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,11 +45,11 @@ TEST(Database, FirstOpeningCreatesFolderFileAndSchema)
     SKIP_ON_SERVER();
     TempDataDir dir;
     ASSERT_FALSE(QFileInfo::exists(dir.appFolder()));
-    Database* db = dir.db().getDB();
+    Database* db = &dir.db().database();
     ASSERT_NE(db, nullptr);
     EXPECT_TRUE(QFileInfo::exists(dir.dbFile()));
     EXPECT_EQ(sortedTables(*db), kAllTables);
-    EXPECT_EQ(dir.db().getDB(), db) << "opened once";
+    EXPECT_EQ(&dir.db().database(), db) << "opened once";
 
     EXPECT_EQ(columnsOf(*db, "leak"),
         (std::vector<std::string> { "id TEXT", "project_id TEXT", "create_at TEXT", "update_at TEXT", "tag TEXT",
@@ -156,7 +159,7 @@ TEST(Database, MissingTablesAreCreatedExistingOnesKept)
     {
         TempDataDir dir;
         writeFile(dir.dbFile(), QByteArray()); // an empty file, as an interrupted first start leaves it
-        ASSERT_NE(dir.db().getDB(), nullptr);
+        ASSERT_NO_THROW(dir.db().database());
         EXPECT_EQ(sortedTables(dir.database()), kAllTables);
         EXPECT_TRUE(dir.stored<Leak>().empty());
     }
@@ -173,7 +176,7 @@ TEST(Database, MissingTablesAreCreatedExistingOnesKept)
             SQLITE_OK);
         sqlite3_close(raw);
 
-        Database* db = dir.db().getDB();
+        Database* db = &dir.db().database();
         ASSERT_NE(db, nullptr);
         EXPECT_EQ(sortedTables(*db), kAllTables);
         EXPECT_EQ(columnsOf(*db, "project"), (std::vector<std::string> { "id TEXT", "name TEXT" }));
@@ -190,7 +193,8 @@ TEST(Database, UnopenableFileGivesNoConnectionAndIsLeftAlone)
     TempDataDir dir;
     const QByteArray junk("this is not a database, but somebody's file");
     writeFile(dir.dbFile(), junk);
-    EXPECT_EQ(dir.db().getDB(), nullptr);
+    EXPECT_THROW(dir.db().database(), DatabaseError);
+    EXPECT_FALSE(dir.db().isOpen());
     const std::string reason = "file is not a database (" + dir.dbFile().toStdString() + ")";
     Table<Leak> table(dir.db());
     for (const auto& operation : std::vector<std::function<void()>> {
@@ -248,9 +252,54 @@ TEST(Database, TransactionKeepsWritesBeforeAFailure)
         table.create(*makeLeak("L2", "P1"));
         EXPECT_THROW(table.create(*makeLeak("L1", "P1")), DatabaseError);
         table.create(*makeLeak("L3", "P1"));
+        batch.commit();
     }
     EXPECT_FALSE(dir.database().inTransaction());
     dir.db().close();
     const auto leaks = table.getAll(); // read back through a new connection
     EXPECT_EQ(leaks.size(), 3u);
+}
+
+// Only commit() keeps a batch: a guard left by an early return or an exception takes its writes
+// back, and a guard that joined an outer one leaves the decision to it, whatever it was told.
+TEST(Database, TransactionLeftWithoutCommitIsRolledBack)
+{
+    TempDataDir dir;
+    Table<Leak> table(dir.db());
+    table.create(*makeLeak("L0", "P1"));
+    enum class End { Commit, Return, Throw };
+    const auto batch = [&](const std::string& id, End end) {
+        ScopedTransaction guard(dir.database());
+        table.create(*makeLeak(id, "P1"));
+        if (end == End::Throw)
+            throw std::runtime_error("stopped halfway");
+        if (end == End::Commit)
+            guard.commit();
+    };
+    batch("L1", End::Commit);
+    batch("L2", End::Return);
+    EXPECT_THROW(batch("L3", End::Throw), std::runtime_error);
+    EXPECT_FALSE(dir.database().inTransaction());
+
+    for (const bool outerCommits : { true, false }) {
+        SCOPED_TRACE(outerCommits);
+        const std::string id = outerCommits ? "L4" : "L5";
+        ScopedTransaction outer(dir.database());
+        {
+            ScopedTransaction inner(dir.database());
+            table.create(*makeLeak(id + "a", "P1"));
+            if (!outerCommits)
+                inner.commit();
+        }
+        EXPECT_TRUE(dir.database().inTransaction()) << "the joined guard ended nothing";
+        table.create(*makeLeak(id + "b", "P1"));
+        if (outerCommits)
+            outer.commit();
+    }
+    EXPECT_FALSE(dir.database().inTransaction());
+
+    std::vector<std::string> ids;
+    for (const auto& leak : table.getAll())
+        ids.push_back(leak->id);
+    EXPECT_EQ(ids, (std::vector<std::string> { "L0", "L1", "L4a", "L4b" }));
 }

@@ -93,6 +93,26 @@ TEST(FieldDevices, RefusalsSayWhy)
     EXPECT_FALSE(FieldDevices::mayRepair(*tablet));
 }
 
+// A pairing whose device cannot be stored leaves its one-time link unused: the claim goes back with
+// the failed write, and the same link pairs once the database takes writes again.
+TEST(FieldDevices, ALinkWhosePairingFailedStillPairs)
+{
+    TempDataDir dir;
+    const auto made = FieldDevices::createPairing(dir.db(), "Crew 2", "repair", kNow);
+    ASSERT_EQ(made.refusal, FieldDevices::Refusal::None);
+    Database& db = dir.database();
+    const bool server = db.engine() == Database::Engine::PostgreSQL;
+    db.exec(server ? "CREATE FUNCTION refuse_device() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                     "'disk full'; END $$; CREATE TRIGGER refuse_device BEFORE INSERT ON field_device FOR EACH ROW "
+                     "EXECUTE FUNCTION refuse_device()"
+                   : "CREATE TRIGGER refuse_device BEFORE INSERT ON field_device BEGIN SELECT RAISE(ABORT, 'disk "
+                     "full'); END");
+    EXPECT_THROW(FieldDevices::redeemPairing(dir.db(), made.code, kNow + 1), DatabaseError);
+    db.exec(server ? "DROP TRIGGER refuse_device ON field_device" : "DROP TRIGGER refuse_device");
+    EXPECT_EQ(FieldDevices::redeemPairing(dir.db(), made.code, kNow + 2).refusal, FieldDevices::Refusal::None);
+    EXPECT_EQ(FieldDevices::listDevices(dir.db()).size(), 1u);
+}
+
 TEST(FieldDevices, ARevokedTokenStopsAtOnceAndTheNameCanPairAgain)
 {
     TempDataDir dir;
@@ -300,6 +320,30 @@ TEST(FieldAccess, AChangeMadeOnAnOlderVersionIsRefusedAndNeverOverwrites)
     EXPECT_EQ(Table<LeakRepair>(s.dir.db()).getById("L3")->status, "deferred");
     // Sent again on the version it now shows, it goes through.
     EXPECT_EQ(s.send(s.crew, "L3", change("repaired", refused.body["leak"]["state"], "late-2")).status, 200);
+}
+
+// A change whose record of being applied cannot be stored is not applied either: the phone is told
+// it failed, the repair stays as it was, and the same change sent again goes through, once.
+TEST(FieldAccess, AChangeThatFailsHalfwayKeepsNothing)
+{
+    FieldSession s;
+    const std::string state = s.leak("L1")["state"];
+    Database& db = s.dir.database();
+    const bool server = db.engine() == Database::Engine::PostgreSQL;
+    db.exec(server ? "CREATE FUNCTION refuse_change() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                     "'disk full'; END $$; CREATE TRIGGER refuse_change BEFORE INSERT ON field_change FOR EACH ROW "
+                     "EXECUTE FUNCTION refuse_change()"
+                   : "CREATE TRIGGER refuse_change BEFORE INSERT ON field_change BEGIN SELECT RAISE(ABORT, 'disk "
+                     "full'); END");
+    const auto failed = s.send(s.crew, "L1", change("repaired", state, "c1", "", "new seal"));
+    EXPECT_EQ(failed.status, 500) << failed.body.dump();
+    EXPECT_FALSE(Table<LeakRepair>(s.dir.db()).getById("L1"));
+    EXPECT_EQ(s.leak("L1")["state"], state);
+
+    db.exec(server ? "DROP TRIGGER refuse_change ON field_change" : "DROP TRIGGER refuse_change");
+    const auto again = s.send(s.crew, "L1", change("repaired", state, "c1", "", "new seal"));
+    EXPECT_EQ(again.status, 200) << again.body.dump();
+    EXPECT_EQ(s.states.repairState.historyOf("L1").size(), 1u);
 }
 
 TEST(FieldAccess, MediaAreFoundByIdAndNeverOutsideTheProjectsFolder)

@@ -230,7 +230,7 @@ TEST(FieldServer, WithoutAPairedTokenTheApiAndTheMediaAnswerUnpaired)
     ASSERT_TRUE(texts);
     EXPECT_EQ(texts->status, 200);
     const Json catalogue = jsonOf(*texts);
-    EXPECT_EQ(catalogue["fieldChangedElsewhere"].get<std::string>().rfind("Die Leckage", 0), 0u);
+    EXPECT_EQ(catalogue.value("fieldPairTitle", std::string()), "Dieses Telefon koppeln");
     for (const auto& entry : catalogue.items())
         EXPECT_EQ(entry.key().rfind("field", 0), 0u) << entry.key();
 }

@@ -599,7 +599,7 @@ TEST_F(Import, BatchDroppedByTheDatabaseLeavesListsAsStored)
     folder.write();
     QObject::connect(&states.projectState, &Notifier::changed, [this] {
         if (dir.database().inTransaction())
-            dir.database().exec("ROLLBACK");
+            dir.database().rollback();
     });
 
     const auto run = import(folder.path());

@@ -112,7 +112,7 @@ TEST(ReportLabels, FiftyEntriesFortyEightKeysInEveryLanguage)
     for (const char* language : { "en", "de", "zh" }) {
         const auto entries = reportLabelEntries(catalogue(language));
         EXPECT_EQ(entries.size(), 50u) << language;
-        EXPECT_EQ(reportLabels(catalogue(language)).size(), 48u) << language;
+        EXPECT_EQ(reportLabelsByKey(catalogue(language)).size(), 48u) << language;
     }
     struct Case {
         const char* language;
@@ -129,7 +129,7 @@ TEST(ReportLabels, FiftyEntriesFortyEightKeysInEveryLanguage)
         { "de", "leak_numbers_by_grade", "Lecknummer nach Grad" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(reportLabels(catalogue(c.language)).at(c.key), c.text) << c.language << " " << c.key;
+        EXPECT_EQ(reportLabelsByKey(catalogue(c.language)).at(c.key), c.text) << c.language << " " << c.key;
 }
 
 TEST(ReportFileName, StampWithoutColonsAndNameKeptInsideTheFolder)
@@ -721,20 +721,20 @@ TEST(ReportDocument, LetterHoldsWhatA4HoldsInsideItsMargins)
             // The footer is left out of the words: its page count differs between the papers.
             QString text = page->text(QRectF()).simplified();
             const QString footer = QString::fromStdString(
-                labels.at("page") + " " + std::to_string(p + 1) + " " + labels.at("ofof") + " " + std::to_string(pages))
+                labels.page + " " + std::to_string(p + 1) + " " + labels.ofof + " " + std::to_string(pages))
                                        .simplified();
             EXPECT_TRUE(text.endsWith(footer)) << text.toStdString();
             text.chop(footer.size());
             words += text.split(' ', Qt::SkipEmptyParts);
 
             // A section begins with its "Leak info" heading and ends with its "Last updated" line.
-            const QString info = QString::fromStdString(labels.at("leak_info"));
-            const QString updated = QString::fromStdString(labels.at("last_updated"));
+            const QString info = QString::fromStdString(labels.leakInfo);
+            const QString updated = QString::fromStdString(labels.lastUpdated);
             EXPECT_EQ(text.count(info), text.count(updated)) << "a section split: " << text.toStdString();
             sections += static_cast<int>(text.count(info));
-            if (text.contains(QString::fromStdString(labels.at("leak_grade_statistics")))) {
-                EXPECT_TRUE(text.contains(QString::fromStdString(labels.at("leak_numbers_by_grade")))
-                    && text.contains(QString::fromStdString(labels.at("leak_grade"))))
+            if (text.contains(QString::fromStdString(labels.leakGradeStatistics))) {
+                EXPECT_TRUE(text.contains(QString::fromStdString(labels.leakNumbersByGrade))
+                    && text.contains(QString::fromStdString(labels.leakGrade)))
                     << "the bar chart left the grade page: " << text.toStdString();
             }
         }

@@ -27,15 +27,16 @@
 #include "commands/energy.h"
 #include "commands/import_project.h"
 #include "commands/leak_commands.h"
-#include "commands/media_files.h"
-#include "commands/migrate_command.h"
 #include "commands/project_detail.h"
 #include "commands/project_settings.h"
 #include "commands/repair_commands.h"
 #include "commands/service_company_commands.h"
+#include "data/media_files.h"
 #include "data/media_store.h"
-#include "data/pg_database.h"
+#include "data/migrate.h"
+#include "data/pg/pg_database.h"
 #include "data/schema.h"
+#include "data/server_setting.h"
 #include "export_folder.h"
 #include "l10n/app_localizations.h"
 #include "run_quor.h"
@@ -252,7 +253,7 @@ TEST(ServerData, ErrorsNameTheServerNeverThePassword)
         EXPECT_EQ(bad.code, 1);
         EXPECT_TRUE(bad.err.contains(c.fault)) << bad.err.toStdString();
         EXPECT_FALSE(bad.err.contains("s3cr")) << bad.err.toStdString();
-        const std::string problem = PgDatabase::settingProblem(c.setting);
+        const std::string problem = ServerSetting::problem(c.setting);
         EXPECT_NE(problem.find(c.fault), std::string::npos) << problem;
         EXPECT_EQ(problem.find("s3cr"), std::string::npos) << problem;
         AppData data(folder.path(), QString());
@@ -641,6 +642,35 @@ TEST(ServerData, SaveOfALeakChangedElsewhereIsRefused)
     EXPECT_EQ(dir.stored<Leak>()[0]->note, "fixed by Anna");
 }
 
+// A save on its own is its own transaction: one whose commit the server refuses fails as the save,
+// and the list keeps showing what the server holds rather than what the save tried to write.
+TEST(ServerData, SaveWhoseCommitIsRefusedFails)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    AppStates mine(dir.data());
+    Table<Project>(dir.db()).create(*makeProject("P1"));
+    Table<Leak>(dir.db()).create(*makeLeak("L1", "P1"));
+    mine.loadAll();
+    // Checked when the transaction commits: the UPDATE goes through, its COMMIT does not.
+    dir.database().exec("CREATE FUNCTION refuse_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                        "$$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$");
+    dir.database().exec("CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER UPDATE ON leak DEFERRABLE INITIALLY "
+                        "DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_at_commit()");
+
+    const auto leak = mine.leakState.findLeakByID("L1");
+    const std::string stored = leak->location;
+    ScriptedDialogs dialogs;
+    testing::internal::CaptureStdout();
+    const Outcome outcome = saveLeak(mine.leakState, dialogs, en, leak, "Hall 9", "G", "N");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(outcome, Outcome::Failed);
+    ASSERT_EQ(dialogs.events.size(), 1);
+    EXPECT_TRUE(dialogs.events[0].contains("refused at commit")) << dialogs.events[0].toStdString();
+    EXPECT_EQ(dir.stored<Leak>()[0]->location, stored);
+    EXPECT_EQ(mine.leakState.findLeakByID("L1")->location, stored);
+}
+
 // The screen keeps what the user typed while the live update brings another workstation's save
 // into the list. A save is checked against what each edited field held when the editing began,
 // not against the refreshed row: a field both changed is refused, naming just that field, and
@@ -839,6 +869,124 @@ TEST(ServerData, OtherWorkstationsChangesReachTheLists)
         batch.rollback();
     }
     EXPECT_EQ(heard(), 0);
+}
+
+// Every write of a typed table reaches the change feed of another connection on the same data
+// once it is committed, naming its rows (the whole table for rows chosen by what they hold, or for
+// more rows than a notice names); a write that was rolled back or found no row sends nothing, and
+// the writer does not hear itself.
+TEST(ServerData, TypedTableWritesReachAnotherConnectionsFeed)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    Table<Leak> leaks(dir.db());
+    Table<LeakRepair> repairs(dir.db());
+    leaks.create(*makeLeak("L1", "P1"));
+    LeakRepair repair;
+    repair.id = "L1";
+    repair.project_id = "P1";
+    repairs.create(repair);
+    const auto other = PgDatabase::connect(dir.server().toStdString());
+    ChangeFeed& feed = *other->changeFeed();
+    feed.listen();
+    ChangeFeed& own = *dir.database().changeFeed();
+    own.listen();
+    const auto shown = [](const std::vector<TableChange>& changes) {
+        std::vector<std::string> out;
+        for (const TableChange& change : changes) {
+            std::string text = change.table + ":";
+            for (const std::string& id : change.ids)
+                text += " " + id;
+            out.push_back(change.whole ? change.table + ": *" : text);
+        }
+        return out;
+    };
+    // The feed's next changes, waited for at most 2 s.
+    const auto next = [&] {
+        std::vector<TableChange> got;
+        for (int i = 0; i < 100 && got.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            got = feed.take();
+        }
+        return shown(got);
+    };
+    // What nothing is told of must not reach the feed before a write that is, nor go with the
+    // commit of the next transaction.
+    const auto marker = [&] {
+        ScopedTransaction batch(dir.database());
+        leaks.update(*makeLeak("L1", "P1"));
+        batch.commit();
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::vector<std::string> heard;
+    } cases[] = {
+        { "create", [&] { leaks.create(*makeLeak("L2", "P1")); }, { "leak: L2" } },
+        { "update", [&] { leaks.update(*makeLeak("L2", "P1")); }, { "leak: L2" } },
+        { "remove", [&] { leaks.remove(*makeLeak("L2", "P1")); }, { "leak: L2" } },
+        { "remove where", [&] { repairs.removeWhere("project_id", "P1"); }, { "leak_repair: *" } },
+        { "update of no row", [&] { leaks.update(*makeLeak("L9", "P1")); }, {} },
+        { "remove of no row", [&] { leaks.remove(*makeLeak("L9", "P1")); }, {} },
+        { "remove where of no row", [&] { repairs.removeWhere("project_id", "P9"); }, {} },
+    };
+    for (const bool inTransaction : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inTransaction ? " in a transaction" : " on its own"));
+            if (inTransaction) {
+                ScopedTransaction batch(dir.database());
+                c.write();
+                EXPECT_EQ(feed.take().size(), 0u) << "told before the commit";
+                batch.commit();
+            } else {
+                c.write();
+            }
+            if (c.heard.empty()) {
+                marker();
+                EXPECT_EQ(next(), std::vector<std::string> { "leak: L1" });
+            } else {
+                EXPECT_EQ(next(), c.heard);
+            }
+        }
+        // Put back for the second round.
+        repairs.create(repair);
+        EXPECT_EQ(next(), std::vector<std::string> { "leak_repair: L1" });
+    }
+
+    // One notice per table for a whole batch; a batch larger than a notice names tells of the table.
+    {
+        ScopedTransaction batch(dir.database());
+        leaks.create(*makeLeak("L3", "P1"));
+        leaks.update(*makeLeak("L1", "P1"));
+        leaks.update(*makeLeak("L3", "P1"));
+        batch.commit();
+    }
+    EXPECT_EQ(next(), std::vector<std::string> { "leak: L3 L1" });
+    {
+        ScopedTransaction batch(dir.database());
+        for (std::size_t i = 0; i <= pg::WrittenRows::kMostIds; ++i)
+            leaks.create(*makeLeak("B" + std::to_string(i), "P1"));
+        batch.commit();
+    }
+    EXPECT_EQ(next(), std::vector<std::string> { "leak: *" });
+
+    // Rolled back, by the verb or by the server after a failed statement: nothing is told.
+    {
+        ScopedTransaction batch(dir.database());
+        leaks.create(*makeLeak("R1", "P1"));
+        repairs.removeWhere("project_id", "P1");
+        batch.rollback();
+    }
+    {
+        ScopedTransaction batch(dir.database());
+        leaks.create(*makeLeak("R2", "P1"));
+        EXPECT_THROW(leaks.create(*makeLeak("L1", "P1")), DatabaseError);
+        EXPECT_THROW(batch.commit(), DatabaseError);
+    }
+    marker();
+    EXPECT_EQ(next(), std::vector<std::string> { "leak: L1" });
+    EXPECT_TRUE(own.take().empty()) << "the writer heard itself";
 }
 
 // A survey another workstation imports lists its leaks in the window in the order of the file,
@@ -1211,7 +1359,7 @@ TEST(ServerProcesses, CommandsOnOneProjectWaitForEachOther)
         TempDataDir dir;
         importThreeLeaks(dir);
         Database& db = dir.database();
-        db.exec("BEGIN");
+        db.begin();
         db.lockProject("P1", false);
         for (const char* id : { "L4_P1", "L5_P1" })
             Table<Leak>(dir.db()).create(*makeLeak(id, "P1"));
@@ -1223,7 +1371,7 @@ TEST(ServerProcesses, CommandsOnOneProjectWaitForEachOther)
         Table<LeakRepair>(dir.db()).create(repair);
         const auto command = startQuor(dir, c.command);
         ASSERT_TRUE(anotherWaits(db)) << "the command did not wait for the project";
-        db.exec("COMMIT");
+        db.commit();
         ASSERT_TRUE(command->waitForFinished(60000));
         EXPECT_EQ(command->exitCode(), 0) << command->readAllStandardError().toStdString();
         const auto leaks = dir.stored<Leak>();
@@ -1244,7 +1392,7 @@ TEST(ServerProcesses, CommandsOnOneProjectWaitForEachOther)
     TempDataDir dir;
     importThreeLeaks(dir);
     Database& db = dir.database();
-    db.exec("BEGIN");
+    db.begin();
     db.lockProject("P1", false);
     auto project = Table<Project>(dir.db()).getById("P1");
     project->cost_per_unit = 60;
@@ -1255,7 +1403,7 @@ TEST(ServerProcesses, CommandsOnOneProjectWaitForEachOther)
     later.write();
     const auto import = startQuor(dir, { "import", later.path() });
     ASSERT_TRUE(anotherWaits(db)) << "the import did not wait for the project";
-    db.exec("COMMIT");
+    db.commit();
     ASSERT_TRUE(import->waitForFinished(60000));
     EXPECT_EQ(import->exitCode(), 0) << import->readAllStandardError().toStdString();
     const auto added = Table<Leak>(dir.db()).getById("L7_P1");
@@ -1349,7 +1497,7 @@ TEST(ServerProcesses, ImportsOfAlikeLeakIdsAtOnceBothComplete)
     const std::string longId = "COMPRESSOR-HALL-7";
     // The other workstation's import, not committed yet.
     Database& db = dir.database();
-    db.exec("BEGIN");
+    db.begin();
     Table<Project>(dir.db()).create(*makeProject("PA"));
     Table<Leak>(dir.db()).create(*makeLeak(longId, "PA"));
     ExportFolder source("PB");
@@ -1363,7 +1511,7 @@ TEST(ServerProcesses, ImportsOfAlikeLeakIdsAtOnceBothComplete)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(waits) << "the import did not wait for the other's leak";
-    db.exec("COMMIT");
+    db.commit();
     ASSERT_TRUE(import->waitForFinished(60000));
     EXPECT_EQ(import->exitCode(), 0) << import->readAllStandardError().toStdString();
     std::map<std::string, std::string> owners;

@@ -1,7 +1,7 @@
 #include "fuzz_targets.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -158,7 +158,9 @@ void fuzzField(const std::uint8_t* data, std::size_t size)
     const QByteArray type = answer.headers.value("Content-Type").value_or(QByteArray());
     if (type == "application/json" && Json::parse(answer.body.toStdString(), nullptr, false).is_discarded())
         broken("JSON that does not parse: " + answer.body.left(80).toStdString());
-    const QString path = parseHttpTarget(request.target) ? QLatin1Char('/') + parseHttpTarget(request.target)->segments.join('/') : QString();
+    const QString path = parseHttpTarget(request.target)
+        ? QLatin1Char('/') + parseHttpTarget(request.target)->segments.join('/')
+        : QString();
     const bool open = path == QLatin1String("/api/pair") || path == QLatin1String("/api/texts");
     if (!device && !open && (path.startsWith(QLatin1String("/api/")) || path.startsWith(QLatin1String("/media/")))
         && answer.status == 200)

@@ -133,8 +133,9 @@ TEST_F(Serve, AnswersOverHttpWithSecurityHeaders)
     const Case cases[] = {
         { getRequest("/hello"), 200, "hello", {} },
         { getRequest("/l/12/345"), 200, "12,345", {} },
-        { getRequest("/l/12/3a"), 404, "404 Not Found", {} },
-        { getRequest("/l/012/3"), 404, "404 Not Found", {} },
+        { getRequest("/l/12/3a"), 200, "12,3a", {} },
+        { getRequest("/l/012/3"), 200, "012,3", {} },
+        { getRequest("/l/12/..%2f3"), 404, "404 Not Found", {} },
         { getRequest("/l/12"), 404, "404 Not Found", {} },
         { getRequest("/nowhere"), 404, "404 Not Found", {} },
         { postRequest("/hello", ""), 405, "405 Method Not Allowed", "GET, HEAD" },

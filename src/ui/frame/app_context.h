@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "state/app_states.h"
 
+class FieldServing;
 class Navigator;
 
 // What every screen reaches through the application root: the shared state holders, the dialogs,
@@ -13,6 +14,9 @@ struct AppContext {
     Dialogs& dialogs;
     Navigator& navigator;
     const AppLocalizations* l10n = nullptr;
+    // Where the window serves the field page; none where it does not (the page is served by
+    // `quor serve`).
+    FieldServing* fieldServing = nullptr;
 
     const AppLocalizations& tr() const { return *l10n; }
 

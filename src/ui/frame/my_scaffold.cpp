@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/frame/database_dialog.h"
+#include "ui/frame/field_access_dialog.h"
 #include "ui/frame/icons.h"
 #include "ui/frame/navigator.h"
 #include "ui/frame/page.h"
@@ -209,6 +210,15 @@ MyScaffold::MyScaffold(AppContext& ctx, QString highlightRoute, QWidget* parent)
     });
     bar->addWidget(m_databaseButton);
 
+    // The field page the repair crews open on their phones.
+    m_fieldButton = makeToolButton("fieldAccessButton", "phone");
+    connect(m_fieldButton, &QToolButton::clicked, this, [this] {
+        auto* dialog = new FieldAccessDialog(m_ctx, m_ctx.fieldServing, window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    bar->addWidget(m_fieldButton);
+
     // The unit system of the application: which units the project screens offer.
     m_unitButton = makeToolButton("unitSystemButton", "ruler");
     m_unitMenu = new QMenu(m_unitButton);
@@ -332,6 +342,8 @@ void MyScaffold::retranslate()
     m_languageButton->setToolTip(l10n.languageSettings());
     m_unitButton->setToolTip(l10n.unitSystemSettings());
     m_databaseButton->setToolTip(l10n.databaseSettings());
+    m_fieldButton->setToolTip(l10n.phoneAccess());
+    m_fieldButton->setAccessibleName(l10n.phoneAccess());
     // Icons alone: a screen reader needs the name (the tool tips are only descriptions).
     m_languageButton->setAccessibleName(l10n.languageSettings());
     m_unitButton->setAccessibleName(l10n.unitSystemSettings());

@@ -72,6 +72,7 @@ private:
     QMenu* m_languageMenu;
     QToolButton* m_unitButton;
     QToolButton* m_databaseButton;
+    QToolButton* m_fieldButton;
     QLabel* m_reconnecting;
     QMenu* m_unitMenu;
 };

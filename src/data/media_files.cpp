@@ -1,4 +1,4 @@
-#include "commands/media_files.h"
+#include "data/media_files.h"
 
 #include <cerrno>
 #include <cstring>

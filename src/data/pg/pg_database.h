@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -8,12 +7,18 @@
 #include <vector>
 
 #include "data/database.h"
+#include "data/pg/notices.h"
 
 struct pg_conn;
+struct pg_result;
 
 // A connection to a PostgreSQL server, through libpq. Every value is sent as a bound parameter of
 // a statement prepared on the server; rows come back whole and are read as text, which the server
 // writes exactly (doubles in their shortest form that reads back as the same number).
+//
+// Its parts, each in a file of this folder: the connection and its transactions (connection.cpp),
+// the statements and their parameters (statements), the errors (errors), the text of a
+// connection setting (connection_string), the change notices (notices) and COPY (copy.cpp).
 class PgDatabase final : public Database {
 public:
     // What a connection uses unless its setting says otherwise: TCP keepalives and a time-out
@@ -34,7 +39,19 @@ public:
     ~PgDatabase() override;
 
     Engine engine() const override { return Engine::PostgreSQL; }
+    bool checksConflicts() const override { return true; }
+    bool locksProjects() const override { return true; }
+    bool sharedByWorkstations() const override { return true; }
+    bool keepsMedia() const override { return true; }
+    // A BIGSERIAL column without an index: sorting a large table is slower than the rows arrive
+    // in their order or nearly so.
+    bool keepsRowidOrder() const override { return false; }
     void exec(const std::string& sql) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    void noteWrite(const std::string& table, const std::string& id) override;
+    ChangeFeed* changeFeed() override { return &m_feed; }
     bool inTransaction() const override;
     bool transactionFailed() const override;
     std::vector<std::string> tableNames() override;
@@ -47,38 +64,7 @@ public:
     const char* columnDeclaration(ColumnType declared, FieldKind held) const override;
     std::string rowidDeclaration() const override { return ", rowid BIGSERIAL"; }
 
-    // Whether the connection to the server is lost; nothing can be run on it any more.
-    bool broken() const;
-
-    // The channel on which every connection tells the others which rows it wrote. A payload is a
-    // JSON object {"table": name, "ids": [id, ...]}, without "ids" when the whole table may have
-    // changed. Sent with the transaction's commit, so nobody hears of what was rolled back.
-    static constexpr const char* kChangesChannel = "quor_changes";
-
-    // Starts receiving the notifications of `channel`.
-    void listen(const std::string& channel);
-    // The payloads of the notifications that other connections sent on `channel`, oldest first;
-    // reads what the server has sent without waiting. Throws DatabaseError when the connection
-    // is lost.
-    std::vector<std::string> takeNotifications(const std::string& channel);
-
-    // Marks the connection as used by a worker thread while its owner waits (an import's upload):
-    // nothing else may touch it meanwhile, not even to read notifications.
-    class Lend {
-    public:
-        explicit Lend(PgDatabase& db)
-            : m_db(db)
-        {
-            ++m_db.m_lent;
-        }
-        ~Lend() { --m_db.m_lent; }
-        Lend(const Lend&) = delete;
-        Lend& operator=(const Lend&) = delete;
-
-    private:
-        PgDatabase& m_db;
-    };
-    bool lent() const { return m_lent.load() > 0; }
+    bool broken() const override;
 
     // Rows added with COPY … FROM STDIN in its binary form, the server's fastest way in, for large
     // values that would otherwise be a statement each (photos, memos). The rows are sent as they
@@ -107,24 +93,6 @@ public:
         bool m_open = false;
     };
 
-    // Called by the cursors: a statement wrote to `table`, to the row `id` ("" when it may have
-    // written any rows).
-    void wrote(const std::string& table, const std::string& id);
-    // The connection's socket, to wait on for notifications.
-    int socket() const;
-
-    // `sql` with `?` and `?N` written as the server's `$N`, and how many parameters it has.
-    static std::string translate(const std::string& sql, int& parameters);
-    // What the connection names, without any password: "postgresql://user@host:port/db".
-    static std::string describe(pg_conn* conn);
-    // The same for a connection string not yet connected (what it sets of user, host, port and
-    // database); the text itself when libpq cannot read it, as long as it holds no password.
-    static std::string describeSetting(const std::string& conninfo);
-    // Why a connection setting may not be kept in a file: libpq's own complaint when it cannot
-    // read it, or that it holds a password (the password file or a service file keeps that).
-    // Empty when it may.
-    static std::string settingProblem(const std::string& conninfo);
-
     // Counting for the cursors.
     void counted(std::int64_t rows)
     {
@@ -141,15 +109,13 @@ private:
 
     pg_conn* m_conn;
     std::unordered_map<std::string, std::unique_ptr<StatementCursor>> m_statements;
-    std::atomic<int> m_lent { 0 };
     std::int64_t m_changes = 0;
     std::int64_t m_totalChanges = 0;
-    std::vector<std::pair<std::string, std::string>> m_pending;
-    // What the open transaction wrote: per table the rows, or none when any row may have changed.
-    struct Written {
-        std::vector<std::string> ids;
-        bool whole = false;
-    };
-    std::unordered_map<std::string, Written> m_written;
-    void tellOthers(const std::unordered_map<std::string, Written>& written);
+    // What the open transaction wrote, told to the others with its commit.
+    pg::WrittenRows m_notes;
+    pg::Notices m_feed { *this };
+
+    // Runs `sql`; the result is the caller's to free.
+    pg_result* execResult(const std::string& sql);
+    void tellOthers(const std::vector<std::string>& payloads);
 };

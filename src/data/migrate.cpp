@@ -1,4 +1,4 @@
-#include "commands/migrate_command.h"
+#include "data/migrate.h"
 
 #include <algorithm>
 #include <map>
@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "commands/media_files.h"
 #include "data/db_manager.h"
+#include "data/media_files.h"
 #include "data/media_store.h"
-#include "data/pg_database.h"
 #include "data/schema.h"
+#include "data/server_setting.h"
 #include "data/storage_manager.h"
 #include "models/customer.h"
 #include "models/leak.h"
@@ -20,7 +20,6 @@
 #include "models/project_energy.h"
 #include "models/service_company.h"
 #include "models/unit_system.h"
-#include "utils/log.h"
 
 namespace {
 
@@ -62,6 +61,9 @@ std::int64_t copyTable(Database& from, Database& to, const std::string& table)
         write.run();
         ++copied;
     }
+    // A workstation that follows the server hears of the rows as of any other batch.
+    if (copied > 0)
+        to.noteWrite(table, std::string());
     return copied;
 }
 
@@ -69,7 +71,7 @@ std::int64_t copyTable(Database& from, Database& to, const std::string& table)
 
 bool holdsNoData(const std::string& server)
 {
-    const std::unique_ptr<PgDatabase> db = PgDatabase::connect(server);
+    const std::unique_ptr<Database> db = ServerSetting::connect(server);
     std::vector<std::string> all = tables();
     all.emplace_back("quor_media");
     for (const std::string& table : all) {
@@ -98,7 +100,7 @@ MoveSummary moveInto(const StorageManager& storage, const std::string& server)
         throw std::runtime_error("there is no local database to move: " + local.path());
     Database& from = local.database();
 
-    std::unique_ptr<PgDatabase> to = PgDatabase::connect(server);
+    std::unique_ptr<Database> to = ServerSetting::connect(server);
     // The tables first (their own transaction, as any workstation's first start makes them); an
     // attempt that failed later leaves them empty, and a second one goes on from there.
     Schema::prepare(*to);
@@ -110,68 +112,58 @@ MoveSummary moveInto(const StorageManager& storage, const std::string& server)
     if (countOf(*to, "SELECT count(*) FROM quor_media") > 0)
         throw std::runtime_error("the database " + to->path() + " already holds media; moving in needs an empty one");
 
+    // A move is all or nothing, also when what stops it is no statement (a media folder refused, a
+    // file that cannot be read): whatever ends it before the commit rolls it back.
     ScopedTransaction transaction(*to);
     std::map<std::string, std::int64_t> copied;
     std::int64_t files = 0;
     std::int64_t bytes = 0;
-    // A transaction left by an exception commits what went through; a move is all or nothing, also
-    // when what stops it is no statement (a media folder refused, a file that cannot be read).
-    try {
-        for (const std::string& table : tables())
-            copied[table] = copyTable(from, *to, table);
+    for (const std::string& table : tables())
+        copied[table] = copyTable(from, *to, table);
 
-        for (const Json& row : from.query("SELECT id FROM project ORDER BY rowid")) {
-            const std::string projectId = row["id"].get<std::string>();
-            MediaFiles::checkProjectFolderName(projectId);
-            const QString folder = MediaFiles::projectMediaFolder(storage, projectId);
-            std::vector<QString> relative;
-            QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                // A former server mirror's list of hashes is no medium.
-                if (it.fileName() == MediaStore::kLocalHashesFile)
-                    continue;
-                relative.push_back(path.mid(folder.size()));
-                ++files;
-                bytes += QFileInfo(path).size();
-            }
-            std::sort(relative.begin(), relative.end());
-            MediaStore::upload(*to, projectId, folder, relative);
-        }
-        QFile logo(storage.localLogoPath());
-        if (logo.exists()) {
-            if (!logo.open(QIODevice::ReadOnly))
-                throw std::runtime_error("Cannot read file '" + logo.fileName().toStdString() + "' ("
-                    + logo.errorString().toStdString() + ")");
-            const QByteArray picture = logo.readAll();
-            MediaStore::storeLogo(*to, picture);
+    for (const Json& row : from.query("SELECT id FROM project ORDER BY rowid")) {
+        const std::string projectId = row["id"].get<std::string>();
+        MediaFiles::checkProjectFolderName(projectId);
+        const QString folder = MediaFiles::projectMediaFolder(storage, projectId);
+        std::vector<QString> relative;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            // A former server mirror's list of hashes is no medium.
+            if (it.fileName() == MediaStore::kLocalHashesFile)
+                continue;
+            relative.push_back(path.mid(folder.size()));
             ++files;
-            bytes += picture.size();
+            bytes += QFileInfo(path).size();
         }
-
-        // What the server holds now, counted by the server, before anything is committed.
-        for (const std::string& table : tables()) {
-            const std::int64_t stored = countOf(*to, "SELECT count(*) FROM " + table);
-            if (stored != copied[table] || stored != countOf(from, "SELECT count(*) FROM " + table))
-                throw std::runtime_error("table " + table + ": " + std::to_string(copied[table]) + " rows read, "
-                    + std::to_string(stored) + " on the server; nothing was stored");
-        }
-        const std::int64_t storedFiles = countOf(*to, "SELECT count(*) FROM quor_media");
-        const std::int64_t storedBytes = countOf(*to, "SELECT sum(size)::bigint FROM quor_media");
-        const std::int64_t dataBytes = countOf(*to, "SELECT sum(octet_length(data))::bigint FROM quor_media");
-        if (storedFiles != files || storedBytes != bytes || dataBytes != bytes)
-            throw std::runtime_error("media: " + std::to_string(files) + " files of " + std::to_string(bytes)
-                + " bytes read, " + std::to_string(storedFiles) + " of " + std::to_string(dataBytes)
-                + " bytes on the server; nothing was stored");
-    } catch (...) {
-        try {
-            transaction.rollback();
-        } catch (const std::exception& e) {
-            // The server drops what it was not told to keep; the first failure is the one to say.
-            Log::line(std::string("exception ") + e.what());
-        }
-        throw;
+        std::sort(relative.begin(), relative.end());
+        MediaStore::upload(*to, projectId, folder, relative);
     }
+    QFile logo(storage.localLogoPath());
+    if (logo.exists()) {
+        if (!logo.open(QIODevice::ReadOnly))
+            throw std::runtime_error(
+                "Cannot read file '" + logo.fileName().toStdString() + "' (" + logo.errorString().toStdString() + ")");
+        const QByteArray picture = logo.readAll();
+        MediaStore::storeLogo(*to, picture);
+        ++files;
+        bytes += picture.size();
+    }
+
+    // What the server holds now, counted by the server, before anything is committed.
+    for (const std::string& table : tables()) {
+        const std::int64_t stored = countOf(*to, "SELECT count(*) FROM " + table);
+        if (stored != copied[table] || stored != countOf(from, "SELECT count(*) FROM " + table))
+            throw std::runtime_error("table " + table + ": " + std::to_string(copied[table]) + " rows read, "
+                + std::to_string(stored) + " on the server; nothing was stored");
+    }
+    const std::int64_t storedFiles = countOf(*to, "SELECT count(*) FROM quor_media");
+    const std::int64_t storedBytes = countOf(*to, "SELECT sum(size)::bigint FROM quor_media");
+    const std::int64_t dataBytes = countOf(*to, "SELECT sum(octet_length(data))::bigint FROM quor_media");
+    if (storedFiles != files || storedBytes != bytes || dataBytes != bytes)
+        throw std::runtime_error("media: " + std::to_string(files) + " files of " + std::to_string(bytes)
+            + " bytes read, " + std::to_string(storedFiles) + " of " + std::to_string(dataBytes)
+            + " bytes on the server; nothing was stored");
     transaction.commit();
 
     return { to->path(), copied[Project::kName], copied[Leak::kName], copied[Customer::kName],
