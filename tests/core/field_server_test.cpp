@@ -10,10 +10,16 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <csignal>
+
+#include <QProcess>
+#include <QRegularExpression>
+
 #include "../serve/serve_support.h"
 #include "commands/field_devices.h"
 #include "data/table.h"
 #include "fixtures.h"
+#include "run_quor.h"
 #include "serve/attempt_limit.h"
 #include "serve/field_server.h"
 #include "state/app_states.h"
@@ -502,4 +508,50 @@ TEST(FieldServer, AnswersFollowWhatAnotherProgramWrote)
     EXPECT_EQ(leak["status"], "deferred");
     EXPECT_EQ(leak["repairNote"], "needs a shutdown");
     window.db().close();
+}
+
+// `quor serve` beside the data, as a user starts and stops it: the address it prints answers, the
+// public address it was given is the team's, and SIGTERM ends it cleanly.
+TEST(FieldServeVerb, ListensWhereItSaysStoresThePublicAddressAndStopsOnSigterm)
+{
+    TempDataDir dir;
+    const QStringList base { "--data-dir", dir.documents(), "serve" };
+    for (const QStringList& bad : { QStringList { "--listen", "8765" }, QStringList { "--public-url", "ftp://x" },
+             QStringList { "--tls-cert", "cert.pem" }, QStringList { "extra" } }) {
+        const QuorRun refused = quor(base + bad);
+        EXPECT_EQ(refused.code, 2) << bad.join(' ').toStdString() << refused.err.toStdString();
+    }
+    EXPECT_EQ(FieldDevices::publicUrl(dir.db()), "");
+    dir.db().close();
+
+    QProcess serve;
+    const QStringList args
+        = base + QStringList { "--listen", "127.0.0.1:0", "--public-url", "https://quor.plant.example" };
+    serve.setProcessEnvironment(quorEnvironment(args));
+    serve.start(QUOR_BINARY, args);
+    ASSERT_TRUE(serve.waitForStarted(10000));
+    QByteArray out;
+    const QRegularExpression listening("listening on http://127\\.0\\.0\\.1:(\\d+)");
+    QRegularExpressionMatch found;
+    for (int i = 0;
+         i < 100 && !((found = listening.match(QString::fromUtf8(out))).hasMatch() && out.contains("public address"));
+         ++i) {
+        serve.waitForReadyRead(100);
+        out += serve.readAllStandardOutput();
+    }
+    ASSERT_TRUE(found.hasMatch()) << out.toStdString() << serve.readAllStandardError().toStdString();
+    const auto port = static_cast<quint16>(found.captured(1).toUInt());
+    const auto page = fetch(port, getRequest("/"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(fetch(port, getRequest("/api/projects"))->status, 401);
+    EXPECT_TRUE(out.contains("https://quor.plant.example")) << out.toStdString();
+    EXPECT_EQ(FieldDevices::publicUrl(dir.db()), "https://quor.plant.example");
+    dir.db().close();
+
+    ::kill(static_cast<pid_t>(serve.processId()), SIGTERM);
+    ASSERT_TRUE(serve.waitForFinished(10000));
+    EXPECT_EQ(serve.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(serve.exitCode(), 0);
+    EXPECT_TRUE(serve.readAllStandardOutput().contains("stopped"));
 }
