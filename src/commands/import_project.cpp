@@ -617,13 +617,19 @@ std::optional<Outcome> importFolder(AppStates& states, Dialogs& dialogs, const A
 
         // The records, in file order, up to the first leak that failed: a leak whose copy failed
         // was stored before its copy was tried, so it stays stored.
+        // New leaks in a row go in together.
+        LeakState::List created;
         for (std::size_t i = 0; i < plan.leaks.size() && i <= failedLeak; ++i) {
             const PlannedLeak& planned = plan.leaks[i];
             if (planned.write == LeakWrite::Create)
-                states.leakState.createLeakNoNotify(planned.leak);
-            else if (planned.write == LeakWrite::Update)
+                created.push_back(planned.leak);
+            if (planned.write == LeakWrite::Update) {
+                states.leakState.createLeaksNoNotify(created);
+                created.clear();
                 states.leakState.updateLeakNoNotify(planned.leak);
+            }
         }
+        states.leakState.createLeaksNoNotify(created);
         if (copyFailure) {
             exportLacksFile = std::any_of(plan.copies.begin(), plan.copies.end(),
                 [&](const Copy& copy) { return copy.leak == failedLeak && !QFileInfo::exists(copy.source); });

@@ -387,12 +387,16 @@ private:
         m_db.counted(rows);
         m_result = result;
         m_row = -1;
-        if (!m_writes.empty() && rows > 0)
-            m_db.wrote(m_writes, m_byId && !m_null[0] ? m_values[0] : std::string());
+        if (!m_writes.empty() && rows > 0 && !m_byId)
+            m_db.wrote(m_writes, std::string());
+        // An insert of several rows has each row's id first among its parameters.
+        for (std::size_t at = 0; !m_writes.empty() && rows > 0 && m_byId && at < m_values.size(); at += m_idStride)
+            m_db.wrote(m_writes, m_null[at] ? std::string() : m_values[at]);
     }
 
     // Which table the statement writes, and whether its first parameter is the one row's id (as
-    // the record tables' insert, update and delete have it).
+    // the record tables' insert, update and delete have it; an insert of several rows has each
+    // row's id first among that row's parameters).
     void classify(const std::string& sql)
     {
         const auto after = [&](const std::string& prefix) {
@@ -418,6 +422,18 @@ private:
         if (m_writes.rfind("quor_", 0) == 0)
             m_writes.clear();
         m_byId = m_byId && !m_values.empty();
+        m_idStride = m_values.size();
+        if (m_byId && !m_writes.empty() && sql.rfind("INSERT INTO ", 0) == 0) {
+            std::size_t rows = 1;
+            for (std::size_t at = sql.find("), (", sql.find(" VALUES (")); at != std::string::npos;
+                 at = sql.find("), (", at + 1))
+                ++rows;
+            if (m_values.size() % rows == 0)
+                m_idStride = m_values.size() / rows;
+            else
+                m_byId = false; // not rows of one form: the whole table may have changed
+        }
+        m_idStride = std::max<std::size_t>(m_idStride, 1);
     }
 
     PgDatabase& m_db;
@@ -428,6 +444,7 @@ private:
     std::vector<int> m_binary;
     std::string m_writes;
     bool m_byId = false;
+    std::size_t m_idStride = 1; // parameters per row written (the row's id first)
     bool m_prepared = false;
     bool m_stream = false;     // rows one at a time (streamRows)
     bool m_streamSent = false; // the read was sent
