@@ -234,10 +234,6 @@ std::string arrayLiteral(const std::vector<std::string>& values)
     return out + "}";
 }
 
-} // namespace
-
-namespace {
-
 // Reads the file and adds its row to the copy; a file that is missing is skipped.
 void addRow(PgDatabase::CopyIn& copy, const std::string& projectId, const std::string& path, const QString& name)
 {
