@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -325,12 +327,59 @@ bool needsCopy(const QString& source, const QString& target)
     return !to.exists() || to.size() != from.size();
 }
 
+// How far the copies have got, for an upload that follows them from another thread. A copy's
+// `made` entry and failure are written before it counts as finished.
+struct CopyWatch {
+    explicit CopyWatch(std::size_t copies)
+        : finished(copies)
+        , failures(copies)
+    {
+    }
+    std::vector<std::atomic<bool>> finished;
+    std::vector<std::exception_ptr> failures;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool over = false; // no copy is made any more (guarded by mutex)
+
+    void finish(std::size_t i)
+    {
+        finished[i].store(true);
+        signal();
+    }
+    void end()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            over = true;
+        }
+        changed.notify_all();
+    }
+    // Waits until copy `i` is finished or none will be made any more; gives whether it was
+    // made, or false when it failed or was never started.
+    bool waitFor(std::size_t i)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return finished[i].load() || over; });
+        return finished[i].load() && !failures[i];
+    }
+
+private:
+    void signal()
+    {
+        {
+            const std::lock_guard lock(mutex);
+        }
+        changed.notify_all();
+    }
+};
+
 // Runs on worker threads and touches files only. The copies go through a few threads: a copy is
 // bound by the kernel copying pages and by the file system's fixed cost per file, and a second
 // core nearly halves the import of an export of many small files. Gives the index of the first
 // leak (in file order) whose folder or copy failed, with the failure; every copy before the
 // failing one has been made, and none after it is started once the failure is known.
-std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(Plan& plan, std::atomic<std::size_t>& leaksDone)
+std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(
+    Plan& plan, std::atomic<std::size_t>& leaksDone, CopyWatch& watch)
 {
     const std::vector<Copy>& copies = plan.copies;
     plan.made.assign(copies.size(), 0);
@@ -367,8 +416,8 @@ std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(Plan& plan, 
         }
     }
 
-    std::vector<std::exception_ptr> failures(copies.size());
-    std::vector<std::atomic<bool>> finished(copies.size());
+    std::vector<std::exception_ptr>& failures = watch.failures;
+    std::vector<std::atomic<bool>>& finished = watch.finished;
     std::atomic<std::size_t> next { 0 };
     std::atomic<std::size_t> stop { end };
     // Takes the next copy in file order and makes it; false when none is left below `stop`.
@@ -387,7 +436,7 @@ std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(Plan& plan, 
             std::size_t seen = stop.load();
             while (i + 1 < seen && !stop.compare_exchange_weak(seen, i + 1)) { }
         }
-        finished[i].store(true);
+        watch.finish(i);
         return true;
     };
 
@@ -425,6 +474,59 @@ std::optional<std::pair<std::size_t, std::exception_ptr>> copyMedia(Plan& plan, 
             return std::make_pair(copies[i].leak, failures[i]);
     }
     return folderFailure;
+}
+
+// On a server the media go into the same transaction as their leaks, for the other
+// workstations: a failure stores neither. So each file goes up as soon as its copy here is made,
+// while the later ones are copied, and a copy that fails here still stores nothing there (or, for
+// a file missing from the export, what the leaks up to it need). A file this run copied from the
+// export goes up where the server holds other bytes; one it left as it was (its leak is not
+// newer, the copy here is whole) only where the server lacks it: the server's copy came from the
+// export too. Runs on a worker thread with the connection lent to it; gives what copyMedia gives.
+std::optional<std::pair<std::size_t, std::exception_ptr>> copyAndUpload(
+    Plan& plan, CopyWatch& watch, std::atomic<std::size_t>& leaksDone, Media& media, const std::string& projectId)
+{
+    std::optional<std::pair<std::size_t, std::exception_ptr>> copyFailure;
+    // The progress shown is the upload's, the longer of the two.
+    std::atomic<std::size_t> copiesDone { 0 };
+    std::exception_ptr copyCrash;
+    std::thread copier([&] {
+        try {
+            copyFailure = copyMedia(plan, copiesDone, watch);
+        } catch (...) {
+            copyCrash = std::current_exception();
+        }
+        watch.end();
+    });
+    std::unique_ptr<Media::ImportShare> upload;
+    const auto send = [&](std::size_t i) {
+        const QString relative = plan.copies[i].target.mid(plan.mediaFolder.size());
+        if (plan.made[i])
+            upload->compared(relative);
+        else
+            upload->kept(relative);
+    };
+    // A copy made with none failed before it belongs to a leak that is stored, whatever fails later.
+    std::size_t sent = 0;
+    try {
+        upload = media.shareWhileImporting(projectId, plan.mediaFolder);
+        for (; sent < plan.copies.size() && watch.waitFor(sent); ++sent) {
+            send(sent);
+            leaksDone.store(plan.copies[sent].leak);
+        }
+    } catch (...) {
+        copier.join();
+        throw;
+    }
+    copier.join();
+    if (copyCrash)
+        std::rethrow_exception(copyCrash);
+    // The rest of the copies of the leaks that are stored, as the copies left them.
+    const std::size_t failedLeak = copyFailure ? copyFailure->first : plan.leaks.size();
+    for (; sent < plan.copies.size() && plan.copies[sent].leak <= failedLeak; ++sent)
+        send(sent);
+    upload->finish();
+    return copyFailure;
 }
 
 // The import of a chosen folder; nothing when a second attempt is due.
@@ -497,37 +599,38 @@ std::optional<Outcome> importFolder(AppStates& states, Dialogs& dialogs, const A
                 dialogs.progressStep(shown + 1, total, l10n.progressLeakOf().arg(shown + 1).arg(total));
         };
         std::optional<std::pair<std::size_t, std::exception_ptr>> copyFailure;
-        if (!plan.copies.empty()) {
-            runInBackground([&] { copyFailure = copyMedia(plan, leaksDone); },
-                [&] { showProgress(static_cast<int>(leaksDone.load()) + 1); });
+        CopyWatch watch(plan.copies.size());
+        const auto poll = [&] { showProgress(static_cast<int>(leaksDone.load()) + 1); };
+        Database& db = states.data.db().database();
+        if (!plan.copies.empty() && !db.keepsMedia()) {
+            runInBackground([&] { copyFailure = copyMedia(plan, leaksDone, watch); }, poll);
+        } else if (!plan.copies.empty()) {
+            // Where the media are kept for other workstations, they go into the same transaction
+            // as their leaks: a failure stores neither. The calling thread waits for the upload
+            // and does not use the connection meanwhile.
+            const Database::Lend lent(db);
+            Media& media = states.data.db().media();
+            runInBackground(
+                [&] { copyFailure = copyAndUpload(plan, watch, leaksDone, media, response.project.id); }, poll);
         }
         const std::size_t failedLeak = copyFailure ? copyFailure->first : plan.leaks.size();
         showProgress(static_cast<int>(failedLeak) + 1);
 
         // The records, in file order, up to the first leak that failed: a leak whose copy failed
         // was stored before its copy was tried, so it stays stored.
+        // New leaks in a row go in together.
+        LeakState::List created;
         for (std::size_t i = 0; i < plan.leaks.size() && i <= failedLeak; ++i) {
             const PlannedLeak& planned = plan.leaks[i];
             if (planned.write == LeakWrite::Create)
-                states.leakState.createLeakNoNotify(planned.leak);
-            else if (planned.write == LeakWrite::Update)
+                created.push_back(planned.leak);
+            if (planned.write == LeakWrite::Update) {
+                states.leakState.createLeaksNoNotify(created);
+                created.clear();
                 states.leakState.updateLeakNoNotify(planned.leak);
-        }
-        // Where the media are kept for other workstations, they go into the same transaction as
-        // their leaks: a failure stores neither. A file this run copied from the export goes
-        // where the kept one holds other bytes; one it left as it was (its leak is not newer, the
-        // copy here is whole) only where none is kept: the kept one came from the export too.
-        {
-            std::vector<QString> copied;
-            std::vector<QString> kept;
-            for (std::size_t i = 0; i < plan.copies.size(); ++i) {
-                const Copy& copy = plan.copies[i];
-                if (copy.leak <= failedLeak)
-                    (i < plan.made.size() && plan.made[i] ? copied : kept)
-                        .push_back(copy.target.mid(mediaFolder.size()));
             }
-            states.data.db().media().shareImported(response.project.id, mediaFolder, copied, kept, runWorkInBackground);
         }
+        states.leakState.createLeaksNoNotify(created);
         if (copyFailure) {
             exportLacksFile = std::any_of(plan.copies.begin(), plan.copies.end(),
                 [&](const Copy& copy) { return copy.leak == failedLeak && !QFileInfo::exists(copy.source); });

@@ -13,10 +13,7 @@ namespace {
 
 class LocalMedia final : public Media {
 public:
-    void shareImported(const std::string&, const QString&, const std::vector<QString>&, const std::vector<QString>&,
-        const OffThread&) override
-    {
-    }
+    std::unique_ptr<ImportShare> shareWhileImporting(const std::string&, const QString&) override { return nullptr; }
     void shareFile(const std::string&, const QString&, const QString&) override { }
     void removeFolder(const QString& folder, const OffThread& offThread) override
     {
@@ -37,13 +34,22 @@ public:
     {
     }
 
-    void shareImported(const std::string& projectId, const QString& folder, const std::vector<QString>& copied,
-        const std::vector<QString>& kept, const OffThread& offThread) override
+    std::unique_ptr<ImportShare> shareWhileImporting(const std::string& projectId, const QString& folder) override
     {
-        Database& db = m_db.database();
-        // The calling thread waits for the upload and does not use the connection meanwhile.
-        const Database::Lend lent(db);
-        offThread([&] { MediaStore::uploadChanged(db, projectId, folder, copied, kept); });
+        class Share final : public ImportShare {
+        public:
+            Share(Database& db, const std::string& projectId, const QString& folder)
+                : m_upload(db, projectId, folder)
+            {
+            }
+            void compared(const QString& relativePath) override { m_upload.compared(relativePath); }
+            void kept(const QString& relativePath) override { m_upload.kept(relativePath); }
+            void finish() override { m_upload.finish(); }
+
+        private:
+            MediaStore::Upload m_upload;
+        };
+        return std::make_unique<Share>(m_db.database(), projectId, folder);
     }
 
     void shareFile(const std::string& projectId, const QString& folder, const QString& relativePath) override

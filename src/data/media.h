@@ -23,13 +23,21 @@ class Media {
 public:
     virtual ~Media() = default;
 
-    // After an import wrote its leaks in the open transaction: the files it put into the
-    // project's `folder` (paths relative to it; `copied` written by this run, `kept` left as they
-    // were) go where every workstation reads them, in the same transaction, sent off the calling
-    // thread while it waits. Throws DatabaseError or std::runtime_error naming a file.
-    virtual void shareImported(const std::string& projectId, const QString& folder, const std::vector<QString>& copied,
-        const std::vector<QString>& kept, const OffThread& offThread)
-        = 0;
+    // An import's files in the project's folder (paths relative to it), handed over one at a time
+    // as their copies are made, go where every workstation reads them, in the import's open
+    // transaction: a file the others lack is sent at once, while the later ones are copied.
+    class ImportShare {
+    public:
+        virtual ~ImportShare() = default;
+        // Written by this run: sent where the others lack it or hold other bytes.
+        virtual void compared(const QString& relativePath) = 0;
+        // Left as it was: sent only where the others lack it.
+        virtual void kept(const QString& relativePath) = 0;
+        // Sends what is left. Throws DatabaseError or std::runtime_error naming a file.
+        virtual void finish() = 0;
+    };
+    // Called on the worker the connection is lent to; none where the folder is all there is.
+    virtual std::unique_ptr<ImportShare> shareWhileImporting(const std::string& projectId, const QString& folder) = 0;
 
     // A file written into the project's `folder` (`relativePath` below it; a repair photo a phone
     // sent) goes where every workstation reads it, in the caller's open transaction. Throws

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <QDateTime>
 #include <QDir>
@@ -233,6 +234,26 @@ std::string arrayLiteral(const std::vector<std::string>& values)
     return out + "}";
 }
 
+// Reads the file and adds its row to the copy; a file that is missing is skipped.
+void addRow(PgDatabase::CopyIn& copy, const std::string& projectId, const std::string& path, const QString& name)
+{
+    QFile file(name);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            "Cannot read file '" + file.fileName().toStdString() + "' (" + file.errorString().toStdString() + ")");
+    const QByteArray bytes = file.readAll();
+    copy.row(5);
+    copy.text(projectId);
+    copy.text(path);
+    copy.int64(bytes.size());
+    copy.bytes(view(bytes));
+    copy.bytes(view(sha256(bytes)));
+}
+
+const std::vector<std::string> kCopiedColumns = { "project_id", "path", "size", "data", "sha256" };
+
 } // namespace
 
 void upload(
@@ -247,23 +268,9 @@ void upload(
         return;
     db.run("DELETE FROM quor_media WHERE project_id = ? AND path = ANY(?::text[])", { projectId, arrayLiteral(names) });
     // The media table is the server's alone.
-    PgDatabase::CopyIn copy(
-        dynamic_cast<PgDatabase&>(db), "quor_media", { "project_id", "path", "size", "data", "sha256" });
-    for (std::size_t i = 0; i < relativePaths.size(); ++i) {
-        QFile file(folder + relativePaths[i]);
-        if (!file.exists())
-            continue;
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(
-                "Cannot read file '" + file.fileName().toStdString() + "' (" + file.errorString().toStdString() + ")");
-        const QByteArray bytes = file.readAll();
-        copy.row(5);
-        copy.text(projectId);
-        copy.text(names[i]);
-        copy.int64(bytes.size());
-        copy.bytes(view(bytes));
-        copy.bytes(view(sha256(bytes)));
-    }
+    PgDatabase::CopyIn copy(dynamic_cast<PgDatabase&>(db), "quor_media", kCopiedColumns);
+    for (std::size_t i = 0; i < relativePaths.size(); ++i)
+        addRow(copy, projectId, names[i], folder + relativePaths[i]);
     copy.finish();
 }
 
@@ -305,32 +312,84 @@ bool mirrorLogo(Database& db, const QString& file)
     return true;
 }
 
+struct Upload::Sending {
+    explicit Sending(Database& db)
+        : copy(dynamic_cast<PgDatabase&>(db), "quor_media", kCopiedColumns)
+    {
+    }
+    PgDatabase::CopyIn copy;
+    // A path twice in one copy would break the table's key.
+    std::unordered_set<std::string> sent;
+};
+
+Upload::Upload(Database& db, const std::string& projectId, const QString& folder)
+    : m_db(db)
+    , m_projectId(projectId)
+    , m_folder(folder)
+{
+    Statement stmt = db.prepare("SELECT path, sha256 FROM quor_media WHERE project_id = ?");
+    stmt.bind(1, std::string_view(projectId));
+    while (stmt.step())
+        m_held.emplace(std::string(stmt.columnText(0)), storedHash(stmt, 1));
+}
+
+Upload::~Upload() = default;
+
+void Upload::compared(const QString& relativePath)
+{
+    std::string path = QDir::cleanPath(relativePath).toStdString();
+    if (m_held.contains(path))
+        m_compared.push_back(relativePath);
+    else
+        send(path, relativePath);
+}
+
+void Upload::kept(const QString& relativePath)
+{
+    std::string path = QDir::cleanPath(relativePath).toStdString();
+    if (!m_held.contains(path))
+        send(path, relativePath);
+}
+
+void Upload::send(const std::string& path, const QString& relativePath)
+{
+    if (!m_sending)
+        m_sending = std::make_unique<Sending>(m_db);
+    if (m_sending->sent.insert(path).second)
+        addRow(m_sending->copy, m_projectId, path, m_folder + relativePath);
+}
+
+void Upload::finish()
+{
+    if (m_sending) {
+        m_sending->copy.finish();
+        m_sending.reset();
+    }
+    if (m_compared.empty())
+        return;
+    // Compared by content: a memo recorded again at the same length is another memo.
+    LocalHashes local(m_folder);
+    std::vector<QString> changed;
+    for (const QString& relative : m_compared) {
+        const std::string path = QDir::cleanPath(relative).toStdString();
+        const QByteArray& held = m_held.at(path);
+        if (held.isEmpty() || local.of(path) != held)
+            changed.push_back(relative);
+    }
+    m_compared.clear();
+    local.save();
+    upload(m_db, m_projectId, m_folder, changed);
+}
+
 void uploadChanged(Database& db, const std::string& projectId, const QString& folder,
     const std::vector<QString>& comparedPaths, const std::vector<QString>& keptPaths)
 {
-    std::unordered_map<std::string, QByteArray> held;
-    {
-        Statement stmt = db.prepare("SELECT path, sha256 FROM quor_media WHERE project_id = ?");
-        stmt.bind(1, std::string_view(projectId));
-        while (stmt.step()) {
-            held.emplace(std::string(stmt.columnText(0)), storedHash(stmt, 1));
-        }
-    }
-    // Compared by content: a memo recorded again at the same length is another memo.
-    LocalHashes local(folder);
-    std::vector<QString> changed;
-    for (const QString& relative : comparedPaths) {
-        const std::string path = QDir::cleanPath(relative).toStdString();
-        const auto it = held.find(path);
-        if (it == held.end() || it->second.isEmpty() || local.of(path) != it->second)
-            changed.push_back(relative);
-    }
-    for (const QString& relative : keptPaths) {
-        if (!held.contains(QDir::cleanPath(relative).toStdString()))
-            changed.push_back(relative);
-    }
-    local.save();
-    upload(db, projectId, folder, changed);
+    Upload upload(db, projectId, folder);
+    for (const QString& relative : comparedPaths)
+        upload.compared(relative);
+    for (const QString& relative : keptPaths)
+        upload.kept(relative);
+    upload.finish();
 }
 
 namespace {

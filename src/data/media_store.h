@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QByteArray>
@@ -40,6 +42,39 @@ int fetchMissing(Database& db, const std::string& projectId, const QString& fold
 // and those among `keptPaths` that it lacks: a re-import of an unchanged survey sends nothing.
 void uploadChanged(Database& db, const std::string& projectId, const QString& folder,
     const std::vector<QString>& comparedPaths, const std::vector<QString>& keptPaths = {});
+
+// uploadChanged for files that become ready one at a time (an import's copies, while they are
+// made): a file the server lacks is sent as it is given, so reading and sending keep pace with
+// whatever makes the files; one the server holds is compared and replaced by finish(), since its
+// row must go before a copy can add it. Everything is in the caller's transaction; an upload
+// destroyed unfinished leaves the copy to fail on the server, and with it the transaction.
+class Upload {
+public:
+    // Reads which files the server holds.
+    Upload(Database& db, const std::string& projectId, const QString& folder);
+    ~Upload();
+    Upload(const Upload&) = delete;
+    Upload& operator=(const Upload&) = delete;
+
+    // A file made from the export by this run: sent where the server lacks it or holds other bytes.
+    void compared(const QString& relativePath);
+    // A file left as it was: sent only where the server lacks it.
+    void kept(const QString& relativePath);
+    // Sends the files the server holds that differ, after removing their rows. Throws
+    // DatabaseError or std::runtime_error naming the file.
+    void finish();
+
+private:
+    struct Sending;
+    void send(const std::string& path, const QString& relativePath);
+
+    Database& m_db;
+    std::string m_projectId;
+    QString m_folder;
+    std::unordered_map<std::string, QByteArray> m_held;
+    std::vector<QString> m_compared; // among files the server holds
+    std::unique_ptr<Sending> m_sending;
+};
 
 // The logo's row.
 inline constexpr const char* kLogoProject = "";

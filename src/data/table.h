@@ -235,6 +235,27 @@ public:
 
     // A plain insert: an id that is stored already fails with the database's constraint error.
     void create(const Record& record) { write(insertStatement(), record); }
+    // Plain inserts of `count` records in one statement, in their order: a server answers once
+    // for all of them instead of once per row. An id stored already fails them all.
+    void createSeveral(const std::shared_ptr<Record>* records, std::size_t count)
+    {
+        std::string sql = insertStatement();
+        const std::string row = sql.substr(sql.rfind(" ("));
+        for (std::size_t i = 1; i < count; ++i)
+            sql += "," + row;
+        Database& db = m_db.database();
+        Statement stmt = db.prepare(sql);
+        int index = 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            Record::fields(
+                [&](const char*, auto member, ColumnType) { column::bind(stmt, index++, (*records[i]).*member); });
+        }
+        stmt.run();
+        for (std::size_t i = 0; i < count; ++i)
+            noteWritten(db, records[i]->id);
+    }
+    // The most records createSeveral takes at once: a statement has at most 65,535 parameters.
+    static std::size_t mostCreatedAtOnce() { return std::max<std::size_t>(1, 30000 / keys().size()); }
     // Every column of the row with the record's id; no such row is no error.
     void update(const Record& record) { write(updateStatement(), record); }
     void remove(const Record& record)

@@ -92,6 +92,11 @@ void LeakState::createLeakNoNotify(Ptr leak)
     countIn(projectId);
 }
 
+void LeakState::createLeaksNoNotify(const List& leaks)
+{
+    createRecords(leaks, [this](const Leak& leak) { countIn(leak.project_id); });
+}
+
 void LeakState::updateLeakNoNotify(Ptr leak, const Json* edited)
 {
     updateRecord(std::move(leak), edited);

@@ -26,6 +26,8 @@ public:
     // Batch variants for import, project deletion and re-conversion: they change the database
     // and the list but tell nobody; the batch calls notify() once at its end.
     void createLeakNoNotify(Ptr leak);
+    // The same for several, in their order, with fewer statements on a server.
+    void createLeaksNoNotify(const List& leaks);
     void updateLeakNoNotify(Ptr leak, const Json* edited = nullptr);
     void deleteLeakNoNotify(const Ptr& leak);
     // The leaks of one project, in list order.

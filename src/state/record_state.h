@@ -69,6 +69,30 @@ protected:
         addToList(std::move(record));
     }
 
+    // createRecord for each, in order; on a server many rows per statement, as a round trip per
+    // row would cost an import of thousands of leaks more than the rows themselves. The list
+    // takes each batch once it is written.
+    // `added` is told of each record the list took.
+    template <class Added> void createRecords(const std::vector<Ptr>& records, Added added)
+    {
+        const std::size_t most
+            = m_db.database().engine() == Database::Engine::PostgreSQL ? Table<Record>::mostCreatedAtOnce() : 1;
+        for (std::size_t from = 0; from < records.size();) {
+            const std::size_t count = std::min(most, records.size() - from);
+            if (count == 1)
+                m_table.create(*records[from]);
+            else
+                m_table.createSeveral(&records[from], count);
+            for (std::size_t i = from; i < from + count; ++i) {
+                if (checksConflicts())
+                    m_read[records[i]->id] = Table<Record>::fingerprint(*records[i]);
+                addToList(records[i]);
+                added(*records[i]);
+            }
+            from += count;
+        }
+    }
+
     // The row is written first; then the entry with the record's id is replaced at its position,
     // or, when the list has no such entry, the operation fails with the row already written.
     //

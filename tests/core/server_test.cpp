@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -220,6 +222,106 @@ TEST(ServerData, FailedImportStoresNothingAndARerunCompletes)
         EXPECT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
         EXPECT_EQ(dir.stored<Leak>().size(), 3u);
         EXPECT_EQ(dir.database().query("SELECT count(*) AS n FROM quor_media")[0]["n"], 12);
+    }
+}
+
+// The media go up while they are copied here, the server storing its rows slowly enough that the
+// copies run well ahead of the upload: a copy that fails late in a long survey, or the server
+// refusing a medium while the upload is under way, still stores nothing there; a memo missing from
+// the export stores the leaks up to it with exactly their media, as the local file does. The
+// local folder holds whole copies only, and a second run completes.
+TEST(ServerData, FailureWhileTheMediaGoUpKeepsTheirLeaksRule)
+{
+    SERVER_ONLY();
+    constexpr int kLeaks = 40;
+    struct Case {
+        const char* name;
+        const char* said;
+        std::function<void(TempDataDir&, ExportFolder&, const QString& media)> fail;
+        std::function<void(TempDataDir&, ExportFolder&, const QString& media)> mend;
+        int leaksKept; // L1 to this one, with the media of all before it and the failing one's photos
+    } cases[] = {
+        { "the media folder", "L30_1.wav",
+            [](TempDataDir&, ExportFolder&, const QString& media) {
+                QDir().mkpath(media + "voices/L30_1.wav/in_the_way");
+            },
+            [](TempDataDir&, ExportFolder&, const QString& media) {
+                QDir(media + "voices/L30_1.wav").removeRecursively();
+            },
+            0 },
+        { "a medium the server refuses", "the disk is full",
+            [](TempDataDir& dir, ExportFolder&, const QString&) {
+                dir.refuseWrites(
+                    "refuse_medium", "INSERT", "quor_media", "the disk is full", "NEW.path = 'images/L30_1.jpg'");
+            },
+            [](TempDataDir& dir, ExportFolder&, const QString&) { dir.allowWrites("refuse_medium", "quor_media"); },
+            0 },
+        // The leak's photos before the memo went through; its second memo and every later leak not.
+        { "a memo missing from the export", "L30_1.wav",
+            [](TempDataDir&, ExportFolder& source, const QString&) { source.removeMedia("voices/L30_1.wav"); },
+            [](TempDataDir&, ExportFolder& source, const QString&) {
+                source.writeMedia("voices/L30_1.wav", "voices/L30_1.wav");
+            },
+            30 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDir dir;
+        AppStates states(dir.data());
+        states.loadAll();
+        ExportFolder source;
+        for (int i = 1; i <= kLeaks; ++i)
+            source.addLeak("L" + std::to_string(i));
+        source.write();
+        dir.database().exec("CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN PERFORM "
+                            "pg_sleep(0.002); RETURN NEW; END$$");
+        dir.database().exec("CREATE TRIGGER slow BEFORE INSERT ON quor_media FOR EACH ROW EXECUTE FUNCTION slow()");
+        const QString media = MediaFiles::projectMediaFolder(dir.data().storage(), "P1");
+        c.fail(dir, source, media);
+        // Every file of the local folder is a whole copy of the export's.
+        const auto localCopiesWhole = [&] {
+            QDirIterator it(media, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString relative = QDir(media).relativeFilePath(it.next());
+                if (relative != MediaStore::kLocalHashesFile) {
+                    EXPECT_EQ(contentOf(media + relative), contentOf(source.path() + "/" + relative))
+                        << relative.toStdString();
+                }
+            }
+        };
+        const auto storedMedia = [&] {
+            return dir.database().query("SELECT count(*) AS n FROM quor_media WHERE sha256 = sha256(data) AND "
+                                        "convert_from(data, 'UTF8') = path")[0]["n"];
+        };
+
+        const auto failed = importFolder(states, source.path());
+        EXPECT_EQ(failed.outcome, Outcome::Failed);
+        EXPECT_TRUE(failed.events.join("\n").contains(c.said)) << failed.events.join("\n").toStdString();
+        EXPECT_EQ(dir.stored<Leak>().size(), static_cast<std::size_t>(c.leaksKept));
+        EXPECT_EQ(dir.stored<Project>().size(), c.leaksKept ? 1u : 0u);
+        std::vector<std::string> expected;
+        for (int i = 1; i < c.leaksKept; ++i) {
+            for (const char* form : { "images/L%1_1.jpg", "images/L%1_2.jpg", "voices/L%1_1.wav", "voices/L%1_2.wav" })
+                expected.push_back(QString(form).arg(i).toStdString());
+        }
+        if (c.leaksKept)
+            expected.insert(expected.end(), { "images/L30_1.jpg", "images/L30_2.jpg" });
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> held;
+        for (const Json& row : dir.database().query("SELECT path FROM quor_media ORDER BY path COLLATE \"C\""))
+            held.push_back(row["path"].get<std::string>());
+        EXPECT_EQ(held, expected);
+        EXPECT_EQ(storedMedia(), static_cast<int>(expected.size()));
+        EXPECT_EQ(states.leakState.leakList().size(), static_cast<std::size_t>(c.leaksKept)) << "memory as the server";
+        EXPECT_FALSE(dir.database().inTransaction());
+        localCopiesWhole();
+
+        c.mend(dir, source, media);
+        EXPECT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
+        EXPECT_EQ(dir.stored<Leak>().size(), static_cast<std::size_t>(kLeaks));
+        EXPECT_EQ(storedMedia(), 4 * kLeaks);
+        localCopiesWhole();
+        EXPECT_EQ(treeOf(media).filter(".quor-part"), QStringList {});
     }
 }
 

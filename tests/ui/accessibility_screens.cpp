@@ -57,7 +57,8 @@ void seedRepair(AppFixture& f)
 
 bool isDialog(const QString& screen)
 {
-    return screen == "history" || screen == "viewer" || screen == "progress" || screen == "database";
+    return screen == "history" || screen == "viewer" || screen == "progress" || screen == "database"
+        || screen == "field";
 }
 
 // The window's own dialogs for the progress, as the report shows it.
@@ -79,6 +80,8 @@ void openDialog(AppFixture& f, const QString& screen)
         progressDialogs = std::make_unique<WidgetDialogs>(f.app.get());
         progressDialogs->cancellableProgressStart(t.generatePdfReport(), t.cancel());
         progressDialogs->progressStep(3, 12, t.reportLayingOut());
+    } else if (screen == "field") {
+        f.scaffold()->findChild<QToolButton*>("fieldAccessButton")->click();
     } else {
         f.scaffold()->findChild<QToolButton*>("databaseButton")->click();
     }
@@ -98,7 +101,7 @@ void closeDialog()
 
 bool showScreen(AppFixture& f, const QString& screen)
 {
-    if (screen == "projects" || screen == "database")
+    if (screen == "projects" || screen == "database" || screen == "field")
         return true;
     if (screen == "company") {
         f.app->navigator().pushNamed(QStringLiteral("/ServiceCompany"));

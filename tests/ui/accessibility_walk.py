@@ -37,6 +37,7 @@ SCREENS = [
     ("viewer", "photo viewer", "leakDetail"),
     ("progress", "report progress", "leakDetail"),
     ("database", "database dialog", "project"),
+    ("field", "field access dialog", "project"),
 ]
 
 # Known gaps: none left. Each entry: the screens that show it, role, and the key of the column

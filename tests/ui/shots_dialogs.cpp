@@ -3,7 +3,13 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <QDateTime>
+#include <QLineEdit>
+
+#include "commands/field_devices.h"
 #include "shots.h"
+#include "ui/frame/field_access_dialog.h"
+#include "ui/frame/field_serving.h"
 #include "ui/frame/widget_dialogs.h"
 #include "ui_support.h"
 
@@ -96,5 +102,51 @@ static RegisterShots exportDialogs("export_dialogs", [](const QString& out) {
             { t.exportXlsxFilter() + " (*.xlsx)", t.exportCsvFilter() + " (*.csv)",
                 t.exportCsvSemicolonFilter() + " (*.csv)" },
             0);
+    }
+});
+
+namespace {
+
+class ShownServing : public FieldServing {
+public:
+    bool serving() const override { return m_on; }
+    QString start(const QString&) override
+    {
+        m_on = true;
+        return {};
+    }
+    void stop() override { m_on = false; }
+    QString address() const override { return "http://0.0.0.0:8765"; }
+
+private:
+    bool m_on = false;
+};
+
+} // namespace
+
+// "Field access": serving, the public address, a pairing code just made and two paired phones.
+// Run on a display, as above.
+static RegisterShots fieldAccess("field_access", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        AppFixture f(QSize(1024, 768));
+        f.app->move(0, 0);
+        f.pickLanguage(lang);
+        DBManager& db = f.dir.db();
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+        FieldDevices::setPublicUrl(db, "http://10.0.0.5:8765");
+        for (const auto& [name, role] :
+            { std::pair { "Crew Hall 3", "repair" }, std::pair { "Office tablet", "view" } })
+            FieldDevices::redeemPairing(db, FieldDevices::createPairing(db, name, role, now - 3600).code, now - 3600);
+        ShownServing serving;
+        auto* dialog = new FieldAccessDialog(f.app->context(), &serving, f.app.get());
+        dialog->findChild<QLineEdit*>("fieldListen")->setText("0.0.0.0:8765");
+        dialog->toggleServing();
+        dialog->findChild<QLineEdit*>("fieldDeviceName")->setText("Crew Hall 5");
+        dialog->pair();
+        dialog->show();
+        dialog->move(40, 20);
+        grabDialogs(QString("%1/field_access_%2.png").arg(out, lang));
+        dialog->close();
+        delete dialog;
     }
 });

@@ -11,32 +11,10 @@
 #include <QVBoxLayout>
 
 #include "commands/database_choice.h"
+#include "ui/frame/dialog_parts.h"
 #include "ui/frame/theme.h"
 
 namespace {
-
-QLabel* wrapped(const QString& text, const char* name, const QColor& color = Theme::secondaryText)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
-
-// Enter presses the button the keyboard is on; in the connection field or on a choice it
-// presses the default, Save.
-QPushButton* button(const QString& text, const char* name, const QString& style)
-{
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setStyleSheet(style);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
 
 // The dialog takes no input while it waits; disabling takes the keyboard focus away, so it goes
 // back to the control it was on (the button Enter pressed, the connection field).
@@ -88,9 +66,10 @@ DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
     titleFont.setBold(true);
     title->setFont(titleFont);
     column->addWidget(title);
-    column->addWidget(wrapped(t.databaseInUse().arg(QString::fromStdString(data.db().location())), "databaseInUse"));
+    column->addWidget(
+        DialogParts::text(t.databaseInUse().arg(QString::fromStdString(data.db().location())), "databaseInUse"));
     if (data.serverGiven())
-        column->addWidget(wrapped(t.serverGivenForRun(), "serverGivenForRun", Theme::error));
+        column->addWidget(DialogParts::text(t.serverGivenForRun(), "serverGivenForRun", Theme::error));
 
     m_local = new QRadioButton(t.thisComputer());
     m_local->setObjectName("useLocalFile");
@@ -106,7 +85,7 @@ DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(26, 0, 0, 0);
     row->setSpacing(8);
-    m_connectionLabel = wrapped(t.serverConnection() + ":", "connectionLabel");
+    m_connectionLabel = DialogParts::text(t.serverConnection() + ":", "connectionLabel");
     m_connectionLabel->setWordWrap(false);
     row->addWidget(m_connectionLabel);
     m_connection = new QLineEdit;
@@ -117,14 +96,14 @@ DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
     m_connection->setMinimumWidth(300);
     m_connectionLabel->setBuddy(m_connection);
     row->addWidget(m_connection, 1);
-    m_test = button(t.testConnection(), "testConnection", Theme::outlineButtonStyle());
+    m_test = DialogParts::button(t.testConnection(), "testConnection", Theme::outlineButtonStyle());
     connect(m_test, &QPushButton::clicked, this, &DatabaseDialog::testServer);
     row->addWidget(m_test);
     column->addLayout(row);
-    auto* hint = wrapped(t.serverPasswordHint(), "serverPasswordHint");
+    auto* hint = DialogParts::text(t.serverPasswordHint(), "serverPasswordHint");
     hint->setContentsMargins(26, 0, 0, 0);
     column->addWidget(hint);
-    m_status = wrapped(QString(), "connectionStatus");
+    m_status = DialogParts::text(QString(), "connectionStatus");
     m_status->setContentsMargins(26, 0, 0, 0);
     m_status->hide();
     column->addWidget(m_status);
@@ -142,10 +121,10 @@ DatabaseDialog::DatabaseDialog(AppContext& ctx, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    auto* cancel = button(t.cancel(), "cancelDatabase", Theme::outlineButtonStyle());
+    auto* cancel = DialogParts::button(t.cancel(), "cancelDatabase", Theme::outlineButtonStyle());
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
-    auto* save = button(t.save(), "saveDatabase", Theme::accentButtonStyle());
+    auto* save = DialogParts::button(t.save(), "saveDatabase", Theme::accentButtonStyle());
     save->setDefault(true);
     connect(save, &QPushButton::clicked, this, &DatabaseDialog::save);
     buttons->addWidget(save);

@@ -13,24 +13,13 @@
 
 #include "commands/field_devices.h"
 #include "report/tag_labels.h"
+#include "ui/frame/dialog_parts.h"
 #include "ui/frame/field_serving.h"
 #include "ui/frame/theme.h"
 #include "utils/leak_format.h"
 #include "utils/log.h"
 
 namespace {
-
-QLabel* wrapped(const QString& text, const char* name, const QColor& color = Theme::secondaryText)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
 
 QLabel* heading(const QString& text, const char* name, int pixels)
 {
@@ -41,15 +30,6 @@ QLabel* heading(const QString& text, const char* name, int pixels)
     font.setBold(true);
     label->setFont(font);
     return label;
-}
-
-QPushButton* button(const QString& text, const char* name, const QString& style)
-{
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setStyleSheet(style);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
 }
 
 QLineEdit* field(const char* name, const QString& accessibleName)
@@ -106,30 +86,30 @@ FieldAccessDialog::FieldAccessDialog(AppContext& ctx, FieldServing* serving, QWi
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(10);
     column->addWidget(heading(t.phoneAccess(), "dialogTitle", 20));
-    column->addWidget(wrapped(t.phoneAccessIntro(), "fieldAccessIntro"));
+    column->addWidget(DialogParts::text(t.phoneAccessIntro(), "fieldAccessIntro"));
 
     if (m_serving) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* label = wrapped(t.phoneListen() + ":", "listenLabel");
+        auto* label = DialogParts::text(t.phoneListen() + ":", "listenLabel");
         label->setWordWrap(false);
         row->addWidget(label);
         m_listen = field("fieldListen", t.phoneListen());
         m_listen->setText("127.0.0.1:8765");
         label->setBuddy(m_listen);
         row->addWidget(m_listen, 1);
-        m_serve = button(t.phoneStartServing(), "toggleServing", Theme::outlineButtonStyle());
+        m_serve = DialogParts::button(t.phoneStartServing(), "toggleServing", Theme::outlineButtonStyle());
         connect(m_serve, &QPushButton::clicked, this, &FieldAccessDialog::toggleServing);
         row->addWidget(m_serve);
         column->addLayout(row);
-        m_servingStatus = wrapped(QString(), "servingStatus");
+        m_servingStatus = DialogParts::text(QString(), "servingStatus");
         column->addWidget(m_servingStatus);
         showServing();
     }
 
     auto* addressRow = new QHBoxLayout;
     addressRow->setSpacing(8);
-    auto* addressLabel = wrapped(t.phonePublicAddress() + ":", "publicAddressLabel");
+    auto* addressLabel = DialogParts::text(t.phonePublicAddress() + ":", "publicAddressLabel");
     addressLabel->setWordWrap(false);
     addressRow->addWidget(addressLabel);
     m_address = field("fieldPublicAddress", t.phonePublicAddress());
@@ -142,13 +122,13 @@ FieldAccessDialog::FieldAccessDialog(AppContext& ctx, FieldServing* serving, QWi
         Log::line(std::string("Field page address unreadable: ") + e.what());
     }
     addressRow->addWidget(m_address, 1);
-    auto* saveAddress = button(t.phoneSaveAddress(), "saveAddress", Theme::outlineButtonStyle());
+    auto* saveAddress = DialogParts::button(t.phoneSaveAddress(), "saveAddress", Theme::outlineButtonStyle());
     connect(saveAddress, &QPushButton::clicked, this, &FieldAccessDialog::saveAddress);
     connect(m_address, &QLineEdit::returnPressed, this, &FieldAccessDialog::saveAddress);
     addressRow->addWidget(saveAddress);
     column->addLayout(addressRow);
-    column->addWidget(wrapped(t.phonePublicAddressHint(), "publicAddressHint"));
-    m_addressStatus = wrapped(QString(), "addressStatus");
+    column->addWidget(DialogParts::text(t.phonePublicAddressHint(), "publicAddressHint"));
+    m_addressStatus = DialogParts::text(QString(), "addressStatus");
     m_addressStatus->hide();
     column->addWidget(m_addressStatus);
 
@@ -156,7 +136,7 @@ FieldAccessDialog::FieldAccessDialog(AppContext& ctx, FieldServing* serving, QWi
     column->addWidget(heading(t.phonePairPhone(), "pairHeading", 16));
     auto* pairRow = new QHBoxLayout;
     pairRow->setSpacing(8);
-    auto* nameLabel = wrapped(t.phoneDeviceName() + ":", "deviceNameLabel");
+    auto* nameLabel = DialogParts::text(t.phoneDeviceName() + ":", "deviceNameLabel");
     nameLabel->setWordWrap(false);
     pairRow->addWidget(nameLabel);
     m_deviceName = field("fieldDeviceName", t.phoneDeviceName());
@@ -169,12 +149,12 @@ FieldAccessDialog::FieldAccessDialog(AppContext& ctx, FieldServing* serving, QWi
     m_role->addItem(t.phoneRoleView(), "view");
     m_role->setAccessibleName(t.phoneRoleRepair() + " / " + t.phoneRoleView());
     pairRow->addWidget(m_role);
-    auto* make = button(t.phoneMakeCode(), "makePairingCode", Theme::accentButtonStyle());
+    auto* make = DialogParts::button(t.phoneMakeCode(), "makePairingCode", Theme::accentButtonStyle());
     connect(make, &QPushButton::clicked, this, &FieldAccessDialog::pair);
     connect(m_deviceName, &QLineEdit::returnPressed, this, &FieldAccessDialog::pair);
     pairRow->addWidget(make);
     column->addLayout(pairRow);
-    m_pairStatus = wrapped(QString(), "pairStatus");
+    m_pairStatus = DialogParts::text(QString(), "pairStatus");
     m_pairStatus->hide();
     column->addWidget(m_pairStatus);
     auto* codeRow = new QHBoxLayout;
@@ -182,7 +162,7 @@ FieldAccessDialog::FieldAccessDialog(AppContext& ctx, FieldServing* serving, QWi
     m_code->setObjectName("pairingCode");
     m_code->hide();
     codeRow->addWidget(m_code);
-    m_link = wrapped(QString(), "pairingLink", Theme::text);
+    m_link = DialogParts::text(QString(), "pairingLink", Theme::text);
     m_link->hide();
     codeRow->addWidget(m_link, 1);
     column->addLayout(codeRow);
@@ -197,7 +177,7 @@ FieldAccessDialog::FieldAccessDialog(AppContext& ctx, FieldServing* serving, QWi
     column->addSpacing(8);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* close = button(t.close(), "closeFieldAccess", Theme::outlineButtonStyle());
+    auto* close = DialogParts::button(t.close(), "closeFieldAccess", Theme::outlineButtonStyle());
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(close);
@@ -363,14 +343,14 @@ void FieldAccessDialog::showDevices()
         const QString role = device.role == "repair" ? t.phoneRoleRepair() : t.phoneRoleView();
         const QString seen
             = device.last_seen_at ? t.phoneLastSeen().arg(when(device.last_seen_at)) : t.phoneNeverSeen();
-        auto* label = wrapped(name + " · " + role + " · " + seen, "pairedDevice", Theme::text);
+        auto* label = DialogParts::text(name + " · " + role + " · " + seen, "pairedDevice", Theme::text);
         row->addWidget(label, 1);
-        auto* revoke = button(t.phoneRevoke(), "revokeDevice", Theme::outlineButtonStyle());
+        auto* revoke = DialogParts::button(t.phoneRevoke(), "revokeDevice", Theme::outlineButtonStyle());
         revoke->setAccessibleName(t.phoneRevokeFor().arg(name));
         connect(revoke, &QPushButton::clicked, this, [this, name] { this->revoke(name); });
         row->addWidget(revoke);
         m_devices->addLayout(row);
     }
     if (!any)
-        m_devices->addWidget(wrapped(t.phoneNoPhones(), "noPairedDevices"));
+        m_devices->addWidget(DialogParts::text(t.phoneNoPhones(), "noPairedDevices"));
 }
