@@ -398,9 +398,11 @@ class EnglishPhone(PhoneCase):
         facts = {name: self.fact(name) for name in
                  ("location", "group", "grade", "loss", "costperyear", "energyperyear", "co2peryear", "status", "note")}
         self.assertEqual(facts, {
-            "location": "Hall 2, compressor room", "group": "Line 1", "grade": "A", "loss": "12.5 l/min",
+            "location": "Hall 2, compressor room", "group": "Line 1", "grade": SERVER.shown("grade", "A"), "loss": "12.5 l/min",
             "costperyear": "€1,830", "energyperyear": "9,150 kWh", "co2peryear": "3,660 kg",
             "status": "Open", "note": "Hissing at the flange"})
+        # The form holds the repair's note, which has none yet, not the survey's.
+        self.assertEqual(self.css("#note").get_attribute("value"), "")
         self.wait(lambda: self.js("return [...document.querySelectorAll('.thumb img')]"
                                   ".filter(i => i.complete && i.naturalWidth === 160).length") == 2)
         self.wait(lambda: self.js("var a = document.querySelector('.memo audio');"
