@@ -58,6 +58,10 @@ class FieldServer:
         "clientId"} and, for a repair, "state" (the state it was sent with) and the values."""
         raise NotImplementedError
 
+    def leak_id(self, project, leak):
+        """The id the server keeps a fixture's leak under (an import may lengthen a short one)."""
+        return leak
+
     def shown(self, fact, value):
         """How the page shows a fixture's value of that fact (its grade, say) from this server."""
         return value

@@ -328,7 +328,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 out = []
                 for p in self.store.projects:
                     leaks = [x for (pid, _), x in self.store.leaks.items() if pid == p["id"]]
-                    out.append(dict(p, leaks=len(leaks), open=sum(x["status"] == "open" for x in leaks)))
+                    out.append(dict(p, leaks=len(leaks), open=sum(x["status"] not in ("repaired", "verified") for x in leaks)))
                 return self.send(200, out)
             m = re.fullmatch(r"/api/projects/([^/]+)/leaks", path)
             if m:

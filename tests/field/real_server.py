@@ -149,7 +149,7 @@ class RealServer(FieldServer):
                         f.write(sound)
                 leaks.append(leak)
                 if x["status"] != "open" or x.get("repairNote") or x["repairCost"]:
-                    repairs.append(x)
+                    repairs.append(dict(x, project=p["id"]))
             project = {"id": p["id"], "create_at": "1652345678", "update_at": "1652432078", "name": p["name"],
                        "note": "", "distance_unit": "cm", "currency_unit": p["currency"], "flow_unit": "l/min",
                        "pressure_unit": "bar", "volume_unit": "1000m3", "cost_per_unit": 25,
@@ -159,13 +159,13 @@ class RealServer(FieldServer):
             self.quor("import", folder)
             self.quor("set-energy", p["id"], "--specific-power", str(SPECIFIC_POWER), "--emission-factor", "0.4")
         for x in repairs:
-            args = ["repair", x["id"], "--status", x["status"]]
+            args = ["repair", self.leak_id(x["project"], x["id"]), "--status", x["status"]]
             for option, key in (("--assignee", "assignee"), ("--due", "due"), ("--note", "repairNote"),
                                 ("--cost", "repairCost")):
                 if x.get(key):
                     args += [option, x[key]]
             self.quor(*args)
-        self.start_repairs = {x["id"] for x in repairs}
+        self.start_repairs = {self.leak_id(x["project"], x["id"]) for x in repairs}
         self.serve()
 
     # -- devices --
@@ -180,7 +180,7 @@ class RealServer(FieldServer):
                 self.quor("devices", "revoke", cells[0])
 
     def change_elsewhere(self, project, leak, **fields):
-        args = ["repair", leak, "--status", fields.get("status", self.stored_leak(project, leak)["status"])]
+        args = ["repair", self.leak_id(project, leak), "--status", fields.get("status", self.stored_leak(project, leak)["status"])]
         if "note" in fields:
             args += ["--note", fields["note"]]
         if "repairCost" in fields:
@@ -199,6 +199,7 @@ class RealServer(FieldServer):
         return [[bytes.fromhex(c).decode() for c in line.split("|")] for line in out.splitlines() if line]
 
     def stored_leak(self, project, leak):
+        leak = self.leak_id(project, leak)
         cells = ("status", "note", "coalesce(cast(repair_cost as text), '')")
         rows = self.query(
             "select " + ", ".join(f"hex({c})" for c in cells) + f" from leak_repair where id = '{leak}'",
@@ -250,6 +251,18 @@ class RealServer(FieldServer):
                           f"select encode(convert_to(project_id, 'UTF8'), 'hex') from leak where id = '{leak}'")
         return rows[0][0] if rows else None
 
+    def leak_id(self, project, leak):
+        # An import gives a short id its project's, so that two detectors' numbering cannot meet.
+        return leak if len(leak) > 10 else f"{leak}_{project}"
+
+    # The program's own figures' texts (the same in every language so far); the detector grades a
+    # leak with a number.
+    SHOWN = {("lossText", "12.5 l/min"): "12.50 l/min", ("costText", "€1,830"): "1830 EUR/year",
+             ("costText", "€2,940"): "2940 EUR/", ("costText", "2.940 €"): "2940 EUR/",
+             ("thumbWidth", 160): 320,
+             ("energyText", "9,150 kWh"): "9150 kWh", ("co2Text", "3,660 kg"): "3.66 t"}
+
     def shown(self, fact, value):
-        # The detector grades a leak with a number.
-        return str(GRADES[value]) if fact == "grade" else value
+        if fact == "grade":
+            return str(GRADES[value])
+        return self.SHOWN.get((fact, value), value)
