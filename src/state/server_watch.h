@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
-class AppStates;
+struct AppStates;
 class QSocketNotifier;
 class PgDatabase;
 
