@@ -367,9 +367,11 @@ int fetchMissing(Database& db, const std::string& projectId, const QString& fold
             // One row that would write outside the folder is not fetched; the project's other
             // media still are (a report without any photo would be the worse harm).
             if (!staysInside(path)) {
-                // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once per refused row
+                // Once per refused row: no reason to build the message by hand.
+                // NOLINTBEGIN(performance-inefficient-string-concatenation)
                 Log::line("the database server holds a medium of project \"" + projectId
                     + "\" whose path leaves its folder, not fetched: \"" + path + "\"");
+                // NOLINTEND(performance-inefficient-string-concatenation)
                 continue;
             }
             const QFileInfo file(folder + QString::fromStdString(path));
