@@ -43,6 +43,7 @@ QString WindowFieldServing::address() const
     if (!m_server)
         return {};
     const QHostAddress host = m_server->http().address();
-    const QString text = host.protocol() == QAbstractSocket::IPv6Protocol ? "[" + host.toString() + "]" : host.toString();
+    const QString text
+        = host.protocol() == QAbstractSocket::IPv6Protocol ? "[" + host.toString() + "]" : host.toString();
     return QString("%1://%2:%3").arg(m_server->http().usesTls() ? "https" : "http", text).arg(m_server->port());
 }
