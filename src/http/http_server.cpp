@@ -319,7 +319,8 @@ bool HttpServer::start(QString* error)
     // The header fields live in the connection's memory with room to spare, so that fields over
     // maxHeaderBytes reach the access handler and get this server's 431; only far larger ones
     // meet the library's own refusal.
-    const auto memory = static_cast<size_t>(std::max<qsizetype>(options_.maxHeaderBytes * 2 + 16 * 1024, 32 * 1024));
+    const auto memory = static_cast<size_t>(
+        std::max<qsizetype>(options_.maxHeaderBytes * 2 + qsizetype { 16 } * 1024, qsizetype { 32 } * 1024));
     const auto fn = [](auto pointer) { return reinterpret_cast<intptr_t>(pointer); };
     std::vector<MHD_OptionItem> items = {
         { MHD_OPTION_EXTERNAL_LOGGER, fn(&HttpServerCallbacks::log), this },

@@ -54,7 +54,7 @@ struct HttpServerOptions {
     unsigned connectionLimit = 32;
     std::chrono::seconds idleTimeout { 15 };
     std::chrono::milliseconds requestDeadline { 30000 };
-    qsizetype maxHeaderBytes = 16 * 1024;
+    qsizetype maxHeaderBytes = qsizetype { 16 } * 1024;
 };
 
 // The listen address's parts; nullopt when it is not "ADDRESS:PORT" as above.
