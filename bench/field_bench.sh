@@ -84,13 +84,13 @@ stop_serve() {
 time_reads() {
   local out=$1 port=$2 path=$3 token=${4:-}
   for _ in $(seq "$runs"); do
-    "${load[@]}" reads --port "$port" --path "$path" ${token:+--token "$token"} --clients "$clients" \
+    "${load[@]}" reads --port "$port" --path "$path" ${token:+--token="$token"} --clients "$clients" \
       --requests "$requests" >>"$out"
   done
 }
 
 # The median of one figure over the JSON lines of a file.
-med() { python3 -c 'import json,sys; [print(json.loads(l)[sys.argv[1]]) for l in open(sys.argv[2])]' "$2" "$1" | median; }
+med() { python3 -c 'import json,sys; [print(json.loads(l)[sys.argv[1]]) for l in open(sys.argv[2])]' "$1" "$2" | median; }
 statuses() { python3 -c 'import json,sys; print(" ".join(json.dumps(json.loads(l)["statuses"]) for l in open(sys.argv[1])))' "$1"; }
 
 for engine in $engines; do
@@ -117,15 +117,15 @@ for engine in $engines; do
   rm -f "$scratch"/*.json
   time_reads "$scratch/reads.json" "$port" "$path" "$token"
   for _ in $(seq "$runs"); do
-    "${load[@]}" writes --port "$port" --project "$project" --leaks "$write_leaks" --token "$token" --csrf "$csrf" \
+    "${load[@]}" writes --port "$port" --project "$project" --leaks="$write_leaks" --token="$token" --csrf="$csrf" \
       --clients "$clients" --writes "$writes" >>"$scratch/writes.json"
   done
   hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$serve_pid/status")
-  "${load[@]}" body --port "$port" --path "/api/projects/$project/leaks/$leak/photos" --token "$token" \
-    --csrf "$csrf" --bytes "$body_bytes" --pid "$serve_pid" >"$scratch/body.json"
-  "${load[@]}" body --port "$port" --path "/api/projects/$project/leaks/$leak/photos" --token "$token" \
-    --csrf "$csrf" --bytes "$body_bytes" --pid "$serve_pid" --chunked >"$scratch/chunked.json"
-  "${load[@]}" idle --port "$port" --path "$path" --token "$token" --connections "$idle" --pid "$serve_pid" \
+  "${load[@]}" body --port "$port" --path "/api/projects/$project/leaks/$leak/photos" --token="$token" \
+    --csrf="$csrf" --bytes "$body_bytes" --pid "$serve_pid" >"$scratch/body.json"
+  "${load[@]}" body --port "$port" --path "/api/projects/$project/leaks/$leak/photos" --token="$token" \
+    --csrf="$csrf" --bytes "$body_bytes" --pid "$serve_pid" --chunked >"$scratch/chunked.json"
+  "${load[@]}" idle --port "$port" --path "$path" --token="$token" --connections "$idle" --pid "$serve_pid" \
     --timeout 60 >"$scratch/idle.json"
   curl -sf -H "Authorization: Bearer $token" "http://127.0.0.1:$port$path" >"$scratch/leak.bytes"
   hwm_end=$(awk '/^VmHWM/ { print $2 }' "/proc/$serve_pid/status")
