@@ -28,6 +28,8 @@ APT_PACKAGES=(
   # `quor serve`: the HTTP library (with TLS through GnuTLS), the openssl program that makes the
   # TLS test's certificate, and a headless browser with its driver for the field page's tests.
   libmicrohttpd-dev openssl chromium chromium-driver python3-selenium
+  # bench/field_bench.sh: the static server that serves its ceiling.
+  nginx
   locales clang-format fonts-symbola
   # The accessibility walk (tests/ui/accessibility_walk.sh): the accessibility bus, a private
   # session bus, and the walker's Python bindings.
