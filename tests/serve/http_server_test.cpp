@@ -717,3 +717,33 @@ TEST(ServeStart, ListenAddressesAndFailures)
     EXPECT_FALSE(third.started());
     EXPECT_TRUE(third.error().contains("here"));
 }
+
+// Connections left open without a request (a crowd of them, on purpose or not) give up their
+// places while every place is taken, so a phone's request behind them is served within seconds,
+// not after the idle time-out of each round of them.
+TEST(ServeLimits, SilentConnectionsMakeRoomWhenEveryPlaceIsTaken)
+{
+    Seen seen;
+    HttpServerOptions options = testOptions();
+    options.connectionLimit = 3;
+    options.idleWhenFull = 200ms;
+    ServerThread server(options, [&](HttpServer& s) { addTestRoutes(s, seen); });
+    ASSERT_TRUE(server.started());
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < 9; ++i) {
+        silent.push_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(silent.back()->connect(server.port()));
+    }
+    // One that has begun its request keeps its place.
+    RawClient busy;
+    ASSERT_TRUE(busy.connect(server.port()));
+    ASSERT_TRUE(busy.send("GET /hello HTTP/1.1\r\n"));
+    const auto start = std::chrono::steady_clock::now();
+    RawClient phone;
+    ASSERT_TRUE(phone.connect(server.port()));
+    ASSERT_TRUE(phone.send(getRequest("/hello")));
+    const std::optional<RawResponse> served = phone.readResponse(3000);
+    ASSERT_TRUE(served) << "not served behind the silent connections";
+    EXPECT_EQ(served->status, 200);
+    EXPECT_LT(millisecondsSince(start), 2500);
+}
