@@ -210,7 +210,7 @@ struct FieldSession {
 
     Json leak(const std::string& id) { return *FieldAccess::leak(states, "P1", id, fieldEn); }
 
-    FieldAccess::Answer send(const FieldDevice& device, const std::string& leakId, Json body)
+    FieldAccess::Answer send(const FieldDevice& device, const std::string& leakId, const Json& body)
     {
         return FieldAccess::saveRepair(states, device, "P1", leakId, body, fieldEn);
     }
