@@ -255,8 +255,27 @@ std::optional<FieldServer::Caller> FieldServer::callerOf(const HttpRequest& requ
     const std::string token = bearerToken(request);
     if (token.empty())
         return std::nullopt;
-    const std::optional<FieldDevice> device = FieldDevices::deviceOfToken(
-        states_.data.db(), token, QDateTime::currentSecsSinceEpoch(), request.peer.toString().toStdString());
+    // What another program changed (a revocation among it) counts before the token does.
+    refresh();
+    Database& db = states_.data.db().database();
+    if (knownGeneration_ != generation_ || knownChanges_ != db.totalChanges()) {
+        knownDevices_.clear();
+        knownGeneration_ = generation_;
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const std::string address = request.peer.toString().toStdString();
+    const std::string hash = FieldDevices::hashOf(token);
+    std::optional<FieldDevice> device;
+    if (const auto known = knownDevices_.find(hash);
+        known != knownDevices_.end() && known->second.address == address && now - known->second.checkedAt < 60) {
+        device = known->second.device;
+    } else {
+        device = FieldDevices::deviceOfToken(states_.data.db(), token, now, address);
+        if (device)
+            knownDevices_[hash] = { *device, address, now };
+    }
+    // Its own note of the visit leaves the others good.
+    knownChanges_ = db.totalChanges();
     if (!device)
         return std::nullopt;
     deviceNames_[device->id] = device->name;
@@ -286,8 +305,14 @@ void FieldServer::refresh()
         states_.loadAll();
         ++generation_;
     }
-    if (watch_ && watch_->poll() > 0)
-        ++generation_;
+    // The watch's own signal may have taken the changes already: what counts is whether any came.
+    if (watch_) {
+        watch_->poll();
+        if (watch_->changesTaken() != changesSeen_) {
+            changesSeen_ = watch_->changesTaken();
+            ++generation_;
+        }
+    }
 }
 
 void FieldServer::mirrorProject(const std::string& projectId, bool force)

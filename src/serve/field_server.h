@@ -108,5 +108,17 @@ private:
     std::unordered_map<std::string, std::string> deviceNames_;
     // Counts the reloads of the state holders; the media of a project are mirrored once each.
     std::uint64_t generation_ = 0;
+    std::uint64_t changesSeen_ = 0;
+    // The devices of tokens seen lately, so that a read asks the database nothing: good while no
+    // write of this connection and no change from elsewhere (a revocation among them) came since,
+    // and for a minute at most (the device's last visit is noted once a minute).
+    struct KnownDevice {
+        FieldDevice device;
+        std::string address;
+        qint64 checkedAt = 0;
+    };
+    std::unordered_map<std::string, KnownDevice> knownDevices_; // by the token's hash
+    std::uint64_t knownGeneration_ = 0;
+    std::int64_t knownChanges_ = -1;
     std::unordered_map<std::string, std::uint64_t> mirrored_;
 };

@@ -203,5 +203,6 @@ int ServerWatch::poll()
     refresh(UnitSystem::kName, m_states.unitSystemState, &UnitSystemState::loadUnitSystems);
     refresh(LeakRepair::kName, m_states.repairState, &RepairState::loadRepairs);
     refresh(ProjectEnergy::kName, m_states.energyState, &EnergyState::loadEnergy);
+    m_changesTaken += changes.size();
     return static_cast<int>(changes.size());
 }

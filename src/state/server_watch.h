@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QFutureWatcher>
 #include <QObject>
 #include <QTimer>
@@ -25,6 +27,8 @@ public:
     // Reads the changes that arrived and refreshes what they name; gives how many there were.
     // A command that is writing is not interrupted: the notifications wait for its end.
     int poll();
+    // How many changes it took so far, whoever made it look (its socket's signal or a caller).
+    std::uint64_t changesTaken() const { return m_changesTaken; }
 
     // The first wait before trying to connect again, and the longest.
     static constexpr int kFirstRetryMs = 1000;
@@ -41,6 +45,7 @@ private:
     int m_listeningTo = 0; // the data manager's count of the connection listened on; 0: none
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_retry;
+    std::uint64_t m_changesTaken = 0;
     QTimer m_reconnect;
     int m_reconnectDelay = kFirstRetryMs;
     QFutureWatcher<bool> m_attempt;
