@@ -1,5 +1,6 @@
 #include "ui/pages/project_detail/leak_panel.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <QCheckBox>
@@ -134,7 +135,18 @@ LeakPanel::LeakPanel(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache
         if (w->focusPolicy() & Qt::TabFocus)
             m_tabWidgets.push_back(w);
     }
+    m_thumbnailsAt = static_cast<std::size_t>(std::find_if(m_tabWidgets.begin(), m_tabWidgets.end(), [](QWidget* w) {
+        return w->objectName() == "saveRepair";
+    }) - m_tabWidgets.begin());
     retranslate();
+}
+
+std::vector<QWidget*> LeakPanel::tabWidgets() const
+{
+    std::vector<QWidget*> widgets = m_tabWidgets;
+    const auto& thumbnails = m_repair->thumbnails();
+    widgets.insert(widgets.begin() + static_cast<std::ptrdiff_t>(m_thumbnailsAt), thumbnails.begin(), thumbnails.end());
+    return widgets;
 }
 
 QWidget* LeakPanel::buildSlot(int number)

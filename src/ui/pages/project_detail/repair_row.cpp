@@ -118,8 +118,7 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache
     m_fields[fieldIndex(RepairField::DueDate)]->setMinimumWidth(metrics.horizontalAdvance("0000-00-00") + 56);
     m_fields[fieldIndex(RepairField::Cost)]->setMinimumWidth(metrics.horizontalAdvance("000000.00") + 32);
 
-    // The photos after the fields, made before the buttons so the keyboard reaches them in that
-    // order; captioned in the line of the fields' labels.
+    // The photos after the fields, captioned in the line of the fields' labels.
     m_photoBox = new QWidget;
     m_photoBox->setObjectName("repairPhotos");
     auto* photoColumn = new QVBoxLayout(m_photoBox);
@@ -127,22 +126,12 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache
     photoColumn->setSpacing(4);
     m_photoCaption = spacerLabel(13);
     photoColumn->addWidget(m_photoCaption);
-    auto* thumbs = new QHBoxLayout;
-    thumbs->setSpacing(6);
-    for (int slot = 1; slot <= FieldPhoto::kSlots; ++slot) {
-        auto* thumb = new PhotoLabel;
-        thumb->setObjectName(QString("repairPhoto%1").arg(slot));
-        thumb->setFixedSize(kThumbnailBox);
-        thumb->setAlignment(Qt::AlignCenter);
-        thumb->setFocusPolicy(Qt::TabFocus);
-        thumb->setCursor(Qt::PointingHandCursor);
-        thumb->open = [this, i = static_cast<std::size_t>(slot - 1)] { openPhoto(i); };
-        thumb->hide();
-        thumbs->addWidget(thumb);
-        m_thumbs.push_back(thumb);
-    }
-    thumbs->addStretch(1);
-    photoColumn->addLayout(thumbs);
+    // The thumbnails are made for the first leak with photos the row shows: a row that never shows
+    // any has no more stops for the keyboard than the fields and buttons.
+    m_thumbRow = new QHBoxLayout;
+    m_thumbRow->setSpacing(6);
+    m_thumbRow->addStretch(1);
+    photoColumn->addLayout(m_thumbRow);
     photoColumn->addStretch(1);
     m_photoBox->hide();
 
@@ -296,8 +285,26 @@ void RepairRow::openPhoto(std::size_t index)
         t.close());
 }
 
+void RepairRow::makeThumbnails()
+{
+    for (int slot = 1; slot <= FieldPhoto::kSlots; ++slot) {
+        auto* thumb = new PhotoLabel;
+        thumb->setObjectName(QString("repairPhoto%1").arg(slot));
+        thumb->setFixedSize(kThumbnailBox);
+        thumb->setAlignment(Qt::AlignCenter);
+        thumb->setFocusPolicy(Qt::TabFocus);
+        thumb->setCursor(Qt::PointingHandCursor);
+        thumb->open = [this, i = static_cast<std::size_t>(slot - 1)] { openPhoto(i); };
+        m_thumbRow->insertWidget(slot - 1, thumb);
+        m_thumbs.push_back(thumb);
+    }
+    nameThumbnails();
+}
+
 void RepairRow::showPhotos()
 {
+    if (m_thumbs.empty() && !m_photoPaths.empty())
+        makeThumbnails();
     const qreal dpr = devicePixelRatioF();
     const QSize box = kThumbnailBox * dpr;
     for (std::size_t i = 0; i < m_thumbs.size(); ++i) {

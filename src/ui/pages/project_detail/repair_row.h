@@ -17,6 +17,7 @@ class ChoiceField;
 class FormField;
 class PhotoLabel;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -66,6 +67,9 @@ public:
     // Shows the photos again, asking for those not decoded yet; `path` was decoded (or failed).
     void showPhotos();
     void thumbnailReady(const QString& path);
+    // The thumbnails, by slot; none until the row first showed a leak with photos. They come
+    // after the fields for the keyboard, before "Save repair".
+    const std::vector<PhotoLabel*>& thumbnails() const { return m_thumbs; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,6 +82,7 @@ private:
     void nameHistoryButton();
     void showSaved(const std::string& leakId);
     void hideSaved();
+    void makeThumbnails();
     void nameThumbnails();
     void openPhoto(std::size_t index);
 
@@ -96,6 +101,7 @@ private:
     std::vector<QString> m_photoPaths;
     QWidget* m_photoBox = nullptr;
     QLabel* m_photoCaption = nullptr;
+    QHBoxLayout* m_thumbRow = nullptr;
     std::vector<PhotoLabel*> m_thumbs;
     QWidget* m_saveBox = nullptr;
     QPushButton* m_save = nullptr;
