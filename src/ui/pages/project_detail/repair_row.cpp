@@ -125,6 +125,11 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache
     photoColumn->setContentsMargins(0, 0, 0, 0);
     photoColumn->setSpacing(4);
     m_photoCaption = spacerLabel(13);
+    {
+        QPalette p = m_photoCaption->palette();
+        p.setColor(QPalette::WindowText, Theme::secondaryText);
+        m_photoCaption->setPalette(p);
+    }
     photoColumn->addWidget(m_photoCaption);
     // The thumbnails are made for the first leak with photos the row shows: a row that never shows
     // any has no more stops for the keyboard than the fields and buttons.
@@ -213,15 +218,17 @@ void RepairRow::relayout()
         m_grid->setColumnStretch(4, 2);
     } else {
         m_grid->addWidget(field(RepairField::Status), 0, 0, Qt::AlignTop);
-        m_grid->addWidget(field(RepairField::Assignee), 0, 1, 1, 2, Qt::AlignTop);
-        m_grid->addWidget(field(RepairField::DueDate), 0, 3, Qt::AlignTop);
-        // The photos take from the note, which has room to spare.
+        // The photos go above the buttons, whose column is wide enough for three; the assignee
+        // gives up the room, the due date keeps its own.
         if (photos) {
-            m_grid->addWidget(field(RepairField::Note), 1, 0, Qt::AlignTop);
-            m_grid->addWidget(m_photoBox, 1, 1, Qt::AlignTop);
+            m_grid->addWidget(field(RepairField::Assignee), 0, 1, Qt::AlignTop);
+            m_grid->addWidget(field(RepairField::DueDate), 0, 2, Qt::AlignTop);
+            m_grid->addWidget(m_photoBox, 0, 3, Qt::AlignTop);
         } else {
-            m_grid->addWidget(field(RepairField::Note), 1, 0, 1, 2, Qt::AlignTop);
+            m_grid->addWidget(field(RepairField::Assignee), 0, 1, 1, 2, Qt::AlignTop);
+            m_grid->addWidget(field(RepairField::DueDate), 0, 3, Qt::AlignTop);
         }
+        m_grid->addWidget(field(RepairField::Note), 1, 0, 1, 2, Qt::AlignTop);
         m_grid->addWidget(field(RepairField::Cost), 1, 2, Qt::AlignTop);
         m_grid->addWidget(m_saveBox, 1, 3, Qt::AlignTop);
         for (int c = 0; c < 4; ++c)
