@@ -6,8 +6,9 @@
 #   scripts/dev.sh package  install what is missing and make build-package/quor_<version>_amd64.deb
 #                           (tests/package_test.sh checks it)
 #   scripts/dev.sh check  install what is missing and check the formatting of the C++ files
-#   scripts/dev.sh asan   install what is missing, build the core tests with AddressSanitizer and
-#                         UndefinedBehaviorSanitizer (build-asan-core/) and run them
+#   scripts/dev.sh asan   install what is missing, build the tests (core, layout engine, window)
+#                         with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/) and
+#                         run them
 # Every step checks first and does nothing when it is already done, so a second run is fast.
 set -euo pipefail
 
@@ -27,6 +28,8 @@ APT_PACKAGES=(
   # `quor serve`: the HTTP library (with TLS through GnuTLS), the openssl program that makes the
   # TLS test's certificate, and a headless browser with its driver for the field page's tests.
   libmicrohttpd-dev openssl chromium chromium-driver python3-selenium
+  # bench/field_bench.sh: the static server that serves its ceiling.
+  nginx
   locales clang-format fonts-symbola
   # The accessibility walk (tests/ui/accessibility_walk.sh): the accessibility bus, a private
   # session bus, and the walker's Python bindings.
@@ -116,9 +119,9 @@ fi
 if [ "$mode" = asan ]; then
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
   cd "$root"
-  cmake --preset asan-core >/dev/null
-  cmake --build --preset asan-core --parallel "$(nproc)"
-  exec ctest --preset asan-core --parallel "$(nproc)" "$@"
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan --parallel "$(nproc)"
+  exec ctest --preset asan --parallel "$(nproc)" "$@"
 fi
 build
 

@@ -830,8 +830,18 @@ int runDevices(AppStates& states, const VerbArguments& args)
             default:
                 return usage("an empty id or name");
             }
-            const QString address = args.values.count("--public-url") ? args.value("--public-url")
-                                                                      : QStringLiteral("http://127.0.0.1:8765");
+            // The address the phone reaches: the one given, else the team's, else this computer's.
+            QString address;
+            if (args.values.count("--public-url")) {
+                const auto given = FieldDevices::addressOf(args.value("--public-url").toStdString());
+                if (!given)
+                    return usage("--public-url takes an http or https address with a host and nothing after it");
+                address = QString::fromStdString(*given);
+            }
+            if (address.isEmpty())
+                address = QString::fromStdString(FieldDevices::publicUrl(db));
+            if (address.isEmpty())
+                address = QStringLiteral("http://127.0.0.1:8765");
             std::cout << FieldDevices::pairingLink(address.toStdString(), pairing.code) << "\n";
             return 0;
         }

@@ -92,7 +92,7 @@ namespace {
 ProjectEnergy energyOfForm(const ProjectEnergy& stored, const EnergyForm& form, bool metric)
 {
     ProjectEnergy energy = stored;
-    const QString powerText = form[fieldIndex(EnergyField::SpecificPower)];
+    const QString& powerText = form[fieldIndex(EnergyField::SpecificPower)];
     // The field shows the stored value rounded (16 kW/(100 cfm) for 5.65 kW/(m³/min)); saving it
     // unchanged must not move the stored value by the rounding.
     if (powerText.trimmed() != energyFormOf(stored, metric)[fieldIndex(EnergyField::SpecificPower)])

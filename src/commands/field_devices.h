@@ -17,7 +17,7 @@ class DBManager;
 // its log lets anyone act as a phone.
 namespace FieldDevices {
 
-inline constexpr std::int64_t kPairingSeconds = 10 * 60;
+inline constexpr std::int64_t kPairingSeconds = std::int64_t { 10 } * 60;
 inline constexpr int kMaxNameLength = 60;
 
 // Why a call was refused: a key the front ends turn into their own text.

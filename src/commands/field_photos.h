@@ -22,7 +22,7 @@ struct AppStates;
 namespace FieldPhotos {
 
 // The largest photo a phone may send.
-inline constexpr qsizetype kMaxBytes = 15 * 1024 * 1024;
+inline constexpr qsizetype kMaxBytes = qsizetype { 15 } * 1024 * 1024;
 
 // Whether a Content-Type names a kind of picture a phone may send: image/jpeg, image/png or
 // image/webp, parameters and case aside.

@@ -262,11 +262,12 @@ Plan planLeaks(
         // A long id is taken as unique, but two detectors may number their leaks alike: when
         // another project holds the id, the leak gets the suffix a short id gets, so neither
         // survey loses or takes the other's leak, and a re-import finds it under the same id.
-        if (QString::fromStdString(leak->id).toUcs4().size() <= kLocalIdLength) {
+        const auto heldElsewhere = [&] {
+            const auto owner = ownerOf(leak->id);
+            return owner && *owner != leak->project_id;
+        };
+        if (QString::fromStdString(leak->id).toUcs4().size() <= kLocalIdLength || heldElsewhere())
             leak->id += "_" + leak->project_id;
-        } else if (const auto owner = ownerOf(leak->id); owner && *owner != leak->project_id) {
-            leak->id += "_" + leak->project_id;
-        }
 
         LeakWrite write = LeakWrite::None;
         try {

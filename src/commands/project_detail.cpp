@@ -221,7 +221,7 @@ SaveRepairResult saveRepairRow(AppStates& states, Dialogs& dialogs, const AppLoc
     const auto edit = detail.repairEdits.find(id);
     const FormStarts<kRepairFieldCount> began
         = edit == detail.repairEdits.end() ? FormStarts<kRepairFieldCount> {} : edit->second.began;
-    const SaveRepairResult result
+    SaveRepairResult result
         = saveRepair(states, dialogs, l10n, leak, shownRepairForm(detail, leak, states.repairState), quiet, &began);
     if (result.outcome == Outcome::Done || result.reloaded) {
         detail.repairEdits.erase(id);

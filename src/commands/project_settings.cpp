@@ -87,7 +87,7 @@ QString costFieldText(double value)
 {
     const int maxLength = settingsField(SettingsField::Cost).maxLength;
     for (int decimals = 8; decimals >= 0; --decimals) {
-        const QString text = QString::fromStdString(Utils::toShortFixed(value, decimals));
+        QString text = QString::fromStdString(Utils::toShortFixed(value, decimals));
         if (text.size() <= maxLength)
             return text;
     }
@@ -117,7 +117,7 @@ QString chooseFlowUnit(
     const double converted = origin->second == newVolume
         ? origin->first
         : Utils::convertCostPerUnit(origin->first, origin->second, newVolume);
-    const QString text = costFieldText(converted);
+    QString text = costFieldText(converted);
     detail.convertedCost = ProjectDetailState::ConvertedCost { text, origin->first, origin->second };
     return text;
 }
@@ -274,7 +274,7 @@ SaveSettingsResult saveProjectSettings(AppStates& states, Dialogs& dialogs, cons
     std::optional<ScopedTransaction> transaction;
     Json edited = Json::object();
     try {
-        const QString costText = form[fieldIndex(SettingsField::Cost)];
+        const QString& costText = form[fieldIndex(SettingsField::Cost)];
         const std::optional<double> cost = costOfField(detail, costText);
         if (!cost)
             throw std::invalid_argument("the cost \"" + costText.toStdString() + "\" is not a number");

@@ -124,7 +124,7 @@ QString checkRepairField(RepairField field, const QString& text, const AppLocali
 QString currentUserName()
 {
     for (const char* variable : { "USER", "USERNAME", "LOGNAME" }) {
-        const QString name = qEnvironmentVariable(variable);
+        QString name = qEnvironmentVariable(variable);
         if (!name.isEmpty())
             return name;
     }
@@ -141,7 +141,7 @@ QString currentUserName()
 
 QString historyAuthor(const AppStates& states)
 {
-    const QString user = currentUserName();
+    QString user = currentUserName();
     // Where several workstations write, the history says which one.
     if (states.data.db().database().sharedByWorkstations()) {
         const QString host = QSysInfo::machineHostName();

@@ -160,7 +160,7 @@ public:
                 break;
             hash.add(chunk.constData(), static_cast<std::size_t>(got));
         }
-        const QByteArray result = hash.result();
+        QByteArray result = hash.result();
         // Kept only once its time is a second behind: one written again within the same tick of
         // the clock would otherwise keep the old hash.
         const bool settled = st.st_mtim.tv_sec + 1 < QDateTime::currentSecsSinceEpoch();
@@ -262,6 +262,7 @@ void upload(
     // A copy only adds rows: those of the same paths go first. The files are sent as they are
     // read, while the server stores the ones before.
     std::vector<std::string> names;
+    names.reserve(relativePaths.size());
     for (const QString& relative : relativePaths)
         names.push_back(QDir::cleanPath(relative).toStdString());
     if (names.empty())
@@ -425,8 +426,11 @@ int fetchMissing(Database& db, const std::string& projectId, const QString& fold
             // One row that would write outside the folder is not fetched; the project's other
             // media still are (a report without any photo would be the worse harm).
             if (!staysInside(path)) {
+                // Once per refused row: no reason to build the message by hand.
+                // NOLINTBEGIN(performance-inefficient-string-concatenation)
                 Log::line("the database server holds a medium of project \"" + projectId
                     + "\" whose path leaves its folder, not fetched: \"" + path + "\"");
+                // NOLINTEND(performance-inefficient-string-concatenation)
                 continue;
             }
             const QFileInfo file(folder + QString::fromStdString(path));

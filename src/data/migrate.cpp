@@ -49,17 +49,20 @@ std::int64_t copyTable(Database& from, Database& to, const std::string& table)
 {
     Statement read = from.prepare("SELECT * FROM " + table + " ORDER BY rowid");
     std::vector<std::string> columns;
+    columns.reserve(static_cast<std::size_t>(read.columnCount()));
     for (int i = 0; i < read.columnCount(); ++i)
         columns.emplace_back(read.columnName(i));
     std::string names;
     std::string marks;
     for (const std::string& column : columns) {
-        names += (names.empty() ? "" : ", ") + column;
+        names += names.empty() ? "" : ", ";
+        names += column;
         marks += marks.empty() ? "?" : ", ?";
     }
+    const std::string insert = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
     std::int64_t copied = 0;
     while (read.step()) {
-        Statement write = to.prepare("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")");
+        Statement write = to.prepare(insert);
         for (int i = 0; i < static_cast<int>(columns.size()); ++i)
             write.bind(i + 1, read.columnValue(i));
         write.run();

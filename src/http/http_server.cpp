@@ -319,7 +319,8 @@ bool HttpServer::start(QString* error)
     // The header fields live in the connection's memory with room to spare, so that fields over
     // maxHeaderBytes reach the access handler and get this server's 431; only far larger ones
     // meet the library's own refusal.
-    const auto memory = static_cast<size_t>(std::max<qsizetype>(options_.maxHeaderBytes * 2 + 16 * 1024, 32 * 1024));
+    const auto memory = static_cast<size_t>(
+        std::max<qsizetype>(options_.maxHeaderBytes * 2 + qsizetype { 16 } * 1024, qsizetype { 32 } * 1024));
     const auto fn = [](auto pointer) { return reinterpret_cast<intptr_t>(pointer); };
     std::vector<MHD_OptionItem> items = {
         { MHD_OPTION_EXTERNAL_LOGGER, fn(&HttpServerCallbacks::log), this },
@@ -413,17 +414,22 @@ void HttpServer::schedule()
     else
         libraryTimer_->stop();
 
+    const bool full = connections_.size() >= options_.connectionLimit;
     std::optional<Clock::time_point> next;
     for (const auto& [handle, state] : connections_) {
-        if (!state->cut && (!next || state->since < *next))
-            next = state->since;
+        if (state->cut)
+            continue;
+        const Clock::time_point due
+            = state->since + (full && state->target.isEmpty() ? options_.idleWhenFull : options_.requestDeadline);
+        if (!next || due < *next)
+            next = due;
     }
     if (!next) {
         deadlineTimer_->stop();
         return;
     }
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-        *next + options_.requestDeadline - Clock::now() + std::chrono::milliseconds(1));
+    const auto wait
+        = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now() + std::chrono::milliseconds(1));
     deadlineTimer_->start(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, INT_MAX)));
 }
 
@@ -434,16 +440,23 @@ void HttpServer::cutOverdueConnections()
     // library) wakes the library, which reads the end of the stream and closes the connection
     // the usual way, so no descriptor is closed behind its back.
     const Clock::time_point now = Clock::now();
+    const bool full = connections_.size() >= options_.connectionLimit;
     for (const auto& [handle, state] : connections_) {
-        if (state->cut || state->since + options_.requestDeadline > now)
+        const bool overdue = state->since + options_.requestDeadline <= now;
+        const bool idleWhileFull = full && state->target.isEmpty() && state->since + options_.idleWhenFull <= now;
+        if (state->cut || !(overdue || idleWhileFull))
             continue;
         const MHD_ConnectionInfo* info = MHD_get_connection_info(handle, MHD_CONNECTION_INFO_CONNECTION_FD);
         if (!info)
             continue;
         state->cut = true;
         ::shutdown(info->connect_fd, SHUT_RDWR);
-        log(QStringLiteral("a request took longer than %1 ms, connection closed")
-                .arg(options_.requestDeadline.count()));
+        if (overdue)
+            log(QStringLiteral("a request took longer than %1 ms, connection closed")
+                    .arg(options_.requestDeadline.count()));
+        else
+            log(QStringLiteral("a connection sent no request for %1 ms while every place was taken, closed")
+                    .arg(options_.idleWhenFull.count()));
     }
     run();
 }

@@ -51,10 +51,14 @@ struct HttpServerOptions {
     // PEM files; both set makes the server speak HTTPS only.
     QString certificateFile;
     QString keyFile;
-    unsigned connectionLimit = 32;
+    unsigned connectionLimit = 256;
     std::chrono::seconds idleTimeout { 15 };
+    // While every place is taken, a connection that has not begun a request for this long is
+    // closed, so that connections left open and silent (by a phone or on purpose) cannot keep
+    // the others waiting for the idle time-out, place by place.
+    std::chrono::milliseconds idleWhenFull { 2000 };
     std::chrono::milliseconds requestDeadline { 30000 };
-    qsizetype maxHeaderBytes = 16 * 1024;
+    qsizetype maxHeaderBytes = qsizetype { 16 } * 1024;
 };
 
 // The listen address's parts; nullopt when it is not "ADDRESS:PORT" as above.

@@ -156,8 +156,9 @@ private:
         const double used = static_cast<double>(columns()) * pitch - grid_->columnGap;
         const double free = std::max(0.0, width - used);
         const double indent = grid_->align == Align::Center ? free / 2 : grid_->align == Align::Right ? free : 0;
+        const std::size_t row = n / columns();
         return { x + indent + static_cast<double>(n % columns()) * pitch,
-            y + static_cast<double>(n / columns()) * grid_->boxHeight };
+            y + static_cast<double>(row) * grid_->boxHeight };
     }
 
     std::shared_ptr<const BoxGrid> grid_;

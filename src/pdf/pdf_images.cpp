@@ -207,7 +207,7 @@ void PictureLoader::prefetch(int page)
     const int pageCount = static_cast<int>(m->uses.size());
     while (m->submitted < pageCount) {
         if (m->submitted > page + kMaxPagesAhead
-            || (m->submitted > page && m->loadsAfter(page) >= static_cast<std::size_t>(2 * m->threads)))
+            || (m->submitted > page && m->loadsAfter(page) >= 2 * static_cast<std::size_t>(m->threads)))
             break;
         m->submit(m->submitted++);
     }

@@ -452,6 +452,7 @@ std::string incrementalUpdate(
     {
         // The Figure elements in the order they are written, and the header cells.
         std::vector<std::pair<std::uint64_t, std::uint64_t>> byOffset; // offset, number
+        byOffset.reserve(offsets.size());
         for (const auto& [number, entry] : offsets)
             byOffset.emplace_back(entry.first, number);
         std::sort(byOffset.begin(), byOffset.end());

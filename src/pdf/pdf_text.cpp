@@ -321,7 +321,7 @@ class TextBlock final : public Block {
 public:
     TextBlock(std::string text, TextStyle style)
         : text_(std::move(text))
-        , style_(style)
+        , style_(std::move(style))
     {
     }
 
@@ -387,7 +387,7 @@ private:
 
 BlockPtr text(const std::string& utf8, TextStyle style)
 {
-    return std::make_shared<TextBlock>(utf8, style);
+    return std::make_shared<TextBlock>(utf8, std::move(style));
 }
 
 } // namespace pdf

@@ -51,7 +51,7 @@ class FieldServer : public QObject {
 
 public:
     // The largest body of a JSON write (a repair, a pairing).
-    static constexpr qsizetype kMaxJsonBytes = 64 * 1024;
+    static constexpr qsizetype kMaxJsonBytes = qsizetype { 64 } * 1024;
 
     // `states` outlives the server; they are loaded at start() unless they were.
     explicit FieldServer(AppStates& states, FieldServerOptions options = {}, QObject* parent = nullptr);

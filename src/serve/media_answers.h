@@ -22,7 +22,7 @@ public:
     static constexpr int kThumbPixels = 320;
     static constexpr int kFullPixels = 1600;
 
-    explicit MediaAnswers(qsizetype budgetBytes = 32 * 1024 * 1024)
+    explicit MediaAnswers(qsizetype budgetBytes = qsizetype { 32 } * 1024 * 1024)
         : m_budget(budgetBytes)
     {
     }

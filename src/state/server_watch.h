@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
-class AppStates;
+struct AppStates;
 class QSocketNotifier;
 
 // Keeps a window's lists up to date with what other workstations write to the same server: every

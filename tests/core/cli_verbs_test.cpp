@@ -329,7 +329,7 @@ TEST(CommandLineVerbs, FullDiskDuringImportLosesNothingAndAReimportCompletes)
         for (int i = 1; i <= c.leaks; ++i)
             folder.addLeak("L" + std::to_string(i));
         folder.write();
-        const std::string bigPhoto(300 * 1024, 'p');
+        const std::string bigPhoto(std::size_t { 300 } * 1024, 'p');
         if (c.leaks == 3)
             folder.writeMedia("images/L2_1.jpg", bigPhoto);
         const QStringList dataDir { "--data-dir", data.path() };

@@ -148,6 +148,10 @@ TEST(FieldDevicesCli, PairPrintsTheLinkListsAndRevokes)
     EXPECT_TRUE(list.out.startsWith("Crew 1\trepair\t")) << list.out.toStdString();
     EXPECT_TRUE(list.out.trimmed().endsWith("\tpaired")) << list.out.toStdString();
 
+    // Without --public-url the link goes to the address the team stored.
+    ASSERT_TRUE(FieldDevices::setPublicUrl(dir.db(), "http://10.0.0.5:8765"));
+    const QuorRun stored = quor(base + QStringList { "pair", "Crew 2" });
+    EXPECT_TRUE(stored.out.startsWith("http://10.0.0.5:8765/pair/")) << stored.out.toStdString();
     const QuorRun taken = quor(base + QStringList { "pair", "Crew 1" });
     EXPECT_EQ(taken.code, 1);
     EXPECT_TRUE(taken.err.contains("paired already")) << taken.err.toStdString();
@@ -155,6 +159,7 @@ TEST(FieldDevicesCli, PairPrintsTheLinkListsAndRevokes)
     EXPECT_TRUE(quor(base + QStringList { "list" }).out.contains("\trevoked "));
     EXPECT_EQ(quor(base + QStringList { "revoke", "Crew 1" }).code, 1);
     EXPECT_EQ(quor(base + QStringList { "pair", "X", "--role", "admin" }).code, 2);
+    EXPECT_EQ(quor(base + QStringList { "pair", "Y", "--public-url", "quor.example/x" }).code, 2);
     EXPECT_EQ(quor(base + QStringList { "list", "--role", "view" }).code, 2);
 }
 
@@ -205,7 +210,7 @@ struct FieldSession {
 
     Json leak(const std::string& id) { return *FieldAccess::leak(states, "P1", id, fieldEn); }
 
-    FieldAccess::Answer send(const FieldDevice& device, const std::string& leakId, Json body)
+    FieldAccess::Answer send(const FieldDevice& device, const std::string& leakId, const Json& body)
     {
         return FieldAccess::saveRepair(states, device, "P1", leakId, body, fieldEn);
     }

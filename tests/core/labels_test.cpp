@@ -76,8 +76,9 @@ struct LabelsSession {
 QRectF labelBox(int index, const SheetGeometry& sheet = kA4)
 {
     const int onPage = index % (sheet.columns * sheet.rows);
+    const int row = onPage / sheet.columns;
     return { sheet.left + (onPage % sheet.columns) * (sheet.label.width() + sheet.gap),
-        sheet.top + (onPage / sheet.columns) * sheet.label.height(), sheet.label.width(), sheet.label.height() };
+        sheet.top + row * sheet.label.height(), sheet.label.width(), sheet.label.height() };
 }
 
 // What the QR code of each of the first `count` labels says ("" where none is read), from the

@@ -50,13 +50,21 @@ class FieldServer:
         raise NotImplementedError
 
     def stored_leak(self, project, leak):
-        """The stored repair: {"status", "note", "repairCost", "repairPhotos": [bytes, ...]}."""
+        """The stored repair: {"status", "note" (the repair's), "repairCost", "repairPhotos": [bytes, ...]}."""
         raise NotImplementedError
 
     def writes(self):
         """The writes applied so far, in order: {"kind": "repair"|"photo", "project", "leak",
         "clientId"} and, for a repair, "state" (the state it was sent with) and the values."""
         raise NotImplementedError
+
+    def leak_id(self, project, leak):
+        """The id the server keeps a fixture's leak under (an import may lengthen a short one)."""
+        return leak
+
+    def shown(self, fact, value):
+        """How the page shows a fixture's value of that fact (its grade, say) from this server."""
+        return value
 
     def lose_next_answer(self):
         """Applies the next repair but closes the connection without answering it."""
@@ -85,6 +93,8 @@ class MockServer(FieldServer):
 
     def change_elsewhere(self, project, leak, **fields):
         store = self.mock.store
+        if "note" in fields:  # the repair's note, not the survey's
+            fields["repairNote"] = fields.pop("note")
         store.change(store.leaks[(project, leak)], **fields)
 
     def down(self):
@@ -96,7 +106,7 @@ class MockServer(FieldServer):
     def stored_leak(self, project, leak):
         with self.mock.store.lock:
             x = self.mock.store.leaks[(project, leak)]
-            return {"status": x["status"], "note": x["note"], "repairCost": x["repairCost"],
+            return {"status": x["status"], "note": x["repairNote"], "repairCost": x["repairCost"],
                     "repairPhotos": [p["bytes"] for p in x["repairPhotos"]]}
 
     def writes(self):

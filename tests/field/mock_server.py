@@ -145,6 +145,7 @@ class Store:
                     leak["project"] = p["id"]
                     leak["version"] = 1
                     leak["repairPhotos"] = []
+                    leak.setdefault("repairNote", "")
                     self.leaks[(p["id"], l["id"])] = leak
             self.devices = {}
             self.codes = {}
@@ -182,7 +183,7 @@ class Store:
 
     # -- leaks --
     def state(self, leak):
-        digest = hashlib.sha1(json.dumps([leak["status"], leak["note"], leak["repairCost"],
+        digest = hashlib.sha1(json.dumps([leak["status"], leak["repairNote"], leak["repairCost"],
                                           leak["assignee"], leak["due"]]).encode()).hexdigest()
         return f"{leak['version']}-{digest[:10]}"
 
@@ -206,7 +207,8 @@ class Store:
             "projectId": leak["project"],
             "energyText": number(leak["energy"], 0, lang) + " kWh",
             "co2Text": number(leak["co2"], 0, lang) + " kg",
-            "note": leak["note"],
+            "note": leak["note"],  # the survey's
+            "repairNote": leak["repairNote"],
             "repairCost": leak["repairCost"],
             "photos": [{"id": n, "thumb": f"{media}photo{n}?size=thumb", "full": f"{media}photo{n}?size=full"}
                        for n in range(1, leak["photos"] + 1)],
@@ -326,7 +328,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 out = []
                 for p in self.store.projects:
                     leaks = [x for (pid, _), x in self.store.leaks.items() if pid == p["id"]]
-                    out.append(dict(p, leaks=len(leaks), open=sum(x["status"] == "open" for x in leaks)))
+                    out.append(dict(p, leaks=len(leaks), open=sum(x["status"] not in ("repaired", "verified") for x in leaks)))
                 return self.send(200, out)
             m = re.fullmatch(r"/api/projects/([^/]+)/leaks", path)
             if m:
@@ -399,7 +401,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if messages:
                 attempt["answer"] = 422
                 return self.send(422, {"error": "invalid", "messages": messages})
-            store.change(leak, status=body["status"], note=str(body.get("note") or ""), repairCost=cost)
+            store.change(leak, status=body["status"], repairNote=str(body.get("note") or ""), repairCost=cost)
             if cid:
                 store.client_ids[cid] = key
             store.writes.append(dict(attempt, applied_state=store.state(leak)))

@@ -34,6 +34,16 @@ try:
     import selenium  # noqa: F401
 except ImportError:  # Debian's python3-selenium, seen from another Python (pyenv's, say)
     sys.path.append("/usr/lib/python3/dist-packages")
+# Without a browser there is nothing to run: 77 tells ctest the tests were skipped.
+try:
+    import selenium  # noqa: F401,F811
+except ImportError:
+    print("skipped: python3-selenium is not installed")
+    sys.exit(77)
+for _program in ("chromium", "chromedriver"):
+    if not shutil.which(_program) and not os.path.exists("/usr/bin/" + _program):
+        print(f"skipped: {_program} is not installed")
+        sys.exit(77)
 from selenium import webdriver  # noqa: E402
 from selenium.common.exceptions import (NoAlertPresentException, NoSuchElementException,  # noqa: E402
                                         StaleElementReferenceException, TimeoutException)
@@ -249,7 +259,7 @@ class PhoneCase(unittest.TestCase):
         self.wait_heading(self.t("fieldProjects"))
 
     def open_leak(self, p, l, tag):
-        self.open(f"/l/{p}/{l}")
+        self.open(f"/l/{p}/{SERVER.leak_id(p, l)}")
         self.wait_heading(self.t("fieldLeakTitle", tag))
 
     def fact(self, name):
@@ -309,7 +319,7 @@ class PhoneCase(unittest.TestCase):
         """Every screen in this language, each checked for width and saved as a screenshot."""
         self.pair()
         self.assertEqual(self.js("return document.documentElement.lang"), {"zh": "zh-CN"}.get(self.lang, self.lang))
-        self.assertIn(self.t("fieldProjectCounts", 5, 2), self.css(".cards").text)
+        self.assertIn(self.t("fieldProjectCounts", 5, 4), self.css(".cards").text)
         self.no_overflow("projects")
         self.shot("projects")
 
@@ -317,7 +327,7 @@ class PhoneCase(unittest.TestCase):
         self.wait(lambda: self.css("#leak-count").text == self.t("fieldLeakCount", 5))
         self.assertEqual(self.css("label[for=leak-search]").text, self.t("fieldSearchLeaks"))
         # Formatted by the server in the phone's language: 2,940 / 2.940.
-        self.assertIn({"de": "2.940 €"}.get(self.lang, "€2,940"), self.css(".leaks").text)
+        self.assertIn(SERVER.shown("costText", {"de": "2.940 €"}.get(self.lang, "€2,940")), self.css(".leaks").text)
         self.assertIn(self.t("fieldStatusDeferred"), self.css(".leaks").text)
         self.no_overflow("leaks")
         self.shot("leaks")
@@ -365,7 +375,7 @@ class PhoneCase(unittest.TestCase):
 
 class EnglishPhone(PhoneCase):
     def test_pairing_keeps_token_and_a_code_works_once(self):
-        self.open("/l/P1/L1")
+        self.open("/l/P1/" + SERVER.leak_id("P1", "L1"))
         self.wait_heading(self.t("fieldPairTitle"))
         self.assertIn("Field access…", self.css(".pair-help").text)
         self.assertIn("quor devices pair NAME", self.css(".pair-help").text)
@@ -398,11 +408,15 @@ class EnglishPhone(PhoneCase):
         facts = {name: self.fact(name) for name in
                  ("location", "group", "grade", "loss", "costperyear", "energyperyear", "co2peryear", "status", "note")}
         self.assertEqual(facts, {
-            "location": "Hall 2, compressor room", "group": "Line 1", "grade": "A", "loss": "12.5 l/min",
-            "costperyear": "€1,830", "energyperyear": "9,150 kWh", "co2peryear": "3,660 kg",
+            "location": "Hall 2, compressor room", "group": "Line 1", "grade": SERVER.shown("grade", "A"),
+            "loss": SERVER.shown("lossText", "12.5 l/min"), "costperyear": SERVER.shown("costText", "€1,830"),
+            "energyperyear": SERVER.shown("energyText", "9,150 kWh"), "co2peryear": SERVER.shown("co2Text", "3,660 kg"),
             "status": "Open", "note": "Hissing at the flange"})
+        # The form holds the repair's note, which has none yet, not the survey's.
+        self.assertEqual(self.css("#note").get_attribute("value"), "")
         self.wait(lambda: self.js("return [...document.querySelectorAll('.thumb img')]"
-                                  ".filter(i => i.complete && i.naturalWidth === 160).length") == 2)
+                                  ".filter(i => i.complete && i.naturalWidth === arguments[0]).length",
+                                  SERVER.shown("thumbWidth", 160)) == 2)
         self.wait(lambda: self.js("var a = document.querySelector('.memo audio');"
                                   "return a.src.startsWith('blob:') && a.readyState >= 1 && a.duration > 0.4"))
         self.assertEqual(self.css(".memo-label").text, "Memo 1")
@@ -484,7 +498,7 @@ class EnglishPhone(PhoneCase):
 
     def stored_state(self, p, l):
         return self.js("return JSON.parse(localStorage.getItem(arguments[0])).state",
-                       f"quor.cache:/api/projects/{p}/leaks/{l}")
+                       f"quor.cache:/api/projects/{p}/leaks/{SERVER.leak_id(p, l)}")
 
     def test_view_device_has_no_editing_controls(self):
         self.pair("view", "Office tablet")
@@ -501,7 +515,7 @@ class EnglishPhone(PhoneCase):
         self.pair()
         self.open("/p/P1")
         self.wait(lambda: len(self.all(".leak-row")) == 5)
-        self.click(".leak-row[href='/l/P1/L1']")
+        self.click(f".leak-row[href='/l/P1/{SERVER.leak_id('P1', 'L1')}']")
         self.wait_heading("Leak A-101")
         SERVER.down()
         self.fill_repair("assigned", "first")
@@ -517,7 +531,7 @@ class EnglishPhone(PhoneCase):
         # Still away: what the phone read before, with its own waiting change on top.
         self.click("a.back")
         self.wait(lambda: len(self.all(".leak-row")) == 5 and self.css(".notice.offline").is_displayed())
-        self.click(".leak-row[href='/l/P1/L1']")
+        self.click(f".leak-row[href='/l/P1/{SERVER.leak_id('P1', 'L1')}']")
         self.wait_heading("Leak A-101")
         self.assertTrue(self.css(".notice.offline").is_displayed())
         self.assertEqual(self.css("#note").get_attribute("value"), "second")
@@ -598,7 +612,7 @@ class EnglishPhone(PhoneCase):
         self.open("/p/P1")
         self.wait(lambda: len(self.all(".leak-row")) == 5)
         SERVER.revoke_devices()
-        for path in ("/p/P1", "/l/P1/L1"):
+        for path in ("/p/P1", "/l/P1/" + SERVER.leak_id("P1", "L1")):
             with self.subTest(path=path):
                 self.open(path)
                 self.wait_heading(self.t("fieldPairTitle"))
@@ -616,9 +630,9 @@ class EnglishPhone(PhoneCase):
     def test_scanning_a_label(self):
         self.pair()
         cases = [
-            ("http://192.0.2.7:8080/l/P1/L2", "Leak A-102"),  # another host: the path counts
-            ("QUOR:P1:L4", "Leak B-7"),
-            ("https://quor.example/l/P2/K1?from=label", "Leak C-1"),
+            ("http://192.0.2.7:8080/l/P1/" + SERVER.leak_id("P1", "L2"), "Leak A-102"),  # another host: the path counts
+            ("QUOR:P1:" + SERVER.leak_id("P1", "L4"), "Leak B-7"),
+            (f"https://quor.example/l/P2/{SERVER.leak_id('P2', 'K1')}?from=label", "Leak C-1"),
         ]
         for n, (payload, heading) in enumerate(cases):
             with self.subTest(payload=payload):

@@ -106,7 +106,7 @@ struct Written {
 
 std::unique_ptr<Written> writeGroups(const std::vector<PageGroup>& groups, DocumentSetup setup = fontSetup())
 {
-    Document document(setup);
+    Document document(std::move(setup));
     for (const PageGroup& group : groups)
         document.addGroup(group);
     return std::make_unique<Written>(document);
@@ -209,7 +209,7 @@ TEST(PdfLayout, TextsExtractAsWrittenWithFootersAndSubsetFonts)
         at = next;
     }
 
-    const QString last = texts.back();
+    const QString& last = texts.back();
     for (const Limit& limit : limits) {
         for (const QString& part : limit.present)
             EXPECT_TRUE(last.contains(part)) << limit.name << ": " << last.toStdString();
@@ -1145,15 +1145,17 @@ TEST(PdfLayout, ModuleSquaresAndBoxGridsKeepToTheirBoxes)
     const double squareLeft = kMargin + contentWidth() - 50;
     for (int i = 0; i < 25; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(dark(first, squareLeft + (i % 5 + 0.5) * 10, kMargin + (i / 5 + 0.5) * 10), pattern[i] != 0);
+        const int row = i / 5;
+        EXPECT_EQ(dark(first, squareLeft + (i % 5 + 0.5) * 10, kMargin + (row + 0.5) * 10), pattern[i] != 0);
     }
 
     const double gridTop = kMargin + 50;
     for (std::size_t i = 1; i <= 5; ++i) {
         SCOPED_TRACE(i);
         const QRectF box = pdf->box(0, QString("Box%1").arg(i));
+        const std::size_t row = i / 3;
         EXPECT_NEAR(box.left(), kMargin + static_cast<double>(i % 3) * 100, 2);
-        EXPECT_NEAR(box.top(), gridTop + static_cast<double>(i / 3) * 300, 6);
+        EXPECT_NEAR(box.top(), gridTop + static_cast<double>(row) * 300, 6);
     }
     const QRectF last = pdf->box(1, "Box6");
     EXPECT_NEAR(last.left(), kMargin, 2);

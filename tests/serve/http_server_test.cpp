@@ -78,7 +78,7 @@ void addTestRoutes(HttpServer& server, Seen& seen)
         return HttpResponse::text(200, "waited");
     });
     router.add("GET", "/big", [](const HttpRequest&) {
-        return HttpResponse::bytes(200, QByteArray(32 * 1024 * 1024, 'b'), "application/octet-stream");
+        return HttpResponse::bytes(200, QByteArray(qsizetype { 32 } * 1024 * 1024, 'b'), "application/octet-stream");
     });
     StaticFiles().addRoutes(router);
     server.setWriteLogger([&seen](const HttpRequest& request, const HttpResponse& response) {
@@ -266,13 +266,13 @@ TEST_F(Serve, ClosesAChunkedBodyOnceItPassesTheLimit)
 TEST_F(Serve, RefusesHeaderFieldsOverTheLimit)
 {
     // Just over 16 KB: this server's 431 with its headers. Far over: the library's own answer.
-    const QByteArray over = "X-Big: " + QByteArray(17 * 1024, 'h') + "\r\n";
+    const QByteArray over = "X-Big: " + QByteArray(qsizetype { 17 } * 1024, 'h') + "\r\n";
     const std::optional<RawResponse> response = fetch(port(), getRequest("/hello", over));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 431);
     EXPECT_EQ(response->headers.value("X-Content-Type-Options"), QByteArray("nosniff"));
     const std::optional<RawResponse> far
-        = fetch(port(), getRequest("/hello", "X-Big: " + QByteArray(200 * 1024, 'h') + "\r\n"));
+        = fetch(port(), getRequest("/hello", "X-Big: " + QByteArray(qsizetype { 200 } * 1024, 'h') + "\r\n"));
     ASSERT_TRUE(far);
     EXPECT_EQ(far->status, 431);
     // Many small fields count together.
@@ -281,7 +281,9 @@ TEST_F(Serve, RefusesHeaderFieldsOverTheLimit)
         many += "X-Field-" + QByteArray::number(i) + ": " + QByteArray(40, 'v') + "\r\n";
     EXPECT_EQ(fetch(port(), getRequest("/hello", many))->status, 431);
     // Up to the limit is fine.
-    EXPECT_EQ(fetch(port(), getRequest("/hello", "X-Big: " + QByteArray(15 * 1024, 'h') + "\r\n"))->status, 200);
+    EXPECT_EQ(
+        fetch(port(), getRequest("/hello", "X-Big: " + QByteArray(qsizetype { 15 } * 1024, 'h') + "\r\n"))->status,
+        200);
 }
 
 TEST(ServeLimits, AnswersMalformedRequestsAndGoesOnServing)
@@ -716,4 +718,34 @@ TEST(ServeStart, ListenAddressesAndFailures)
     ServerThread third(nonsense, [&](HttpServer& s) { addTestRoutes(s, seen); });
     EXPECT_FALSE(third.started());
     EXPECT_TRUE(third.error().contains("here"));
+}
+
+// Connections left open without a request (a crowd of them, on purpose or not) give up their
+// places while every place is taken, so a phone's request behind them is served within seconds,
+// not after the idle time-out of each round of them.
+TEST(ServeLimits, SilentConnectionsMakeRoomWhenEveryPlaceIsTaken)
+{
+    Seen seen;
+    HttpServerOptions options = testOptions();
+    options.connectionLimit = 3;
+    options.idleWhenFull = 200ms;
+    ServerThread server(options, [&](HttpServer& s) { addTestRoutes(s, seen); });
+    ASSERT_TRUE(server.started());
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < 9; ++i) {
+        silent.push_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(silent.back()->connect(server.port()));
+    }
+    // One that has begun its request keeps its place.
+    RawClient busy;
+    ASSERT_TRUE(busy.connect(server.port()));
+    ASSERT_TRUE(busy.send("GET /hello HTTP/1.1\r\n"));
+    const auto start = std::chrono::steady_clock::now();
+    RawClient phone;
+    ASSERT_TRUE(phone.connect(server.port()));
+    ASSERT_TRUE(phone.send(getRequest("/hello")));
+    const std::optional<RawResponse> served = phone.readResponse(3000);
+    ASSERT_TRUE(served) << "not served behind the silent connections";
+    EXPECT_EQ(served->status, 200);
+    EXPECT_LT(millisecondsSince(start), 2500);
 }

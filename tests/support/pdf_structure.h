@@ -104,7 +104,7 @@ private:
     void walk(const QJsonValue& kids, int depth)
     {
         if (kids.isArray()) {
-            for (const QJsonValue& kid : kids.toArray())
+            for (const QJsonValue kid : kids.toArray())
                 walk(kid, depth);
             return;
         }

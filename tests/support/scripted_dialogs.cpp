@@ -98,7 +98,8 @@ std::optional<Dialogs::SaveTarget> ScriptedDialogs::chooseSaveFile(
         return std::nullopt;
     const std::optional<SaveTarget> answer = saveAnswers.front();
     saveAnswers.pop_front();
-    return answer;
+    // Left a copy: GCC 12 takes a moved optional of this type for uninitialized (-Werror).
+    return answer; // NOLINT(performance-no-automatic-move)
 }
 
 bool ScriptedDialogs::openFile(const QString& path)

@@ -114,3 +114,77 @@ TEST(FieldAccessDialog, TheAppBarOpensItNamedInEachLanguage)
     EXPECT_EQ(dialog->windowTitle(), f.app->localizations().phoneAccess());
     dialog->close();
 }
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include "fixtures.h"
+#include "ui/frame/window_field_serving.h"
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+};
+
+// A request to the window's own server, answered while the window's event loop runs.
+Answer ask(const QString& url, const QByteArray& token, const QByteArray& csrf = {}, const QByteArray& post = {})
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request { QUrl(url) };
+    request.setRawHeader("Authorization", "Bearer " + token);
+    QNetworkReply* reply = nullptr;
+    if (post.isNull()) {
+        reply = network.get(request);
+    } else {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("X-Quor-Csrf", csrf);
+        reply = network.post(request, post);
+    }
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    Answer answer { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll() };
+    reply->deleteLater();
+    return answer;
+}
+
+} // namespace
+
+// The window serves the page over its own state holders: a repair a phone records is in the
+// window's lists at once, and the page reads what the window holds.
+TEST(FieldAccessDialog, TheWindowServesThePageOverItsOwnLists)
+{
+    AppFixture f;
+    f.states->projectState.createProject(makeProject("P1", "Hall 3"));
+    f.states->leakState.createLeakNoNotify(makeLeak("L1", "P1"));
+    f.states->leakState.notify();
+    WindowFieldServing serving(*f.states);
+    ASSERT_EQ(serving.start("127.0.0.1:0"), "");
+    const QString base = serving.address();
+    ASSERT_TRUE(base.startsWith("http://127.0.0.1:")) << base.toStdString();
+    EXPECT_EQ(serving.start("127.0.0.1:0"), "") << "a second start keeps the first";
+
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    const auto phone = FieldDevices::redeemPairing(
+        f.dir.db(), FieldDevices::createPairing(f.dir.db(), "Crew", "repair", now).code, now);
+    const Answer leak = ask(base + "/api/projects/P1/leaks/L1", QByteArray::fromStdString(phone.token));
+    ASSERT_EQ(leak.status, 200) << leak.body.toStdString();
+    const Json read = Json::parse(leak.body.toStdString());
+    EXPECT_EQ(read["tag"], "T-L1");
+
+    const Json change = { { "status", "repaired" }, { "note", "new seal" }, { "repairCost", "" },
+        { "state", read["state"] }, { "clientId", "w1" } };
+    const Answer saved = ask(base + "/api/projects/P1/leaks/L1/repair", QByteArray::fromStdString(phone.token),
+        QByteArray::fromStdString(phone.csrf), QByteArray::fromStdString(change.dump()));
+    ASSERT_EQ(saved.status, 200) << saved.body.toStdString();
+    EXPECT_EQ(f.states->repairState.statusOf("L1"), RepairStatus::Repaired);
+
+    serving.stop();
+    EXPECT_FALSE(serving.serving());
+    EXPECT_EQ(serving.address(), "");
+    EXPECT_NE(serving.start("127.0.0.1:http"), "");
+}

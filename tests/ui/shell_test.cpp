@@ -265,7 +265,10 @@ TEST(WindowDialogs, EnterKeepsTheDataAndLongTitlesWrap)
             titleHeightNeeded = title->heightForWidth(title->width());
             titleHeightGiven = title->height();
             EXPECT_LE(d->frameGeometry().width(), 700);
-            EXPECT_TRUE(d->findChild<QPushButton*>("dialogButton:Cancel")->hasFocus());
+            // The focus arrives with the dialog's own events, later on a slow machine.
+            auto* cancel = d->findChild<QPushButton*>("dialogButton:Cancel");
+            waitUntil([&] { return cancel->hasFocus(); });
+            EXPECT_TRUE(cancel->hasFocus());
             QTest::keyClick(d, Qt::Key_Return);
         }
     });

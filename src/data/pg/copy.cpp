@@ -82,7 +82,7 @@ void PgDatabase::CopyIn::bytes(std::string_view value)
 void PgDatabase::CopyIn::append(const void* data, std::size_t size)
 {
     // Small fields are gathered; a large value goes out in place, without a copy of its own.
-    constexpr std::size_t kGather = 64 * 1024;
+    constexpr std::size_t kGather = std::size_t { 64 } * 1024;
     if (size >= kGather) {
         flush();
         if (PQputCopyData(m_db.handle(), static_cast<const char*>(data), static_cast<int>(size)) != 1)

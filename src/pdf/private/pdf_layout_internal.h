@@ -20,6 +20,8 @@
 
 #include "pdf/pdf_layout.h"
 
+// The libraries' own tag names, declared here so that this header needs none of their headers.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _PangoContext PangoContext;
@@ -28,6 +30,7 @@ typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoFontDescription PangoFontDescription;
 typedef struct _PangoAttrList PangoAttrList;
 typedef struct _FcConfig FcConfig;
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace pdf {
 

@@ -556,7 +556,7 @@
       mine: { statusText: rec.statusText, note: rec.note, repairCost: rec.repairCost },
       current: current ? {
         statusText: current.statusText || statusText(current.status),
-        note: current.note, repairCost: current.repairCost
+        note: current.repairNote, repairCost: current.repairCost
       } : null
     });
     viewEvent('conflict', rec, data);
@@ -1307,7 +1307,8 @@
     var statuses = (Array.isArray(leak.statuses) && leak.statuses.length ? leak.statuses
       : ['assigned', 'repaired', 'deferred'].map(function (v) { return { value: v }; }))
       .filter(function (s) { return s && s.value && !NEVER_SET[s.value]; });
-    var shown = pending || { status: leak.status, note: leak.note || '', repairCost: leak.repairCost || '' };
+    // The form edits the repair: its note is the repair's, not the survey's (shown among the facts).
+    var shown = pending || { status: leak.status, note: leak.repairNote || '', repairCost: leak.repairCost || '' };
     var baseState = leak.state;
     var msg = h('p', { class: 'form-message', id: 'form-message', role: 'status' });
     var pendingNote = h('p', { class: 'notice waiting-note', id: 'pending-note', hidden: true, text: t('fieldPendingHere') });

@@ -60,7 +60,8 @@ QImage qrImage(const std::string& text, int scale)
     QPainter painter(&image);
     for (int row = 0; row < code.modules; ++row) {
         for (int col = 0; col < code.modules; ++col) {
-            const std::size_t at = static_cast<std::size_t>(row * code.modules + col);
+            const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(code.modules)
+                + static_cast<std::size_t>(col);
             if (at < code.dark.size() && code.dark[at])
                 painter.fillRect((col + quiet) * scale, (row + quiet) * scale, scale, scale, Qt::black);
         }

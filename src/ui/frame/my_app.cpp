@@ -1,5 +1,7 @@
 #include "ui/frame/my_app.h"
 
+#include "ui/frame/window_field_serving.h"
+
 #include "state/server_watch.h"
 
 #include <QApplication>
@@ -31,7 +33,8 @@ MyApp::MyApp(AppStates& states, Dialogs* dialogs, QWidget* parent)
     : QMainWindow(parent)
     , m_states(states)
     , m_navigator(new Navigator(states.pageState))
-    , m_ctx { states, chooseDialogs(dialogs, m_ownDialogs), *m_navigator, nullptr }
+    , m_fieldServing(std::make_unique<WindowFieldServing>(states))
+    , m_ctx { states, chooseDialogs(dialogs, m_ownDialogs), *m_navigator, nullptr, m_fieldServing.get() }
 {
     setObjectName("myApp");
     // Data on a server is named in the title, so that a workstation shows whose surveys it edits;

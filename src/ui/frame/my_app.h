@@ -8,6 +8,7 @@
 
 #include "ui/frame/app_context.h"
 
+class WindowFieldServing;
 class Navigator;
 class Page;
 class WidgetDialogs;
@@ -46,6 +47,7 @@ private:
     AppStates& m_states;
     std::unique_ptr<WidgetDialogs> m_ownDialogs;
     Navigator* m_navigator;
+    std::unique_ptr<WindowFieldServing> m_fieldServing;
     AppContext m_ctx;
     AppLocale m_locale;
     QTranslator m_qtTranslator;

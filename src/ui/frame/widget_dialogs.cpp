@@ -36,10 +36,7 @@ QString breakable(const QString& text)
         out += c;
         if (c.isSpace() || c == '-') {
             run = 0;
-        } else if (c == '_' || c == '/' || c == '\\') {
-            out += QChar(0x200B);
-            run = 0;
-        } else if (++run >= kLongWord && !c.isHighSurrogate()) {
+        } else if (c == '_' || c == '/' || c == '\\' || (++run >= kLongWord && !c.isHighSurrogate())) {
             out += QChar(0x200B);
             run = 0;
         }

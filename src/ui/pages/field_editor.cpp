@@ -37,7 +37,7 @@ public:
     {
         if (t == QAccessible::Value)
             return allText();
-        const QString own = QAccessibleWidget::text(t);
+        QString own = QAccessibleWidget::text(t);
         if (t != QAccessible::Description || m_checked->checkMessage().isEmpty())
             return own;
         // The message first: it is what the user came back to the field for.
