@@ -204,6 +204,9 @@ void RepairRow::relayout()
     for (int c = 0; c < 7; ++c)
         m_grid->setColumnStretch(c, 0);
     const bool photos = !m_photoPaths.empty();
+    // The photos' fixed width is taken from the other columns: the buttons keep their whole texts,
+    // and the text fields give up the room.
+    m_saveBox->setMinimumWidth(photos ? m_saveBox->sizeHint().width() : 0);
 
     if (m_wide) {
         // The fields in the order of their table, then the button.
@@ -262,6 +265,7 @@ void RepairRow::retranslate()
     m_save->setText(t.saveRepair());
     m_history->setText(t.repairHistoryButton());
     m_photoCaption->setText(t.repairPhotos());
+    relayout(); // the buttons' width follows their texts
     nameHistoryButton();
     nameThumbnails();
     if (m_saved->isVisibleTo(this) && m_leak)
