@@ -10,6 +10,7 @@
 
 #include "commands/dialogs.h"
 #include "commands/document_output.h"
+#include "commands/field_photos.h"
 #include "data/storage_manager.h"
 #include "l10n/app_localizations.h"
 #include "report/leak_sheet.h"
@@ -35,6 +36,7 @@ ExportRequest exportRequest(const AppStates& states, const std::shared_ptr<Proje
         if (auto repair = states.repairState.findRepairByLeakID(leak->id))
             request.repairs.push_back(std::move(repair));
     }
+    request.repairPhotos = FieldPhotos::pathsOfProject(states.data.db(), project->id);
     request.energy = states.energyState.energyOf(project->id);
     if (const auto customer = states.customerState.findCustomerByID(project->id))
         request.customerName = customer->name;
@@ -120,10 +122,13 @@ LeakSheetInputs inputsOf(const ExportRequest& request, const AppLocalizations& l
         repairs.emplace(repair->id, repair);
     in.leaks.reserve(request.leaks.size());
     in.repairs.reserve(request.leaks.size());
+    in.repairPhotos.reserve(request.leaks.size());
     for (const auto& leak : request.leaks) {
         in.leaks.push_back(leak);
         const auto found = repairs.find(leak->id);
         in.repairs.push_back(found == repairs.end() ? nullptr : found->second);
+        const auto photos = request.repairPhotos.find(leak->id);
+        in.repairPhotos.push_back(photos == request.repairPhotos.end() ? std::vector<std::string> {} : photos->second);
     }
     in.columns = leakSheetColumns(l10n, in.project);
     in.settings = settingsLines(request, l10n);

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QDate>
@@ -32,6 +34,8 @@ struct ExportRequest {
     std::vector<std::shared_ptr<Leak>> leaks; // a row each, in this order
     // The stored repairs of those leaks, in any order; a leak without one is open.
     std::vector<std::shared_ptr<LeakRepair>> repairs;
+    // The repair photos the phones sent, by leak: their paths below the project's media folder.
+    std::unordered_map<std::string, std::vector<std::string>> repairPhotos;
     ProjectEnergy energy;
     std::string customerName; // of the project's customer, on the settings sheet
     // The totals of the settings sheet.

@@ -107,6 +107,27 @@ std::vector<FieldPhoto> ofLeak(DBManager& db, const std::string& projectId, cons
     return photos;
 }
 
+std::vector<QString> photosOf(AppStates& states, const std::string& leakId)
+{
+    const auto leak = states.leakState.findLeakByID(leakId);
+    if (!leak)
+        return {};
+    const QString folder = MediaFiles::projectMediaFolder(states.data.storage(), leak->project_id);
+    std::vector<QString> files;
+    for (const FieldPhoto& photo : ofLeak(states.data.db(), leak->project_id, leakId))
+        files.push_back(folder + QString::fromStdString(photo.path));
+    return files;
+}
+
+std::unordered_map<std::string, std::vector<std::string>> pathsOfProject(DBManager& db, const std::string& projectId)
+{
+    std::unordered_map<std::string, std::vector<std::string>> paths;
+    for (const Json& row : db.database().query(
+             "SELECT leak_id, path FROM field_photo WHERE project_id = ? ORDER BY leak_id, slot", { projectId }))
+        paths[row["leak_id"].get<std::string>()].push_back(row["path"].get<std::string>());
+    return paths;
+}
+
 Json photoJson(const std::string& projectId, const std::string& leakId, std::int64_t slot)
 {
     const std::string at = FieldAccess::mediaBase(projectId, leakId) + mediaId(slot);

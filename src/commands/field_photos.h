@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QByteArray>
@@ -32,6 +33,14 @@ bool isClientId(const std::string& id);
 
 // The photos of the leak, by slot.
 std::vector<FieldPhoto> ofLeak(DBManager& db, const std::string& projectId, const std::string& leakId);
+
+// The files of the leak's photos, by slot, in the media folder of the leak's project; none for a
+// leak that is not known. What the window shows: it reads no table itself.
+std::vector<QString> photosOf(AppStates& states, const std::string& leakId);
+
+// The photos of every leak of the project, by leak: their paths below the project's media folder,
+// by slot. One read for a whole export.
+std::unordered_map<std::string, std::vector<std::string>> pathsOfProject(DBManager& db, const std::string& projectId);
 
 // "r1" for slot 1, and back (0 for a text that names no slot).
 std::string mediaId(std::int64_t slot);

@@ -14,6 +14,7 @@
 #include "data/server_setting.h"
 #include "data/storage_manager.h"
 #include "models/customer.h"
+#include "models/field_device.h"
 #include "models/leak.h"
 #include "models/leak_repair.h"
 #include "models/project.h"
@@ -23,11 +24,14 @@
 
 namespace {
 
-// The record tables, parents before children as a reader expects them.
+// The record tables, parents before children as a reader expects them; then the field page's:
+// its paired phones go along (their tokens keep working against the server), with the changes
+// and repair photos they sent and the team's settings.
 const std::vector<std::string>& tables()
 {
     static const std::vector<std::string> list { Project::kName, Customer::kName, ServiceCompany::kName,
-        UnitSystem::kName, Leak::kName, LeakRepair::kName, RepairEvent::kName, ProjectEnergy::kName };
+        UnitSystem::kName, Leak::kName, LeakRepair::kName, RepairEvent::kName, ProjectEnergy::kName, FieldDevice::kName,
+        FieldPairing::kName, FieldChange::kName, FieldPhoto::kName, AppSetting::kName };
     return list;
 }
 

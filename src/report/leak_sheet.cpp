@@ -58,6 +58,7 @@ std::vector<SheetColumn> leakSheetColumns(const AppLocalizations& t, const Proje
         { unit(t.repairCost(), project.currency_unit), NumberStyle::TwoDecimals },
         { t.exportPayback().toStdString(), NumberStyle::TwoDecimals },
         { t.repairNote().toStdString() },
+        { t.repairPhotos().toStdString() },
     };
 }
 
@@ -104,7 +105,7 @@ std::vector<SheetCell> row(const LeakSheetInputs& in, std::size_t index)
         return value ? SheetCell::of(hundredths(*value)) : SheetCell::empty();
     };
     std::vector<SheetCell> cells;
-    cells.reserve(22);
+    cells.reserve(23);
     cells.push_back(SheetCell::of(leak.id));
     cells.push_back(textCell(leak.tag));
     cells.push_back(textCell(leak.location));
@@ -127,6 +128,12 @@ std::vector<SheetCell> row(const LeakSheetInputs& in, std::size_t index)
     cells.push_back(repair && repair->repair_cost ? SheetCell::of(*repair->repair_cost) : SheetCell::empty());
     cells.push_back(optional(energy.paybackMonths));
     cells.push_back(repair ? textCell(repair->note) : SheetCell::empty());
+    std::string photos;
+    if (index < in.repairPhotos.size()) {
+        for (const std::string& path : in.repairPhotos[index])
+            photos += (photos.empty() ? "" : "; ") + path;
+    }
+    cells.push_back(textCell(photos));
     return cells;
 }
 

@@ -65,13 +65,17 @@ struct LeakSheetInputs {
     std::vector<std::shared_ptr<const Leak>> leaks;
     // Beside `leaks`: each leak's stored repair, null where it has none (the leak is open).
     std::vector<std::shared_ptr<const LeakRepair>> repairs;
+    // Beside `leaks`: the paths of each leak's repair photos below the project's media folder, by
+    // slot (missing or empty where it has none).
+    std::vector<std::vector<std::string>> repairPhotos;
     std::vector<SheetColumn> columns; // from leakSheetColumns()
     std::vector<SheetLine> settings;  // the second sheet of a workbook
 };
 
 // The columns: id, tag, location, group, grade, distance, pressure, sound level, loss, yearly
 // cost, energy, CO2, status, assignee, due date, note, created, updated; then energy cost, repair
-// cost, payback and repair note. Headers in the language of `l10n`, units the project's.
+// cost, payback and repair note; then the repair photos' files, joined by "; ". Headers in the language of `l10n`,
+// units the project's.
 std::vector<SheetColumn> leakSheetColumns(const AppLocalizations& l10n, const Project& project);
 
 // Told how far the writing is, and asked whether to stop (then the writer throws SheetCancelled).

@@ -12,8 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/export_command.h"
+#include "data/table.h"
 #include "fixtures.h"
 #include "l10n/app_localizations.h"
+#include "models/field_device.h"
 #include "scripted_dialogs.h"
 #include "state/app_states.h"
 #include "test_files.h"
@@ -238,7 +240,8 @@ TEST(LeakExport, EveryValueReadsBackAsStored)
         const auto header = [&](std::size_t column) -> std::string {
             return c.format == SheetFormat::Csv ? rows[0][column] : rows[0][column]["value"];
         };
-        ASSERT_EQ(rows[0].size(), 22u);
+        // The repair photos last, after every column the export had before them.
+        ASSERT_EQ(rows[0].size(), 23u);
         const std::size_t columns[] = { 0, 8, 9, 10, 15 };
         for (std::size_t i = 0; i < 5; ++i)
             EXPECT_EQ(header(columns[i]), c.someHeaders[i]);
@@ -264,6 +267,68 @@ TEST(LeakExport, EveryValueReadsBackAsStored)
     }
 }
 
+// The last column names each leak's repair photos (the files below the project's media folder, by
+// slot, "; " between them), headed in the export's language; a leak without any, or one of another
+// project, leaves it empty, and the columns before it stay where they are.
+TEST(LeakExport, RepairPhotosAreTheLastColumn)
+{
+    struct Case {
+        const char* name;
+        SheetFormat format;
+        char delimiter;
+        const char* language;
+        const char* header;
+    } cases[] = {
+        { "CSV with commas", SheetFormat::Csv, ',', "en", "Repair photos" },
+        { "CSV with semicolons", SheetFormat::Csv, ';', "de", "Reparaturfotos" },
+        { "workbook", SheetFormat::Xlsx, ',', "zh", "维修照片" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportSession s;
+        const auto photo = [&](const char* id, const char* project, const char* leak, int slot, const char* path) {
+            FieldPhoto p;
+            p.id = id;
+            p.project_id = project;
+            p.leak_id = leak;
+            p.slot = slot;
+            p.path = path;
+            p.created_at = "1752432078";
+            p.device_id = "D1";
+            Table<FieldPhoto>(s.states.data.db()).create(p);
+        };
+        // Stored out of slot order: the column lists them by slot.
+        photo("u3", "P1", "L1", 3, "repairs/L1_r3.png");
+        photo("u1", "P1", "L1", 1, "repairs/L1_r1.jpg");
+        photo("u2", "P1", "L3", 1, "repairs/L3_r1.webp");
+        photo("u4", "P9", "L2", 1, "repairs/L2_r1.jpg");
+        const AppLocalizations& t = catalogue(c.language);
+        ASSERT_EQ(exportLeaks(s.dir.storage(), s.dialogs, t, s.request(c.format, c.delimiter)), Outcome::Done);
+        const nlohmann::json read = readSheet(s.path(c.format), c.delimiter);
+        const nlohmann::json rows = c.format == SheetFormat::Csv ? read["rows"] : read["sheets"][0]["rows"];
+        ASSERT_EQ(rows.size(), 4u) << read.dump();
+        ASSERT_EQ(rows[0].size(), 23u);
+        const Expected expected[]
+            = { text(c.header), text("repairs/L1_r1.jpg; repairs/L1_r3.png"), kEmpty, text("repairs/L3_r1.webp") };
+        for (std::size_t r = 0; r < 4; ++r) {
+            SCOPED_TRACE("row " + std::to_string(r));
+            if (c.format == SheetFormat::Csv) {
+                EXPECT_TRUE(csvCellIs(rows[r][22], expected[r]));
+            } else {
+                EXPECT_TRUE(xlsxCellIs(rows[r][22], expected[r]));
+            }
+        }
+        // The column before it is still the repair note.
+        const nlohmann::json& noteHeader = rows[0][21];
+        EXPECT_EQ(c.format == SheetFormat::Csv ? noteHeader : noteHeader["value"], t.repairNote().toStdString());
+        if (c.format == SheetFormat::Csv) {
+            EXPECT_EQ(rows[1][21], kRepairNote);
+        } else {
+            EXPECT_TRUE(xlsxCellIs(rows[1][21], text(kRepairNote)));
+        }
+    }
+}
+
 // The workbook as a spreadsheet program shows it: the header row frozen and filtered, columns as
 // wide as their texts, the title, and the second sheet with the settings and totals as numbers.
 TEST(LeakExport, WorkbookLayoutAndSettingsSheet)
@@ -277,7 +342,7 @@ TEST(LeakExport, WorkbookLayoutAndSettingsSheet)
     const nlohmann::json& leaks = book["sheets"][0];
     EXPECT_EQ(leaks["name"], "Leckagen");
     EXPECT_EQ(leaks["freeze"], "A2");
-    EXPECT_EQ(leaks["filter"], "A1:V4");
+    EXPECT_EQ(leaks["filter"], "A1:W4");
     for (const auto& cell : leaks["rows"][0])
         EXPECT_EQ(cell["type"], "text");
     // The note (column P) is wider than the grade (E), which is as wide as its header at least.

@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -27,6 +28,7 @@
 #include "commands/database_choice.h"
 #include "commands/delete_project.h"
 #include "commands/energy.h"
+#include "commands/field_photos.h"
 #include "commands/import_project.h"
 #include "commands/leak_commands.h"
 #include "commands/project_detail.h"
@@ -39,6 +41,7 @@
 #include "data/pg/pg_database.h"
 #include "data/schema.h"
 #include "data/server_setting.h"
+#include "data/table.h"
 #include "export_folder.h"
 #include "l10n/app_localizations.h"
 #include "run_quor.h"
@@ -46,6 +49,7 @@
 #include "state/app_states.h"
 #include "state/server_watch.h"
 #include "temp_data_dir.h"
+#include "test_files.h"
 #include "utils/units.h"
 
 // What only a server does: its types and transactions, its errors, the media it keeps for every
@@ -410,6 +414,43 @@ TEST(ServerData, MediaReachEveryWorkstation)
     EXPECT_FALSE(QFile::exists(other.folder.path() + "/quor/escape"));
     EXPECT_NE(log.find("whose path leaves its folder, not fetched: \"../../escape\""), std::string::npos) << log;
     EXPECT_EQ(contentOf(mirror + "voices/L1_2.wav"), "voices/L1_2.wav") << "the project's other media still arrive";
+}
+
+// A repair photo a phone sent through a workstation's field page reaches every other one: the
+// repair row's list names the file in that workstation's mirror, and the project's mirror brings
+// it, as it brings the survey's media.
+TEST(ServerData, RepairPhotosReachEveryWorkstation)
+{
+    SERVER_ONLY();
+    TempDataDir dir;
+    AppStates states(dir.data());
+    states.loadAll();
+    ExportFolder source;
+    source.addLeak("L1");
+    source.write();
+    ASSERT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
+    // The import names the leak by its project too.
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(10, 120, 200));
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&jpeg, "JPEG"));
+    FieldDevice phone;
+    phone.id = "D1";
+    phone.name = "Crew phone";
+    phone.role = "repair";
+    testing::internal::CaptureStdout();
+    const FieldAccess::Answer added = FieldPhotos::add(states, phone, "P1", "L1_P1", jpeg.data(), "up-1");
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(added.status, 201) << added.body.dump();
+
+    Workstation other(dir.server());
+    const QString mirror = other.folder.path() + "/quor/storage/P1/";
+    EXPECT_EQ(FieldPhotos::photosOf(other.states, "L1_P1"), std::vector<QString> { mirror + "repairs/L1_P1_r1.jpg" });
+    EXPECT_TRUE(FieldPhotos::photosOf(other.states, "L9").empty()) << "no such leak";
+    EXPECT_FALSE(QFile::exists(mirror + "repairs/L1_P1_r1.jpg"));
+    mirrorProjectMedia(other.states, "P1");
+    EXPECT_EQ(readFile(mirror + "repairs/L1_P1_r1.jpg"), jpeg.data());
 }
 
 // A photo or memo replaced by another of the same size (a memo recorded again at the same length)
@@ -1182,6 +1223,37 @@ TEST(ServerData, MigrateToCopiesEverythingIntoAnEmptyDatabase)
         ASSERT_EQ(importFolder(states, source.path()).outcome, Outcome::Done);
         ASSERT_EQ(data.db().database().engine(), Database::Engine::SQLite);
         writeContent(data.storage().getLogoPath(), "logo");
+        // The field page's rows: a paired phone and one pairing link, a change and a repair photo
+        // it sent (the row only; its file would be one more medium), the team's public address.
+        FieldDevice phone;
+        phone.id = "D1";
+        phone.name = "Crew phone";
+        phone.role = "repair";
+        phone.csrf_hash = "C1";
+        phone.created_at = "1752432078";
+        Table<FieldDevice>(data.db()).create(phone);
+        FieldPairing pairing;
+        pairing.id = "K1";
+        pairing.name = "Tablet";
+        pairing.role = "view";
+        pairing.created_at = "1752432078";
+        Table<FieldPairing>(data.db()).create(pairing);
+        FieldChange change;
+        change.id = "X1";
+        change.device_id = "D1";
+        change.leak_id = "L1_P1";
+        change.changed_at = "1752432078";
+        Table<FieldChange>(data.db()).create(change);
+        FieldPhoto photo;
+        photo.id = "up-1";
+        photo.project_id = "P1";
+        photo.leak_id = "L1_P1";
+        photo.slot = 1;
+        photo.path = "repairs/L1_P1_r1.jpg";
+        photo.created_at = "1752432078";
+        photo.device_id = "D1";
+        Table<FieldPhoto>(data.db()).create(photo);
+        Table<AppSetting>(data.db()).create(AppSetting { AppSetting::kFieldPublicUrl, "https://quor.example:8443" });
     }
     TestServer::Database target;
     const QString url = QString::fromStdString(target.conninfo());
@@ -1198,6 +1270,23 @@ TEST(ServerData, MigrateToCopiesEverythingIntoAnEmptyDatabase)
     ASSERT_EQ(serverLeaks.size(), fileLeaks.size());
     for (std::size_t i = 0; i < fileLeaks.size(); ++i)
         EXPECT_EQ(serverLeaks[i]->toJson(), fileLeaks[i]->toJson()) << "in the same order, with the same values";
+    // Every table's rows, the field page's among them, as the file has them.
+    for (const char* table : { "project", "leak", "leak_repair", "field_device", "field_pairing", "field_change",
+             "field_photo", "app_setting" }) {
+        const std::string count = std::string("SELECT count(*) AS n FROM ") + table;
+        EXPECT_EQ(server.data.db().database().query(count).at(0)["n"], file.db().database().query(count).at(0)["n"])
+            << table;
+    }
+    for (const char* table : { "field_device", "field_pairing", "field_change", "field_photo", "app_setting" })
+        EXPECT_EQ(server.data.db().database().query(std::string("SELECT count(*) AS n FROM ") + table).at(0)["n"], 1)
+            << table;
+    EXPECT_EQ(Table<FieldPhoto>(server.data.db()).getById("up-1")->toJson(),
+        Table<FieldPhoto>(file.db()).getById("up-1")->toJson());
+    EXPECT_EQ(Table<FieldDevice>(server.data.db()).getById("D1")->toJson(),
+        Table<FieldDevice>(file.db()).getById("D1")->toJson())
+        << "the phone's token works against the server";
+    EXPECT_EQ(
+        Table<AppSetting>(server.data.db()).getById(AppSetting::kFieldPublicUrl)->value, "https://quor.example:8443");
     mirrorProjectMedia(server.states, "P1");
     EXPECT_EQ(treeOf(server.folder.path() + "/quor/storage/P1"), treeOf(local.path() + "/quor/storage/P1"));
     EXPECT_EQ(contentOf(server.data.storage().getLogoPath()), "logo");

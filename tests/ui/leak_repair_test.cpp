@@ -11,15 +11,20 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "commands/project_detail.h"
 #include "commands/repair_commands.h"
+#include "data/table.h"
 #include "detail_screen.h"
+#include "models/field_device.h"
 #include "test_files.h"
 #include "ui/frame/theme.h"
 #include "ui/pages/choice_field.h"
 #include "ui/pages/project_detail/document_dialogs.h"
+#include "ui/pages/project_detail/media/photo_label.h"
+#include "ui/pages/project_detail/media/photo_viewer.h"
 #include "ui/pages/project_detail/repair_history_dialog.h"
 #include "ui/pages/project_detail/repair_row.h"
 #include "ui_support.h"
@@ -1014,4 +1019,94 @@ TEST(ProjectScreen, FitsTheNarrowestWindow)
     EXPECT_TRUE(waitUntil([&] { return scroll->widget()->width() <= scroll->viewport()->width(); }))
         << "page " << scroll->widget()->width() << " px in a view of " << scroll->viewport()->width() << " px";
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+}
+
+// The photos a phone sent of a leak's repair show in its row, after the fields, as thumbnails named
+// after their leak in the window's language; each opens the viewer on a click, Enter and Space,
+// and the keyboard reaches them between the fields and "Save repair". A leak without any shows
+// none, and neither does the row reused for it.
+TEST(RepairRow, RepairPhotosShowAsNamedThumbnailsThatOpenTheViewer)
+{
+    AppFixture f;
+    f.pickLanguage("en_US");
+    DetailScreen s(f, 2);
+    f.app->activateWindow();
+    const QString folder = f.dir.appFolder() + "/storage/P1/";
+    for (int slot = 1; slot <= 2; ++slot) {
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(slot == 1 ? QColor(200, 60, 40) : QColor(40, 90, 200));
+        QDir().mkpath(folder + "repairs");
+        const QString relative = QString("repairs/L2_r%1.jpg").arg(slot);
+        ASSERT_TRUE(picture.save(folder + relative));
+        FieldPhoto photo;
+        photo.id = "up-" + std::to_string(slot);
+        photo.project_id = "P1";
+        photo.leak_id = "L2";
+        photo.slot = slot;
+        photo.path = relative.toStdString();
+        photo.created_at = "1752432078";
+        photo.device_id = "D1";
+        Table<FieldPhoto>(f.states->data.db()).create(photo);
+    }
+    f.states->leakState.notify();
+    QTest::qWait(1);
+
+    RepairRow* without = s.panel(0)->repairRow();
+    EXPECT_TRUE(without->shownPhotos().empty());
+    EXPECT_FALSE(without->findChild<QWidget*>("repairPhotos")->isVisible());
+    RepairRow* row = s.panel(1)->repairRow();
+    EXPECT_EQ(
+        row->shownPhotos(), (std::vector<QString> { folder + "repairs/L2_r1.jpg", folder + "repairs/L2_r2.jpg" }));
+    const std::vector<PhotoLabel*>& thumbs = row->thumbnails();
+    ASSERT_EQ(thumbs.size(), 3u);
+    EXPECT_TRUE(thumbs[0]->isVisible());
+    EXPECT_TRUE(thumbs[1]->isVisible());
+    EXPECT_FALSE(thumbs[2]->isVisible()) << "two photos, two thumbnails";
+    EXPECT_EQ(thumbs[0]->accessibleName(), "Repair photo 1 of leak T-2, opens the viewer");
+    EXPECT_EQ(thumbs[1]->accessibleName(), "Repair photo 2 of leak T-2, opens the viewer");
+    EXPECT_TRUE(waitUntil([&] { return !thumbs[1]->pixmap().isNull(); })) << "the thumbnail is decoded";
+    EXPECT_LE(thumbs[1]->pixmap().deviceIndependentSize().toSize().width(), RepairRow::kThumbnailBox.width());
+    EXPECT_LE(row->heightWithMessages(row->width()), without->heightWithMessages(without->width()))
+        << "a row with photos is no higher than one without";
+
+    // What each way of opening shows: the viewer, titled with the leak and the photo.
+    const auto opened = [&](const std::function<void()>& open) {
+        QString title;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* viewer = qobject_cast<PhotoViewer*>(QApplication::activeModalWidget())) {
+                title = viewer->windowTitle();
+                viewer->reject();
+            }
+        });
+        poll.start(20);
+        open();
+        return title;
+    };
+    EXPECT_EQ(opened([&] { QTest::mouseClick(thumbs[0], Qt::LeftButton); }), "Tag: T-2 – Repair photo 1");
+    thumbs[1]->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(opened([&] { QTest::keyClick(thumbs[1], Qt::Key_Return); }), "Tag: T-2 – Repair photo 2");
+    EXPECT_EQ(opened([&] { QTest::keyClick(thumbs[1], Qt::Key_Space); }), "Tag: T-2 – Repair photo 2");
+
+    // Tab goes from the cost to the photos, then to the buttons.
+    f.app->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() != nullptr; }));
+    s.panel(1)->findChild<QWidget*>("field:repair_cost")->setFocus(Qt::TabFocusReason);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QStringList visited;
+    for (int press = 0; press < 3; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited, (QStringList { "repairPhoto1", "repairPhoto2", "saveRepair" }));
+
+    f.pickLanguage("de_DE");
+    EXPECT_EQ(thumbs[0]->accessibleName(), "Reparaturfoto 1 der Leckage T-2, öffnet die Ansicht");
+    EXPECT_EQ(row->findChild<QWidget*>("repairPhotos")->findChildren<QLabel*>().first()->text(), "Reparaturfotos");
+
+    // The photos of a leak stay with it: the row bound to a leak without photos shows none.
+    row->bind(f.states->leakState.findLeakByID("L1"));
+    EXPECT_TRUE(row->shownPhotos().empty());
+    EXPECT_FALSE(thumbs[0]->isVisible());
+    EXPECT_FALSE(row->findChild<QWidget*>("repairPhotos")->isVisible());
 }

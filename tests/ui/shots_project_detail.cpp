@@ -19,7 +19,9 @@
 
 #include "commands/energy.h"
 #include "commands/repair_commands.h"
+#include "data/table.h"
 #include "fixtures.h"
+#include "models/field_device.h"
 #include "shots.h"
 #include "ui/pages/choice_field.h"
 #include "ui/pages/project/project_page.h"
@@ -27,6 +29,7 @@
 #include "ui/pages/project_detail/document_dialogs.h"
 #include "ui/pages/project_detail/leak_list_view.h"
 #include "ui/pages/project_detail/leak_panel.h"
+#include "ui/pages/project_detail/media/photo_label.h"
 #include "ui/pages/project_detail/project_detail_page.h"
 #include "ui/pages/project_detail/repair_history_dialog.h"
 #include "ui/pages/project_detail/repair_row.h"
@@ -652,5 +655,46 @@ static RegisterShots repairHistory("repair_history", [](const QString& out) {
         scrollTo(page, list->y() + list->rowTop(0) - 10);
         if (LeakPanel* panel = panelOf("L1"))
             saveShot(panel->repairRow(), QString("%1/repair_history_row_700_%2.png").arg(out, lang));
+    }
+});
+
+// A leak whose repair the crew photographed twice from a phone: the thumbnails in its repair row,
+// wide and narrow, the first with the keyboard focus in the wide one.
+static RegisterShots repairPhotos("repair_photos", [](const QString& out) {
+    for (const QString lang : { "en_US", "de_DE", "zh_CH" }) {
+        AppFixture f(QSize(1280, 800));
+        f.pickLanguage(lang);
+        seedProject(f, 3, false);
+        seedRepairs(*f.states);
+        const QString media = f.dir.appFolder() + "/storage/P1/";
+        for (int slot = 1; slot <= 2; ++slot) {
+            const QString relative = QString("repairs/L1_r%1.jpg").arg(slot);
+            writePhoto(media + relative, QString("R%1").arg(slot), QSize(1600, 1200),
+                slot == 1 ? QColor(60, 140, 90) : QColor(90, 90, 160));
+            FieldPhoto photo;
+            photo.id = "up-" + std::to_string(slot);
+            photo.project_id = "P1";
+            photo.leak_id = "L1";
+            photo.slot = slot;
+            photo.path = relative.toStdString();
+            photo.created_at = "1752432078";
+            photo.device_id = "D1";
+            Table<FieldPhoto>(f.states->data.db()).create(photo);
+        }
+        ProjectDetailPage* page = openDetail(f);
+        LeakListView* list = page->leakList();
+        scrollTo(page, list->y() + list->rowTop(0) - 10);
+        QTest::qWait(300);
+        if (LeakPanel* panel = list->panelAt(0)) {
+            panel->repairRow()->thumbnails().front()->setFocus(Qt::TabFocusReason);
+            QTest::qWait(100);
+            saveShot(panel->repairRow(), QString("%1/repair_photos_row_%2.png").arg(out, lang));
+        }
+        f.app->resize(700, 800);
+        QTest::qWait(300);
+        scrollTo(page, list->y() + list->rowTop(0) - 10);
+        QTest::qWait(200);
+        if (LeakPanel* panel = list->panelAt(0))
+            saveShot(panel->repairRow(), QString("%1/repair_photos_row_700_%2.png").arg(out, lang));
     }
 });

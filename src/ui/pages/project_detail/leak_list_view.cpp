@@ -174,20 +174,21 @@ void LeakListView::orderTabs()
     // after the frame's controls), so the chain is laid anew whenever the panels in view change.
     // Qt orders only controls that take the focus, not the panels holding them. With one panel
     // beyond the view on either side, the panel that Tab reaches next always exists.
-    std::vector<LeakPanel*> order;
-    order.reserve(m_shown.size());
-    for (const auto& [index, panel] : m_shown)
-        order.push_back(panel);
+    // A panel's controls change too: its repair row makes its photos' thumbnails when it first
+    // shows a leak with some.
+    std::vector<QWidget*> order;
+    for (const auto& [index, panel] : m_shown) {
+        const std::vector<QWidget*> widgets = panel->tabWidgets();
+        order.insert(order.end(), widgets.begin(), widgets.end());
+    }
     if (order == m_tabOrder)
         return;
     m_tabOrder = order;
     QWidget* previous = m_tabAnchor.data();
-    for (LeakPanel* panel : order) {
-        for (QWidget* w : panel->tabWidgets()) {
-            if (previous)
-                QWidget::setTabOrder(previous, w);
-            previous = w;
-        }
+    for (QWidget* w : order) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
     }
 }
 

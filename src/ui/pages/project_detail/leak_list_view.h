@@ -72,7 +72,7 @@ private:
     QString m_mediaFolder;
     std::map<int, LeakPanel*> m_shown; // by leak index
     std::vector<LeakPanel*> m_spare;
-    std::vector<LeakPanel*> m_tabOrder; // the panels in view when the focus chain was last laid
+    std::vector<QWidget*> m_tabOrder; // the controls of the panels in view when the focus chain was last laid
     int m_rowHeight = 1;
     int m_repairRoom = 0; // the height of a repair row with its longest messages
     bool m_wide = true;

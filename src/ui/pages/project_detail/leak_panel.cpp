@@ -1,5 +1,6 @@
 #include "ui/pages/project_detail/leak_panel.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <QCheckBox>
@@ -7,8 +8,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,11 +16,11 @@
 #include "ui/frame/theme.h"
 #include "ui/pages/form_field.h"
 #include "ui/pages/project_detail/media/memo_button.h"
+#include "ui/pages/project_detail/media/photo_label.h"
 #include "ui/pages/project_detail/media/photo_viewer.h"
 #include "ui/pages/project_detail/media/thumbnail_cache.h"
 #include "ui/pages/project_detail/repair_history_dialog.h"
 #include "ui/pages/project_detail/repair_row.h"
-#include "utils/assets.h"
 #include "utils/leak_format.h"
 
 namespace {
@@ -30,58 +29,6 @@ namespace {
 const char* const kValueKeys[] = { "distance", "pressure", "sound_level", "leakage_grade", "calculate_loss",
     "calculate_costs", "create_at", "update_at", "energy", "co2", "energy_cost", "payback" };
 static_assert(std::size(kValueKeys) == LeakPanel::kValueRows);
-
-// A photo that opens large on a click, or on Enter or Space when it has the keyboard focus.
-class PhotoLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> open;
-
-protected:
-    // The frame is drawn over the photo: a frame around it would be covered by a photo that fills
-    // its box, and would shift the photo while focused.
-    void paintEvent(QPaintEvent* event) override
-    {
-        QLabel::paintEvent(event);
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setPen(QPen(Theme::focus, 3));
-        painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-        painter.setPen(QPen(Qt::white, 1));
-        painter.drawRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5));
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QLabel::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QLabel::focusOutEvent(event);
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && open)
-            open();
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && open)
-            open();
-        else
-            QLabel::keyPressEvent(event);
-    }
-};
-
-QPixmap placeholder(QSize box, qreal dpr)
-{
-    static QPixmap picture(Assets::path("images/defaultPic.png"));
-    QPixmap scaled = picture.scaled(box * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(dpr);
-    return scaled;
-}
 
 } // namespace
 
@@ -181,14 +128,25 @@ LeakPanel::LeakPanel(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache
     grid->addWidget(form, 0, 0);
     grid->addWidget(buildSlot(1), 0, 1, Qt::AlignTop);
     grid->addWidget(buildSlot(2), 0, 2, Qt::AlignTop);
-    m_repair = new RepairRow(ctx, detail);
+    m_repair = new RepairRow(ctx, detail, thumbnails);
     grid->addWidget(m_repair, 1, 0, 1, 3);
     // The controls in the order they were made, which is the order they are read in.
     for (QWidget* w = nextInFocusChain(); w != this && isAncestorOf(w); w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus)
             m_tabWidgets.push_back(w);
     }
+    m_thumbnailsAt = static_cast<std::size_t>(std::find_if(m_tabWidgets.begin(), m_tabWidgets.end(), [](QWidget* w) {
+        return w->objectName() == "saveRepair";
+    }) - m_tabWidgets.begin());
     retranslate();
+}
+
+std::vector<QWidget*> LeakPanel::tabWidgets() const
+{
+    std::vector<QWidget*> widgets = m_tabWidgets;
+    const auto& thumbnails = m_repair->thumbnails();
+    widgets.insert(widgets.begin() + static_cast<std::ptrdiff_t>(m_thumbnailsAt), thumbnails.begin(), thumbnails.end());
+    return widgets;
 }
 
 QWidget* LeakPanel::buildSlot(int number)
@@ -363,7 +321,7 @@ void LeakPanel::showPhoto(PhotoSlot& slot)
     const QSize box = kPhotoBox * dpr;
     // Looked at on every update: the file may have arrived or gone since.
     if (!QFileInfo(slot.photoPath).isFile() || m_thumbnails.failed(slot.photoPath, box)) {
-        slot.photo->setPixmap(placeholder(kPhotoBox, dpr));
+        slot.photo->setPixmap(photoPlaceholder(kPhotoBox, dpr));
         return;
     }
     QPixmap picture = m_thumbnails.picture(slot.photoPath, box);
@@ -379,6 +337,7 @@ void LeakPanel::showPhotos()
 {
     for (PhotoSlot& slot : m_slots)
         showPhoto(slot);
+    m_repair->showPhotos();
 }
 
 void LeakPanel::thumbnailReady(const QString& path, QSize, bool)
@@ -387,6 +346,7 @@ void LeakPanel::thumbnailReady(const QString& path, QSize, bool)
         if (slot.photoPath == path)
             showPhoto(slot);
     }
+    m_repair->thumbnailReady(path);
 }
 
 void LeakPanel::save()

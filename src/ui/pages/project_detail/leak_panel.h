@@ -41,7 +41,7 @@ public:
     void bind(const std::shared_ptr<Leak>& leak, const std::shared_ptr<Project>& project, const QString& mediaFolder);
     const std::shared_ptr<Leak>& leak() const { return m_leak; }
     // The controls Tab goes through, in their order.
-    const std::vector<QWidget*>& tabWidgets() const { return m_tabWidgets; }
+    std::vector<QWidget*> tabWidgets() const;
     // Side by side (form, photo 1, photo 2) or, when narrow, the photos under the form.
     void setWide(bool wide);
     RepairRow* repairRow() const { return m_repair; }
@@ -94,4 +94,6 @@ private:
     std::array<PhotoSlot, 2> m_slots;
     RepairRow* m_repair = nullptr;
     std::vector<QWidget*> m_tabWidgets;
+    // Where in them the repair row's thumbnails go once it has made them: before its buttons.
+    std::size_t m_thumbnailsAt = 0;
 };

@@ -1,6 +1,9 @@
 #include "ui/pages/project_detail/repair_row.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,11 +13,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "commands/field_photos.h"
 #include "commands/project_detail.h"
+#include "models/field_device.h"
 #include "ui/frame/theme.h"
 #include "ui/pages/choice_field.h"
 #include "ui/pages/form_field.h"
+#include "ui/pages/project_detail/media/photo_label.h"
+#include "ui/pages/project_detail/media/photo_viewer.h"
+#include "ui/pages/project_detail/media/thumbnail_cache.h"
 #include "ui/pages/project_detail/repair_history_dialog.h"
+#include "utils/log.h"
 
 namespace {
 
@@ -34,10 +43,11 @@ const QColor kSavedText { 0x00, 0x6B, 0x54 };
 
 } // namespace
 
-RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* parent)
+RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache& thumbnails, QWidget* parent)
     : QWidget(parent)
     , m_ctx(ctx)
     , m_detail(detail)
+    , m_thumbnails(thumbnails)
 {
     setObjectName("repairRow");
     auto* column = new QVBoxLayout(this);
@@ -108,6 +118,28 @@ RepairRow::RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* paren
     m_fields[fieldIndex(RepairField::DueDate)]->setMinimumWidth(metrics.horizontalAdvance("0000-00-00") + 56);
     m_fields[fieldIndex(RepairField::Cost)]->setMinimumWidth(metrics.horizontalAdvance("000000.00") + 32);
 
+    // The photos after the fields, captioned in the line of the fields' labels.
+    m_photoBox = new QWidget;
+    m_photoBox->setObjectName("repairPhotos");
+    auto* photoColumn = new QVBoxLayout(m_photoBox);
+    photoColumn->setContentsMargins(0, 0, 0, 0);
+    photoColumn->setSpacing(4);
+    m_photoCaption = spacerLabel(13);
+    {
+        QPalette p = m_photoCaption->palette();
+        p.setColor(QPalette::WindowText, Theme::secondaryText);
+        m_photoCaption->setPalette(p);
+    }
+    photoColumn->addWidget(m_photoCaption);
+    // The thumbnails are made for the first leak with photos the row shows: a row that never shows
+    // any has no more stops for the keyboard than the fields and buttons.
+    m_thumbRow = new QHBoxLayout;
+    m_thumbRow->setSpacing(6);
+    m_thumbRow->addStretch(1);
+    photoColumn->addLayout(m_thumbRow);
+    photoColumn->addStretch(1);
+    m_photoBox->hide();
+
     m_saveBox = new QWidget;
     auto* saveColumn = new QVBoxLayout(m_saveBox);
     saveColumn->setContentsMargins(0, 0, 0, 0);
@@ -167,15 +199,21 @@ void RepairRow::relayout()
     };
     for (const RepairFieldInfo& info : repairFields())
         m_grid->removeWidget(field(info.field));
+    m_grid->removeWidget(m_photoBox);
     m_grid->removeWidget(m_saveBox);
-    for (int c = 0; c < 6; ++c)
+    for (int c = 0; c < 7; ++c)
         m_grid->setColumnStretch(c, 0);
+    const bool photos = !m_photoPaths.empty();
+    // The photos' fixed width is taken from the other columns: the buttons keep their whole texts,
+    // and the text fields give up the room.
+    m_saveBox->setMinimumWidth(photos ? m_saveBox->sizeHint().width() : 0);
 
     if (m_wide) {
         // The fields in the order of their table, then the button.
         int c = 0;
         for (const RepairFieldInfo& info : repairFields())
             m_grid->addWidget(field(info.field), 0, c++, Qt::AlignTop);
+        m_grid->addWidget(m_photoBox, 0, c++, Qt::AlignTop);
         m_grid->addWidget(m_saveBox, 0, c, Qt::AlignTop);
         m_grid->setColumnStretch(1, 3);
         m_grid->setColumnStretch(2, 2);
@@ -183,8 +221,16 @@ void RepairRow::relayout()
         m_grid->setColumnStretch(4, 2);
     } else {
         m_grid->addWidget(field(RepairField::Status), 0, 0, Qt::AlignTop);
-        m_grid->addWidget(field(RepairField::Assignee), 0, 1, 1, 2, Qt::AlignTop);
-        m_grid->addWidget(field(RepairField::DueDate), 0, 3, Qt::AlignTop);
+        // The photos go above the buttons, whose column is wide enough for three; the assignee
+        // gives up the room, the due date keeps its own.
+        if (photos) {
+            m_grid->addWidget(field(RepairField::Assignee), 0, 1, Qt::AlignTop);
+            m_grid->addWidget(field(RepairField::DueDate), 0, 2, Qt::AlignTop);
+            m_grid->addWidget(m_photoBox, 0, 3, Qt::AlignTop);
+        } else {
+            m_grid->addWidget(field(RepairField::Assignee), 0, 1, 1, 2, Qt::AlignTop);
+            m_grid->addWidget(field(RepairField::DueDate), 0, 3, Qt::AlignTop);
+        }
         m_grid->addWidget(field(RepairField::Note), 1, 0, 1, 2, Qt::AlignTop);
         m_grid->addWidget(field(RepairField::Cost), 1, 2, Qt::AlignTop);
         m_grid->addWidget(m_saveBox, 1, 3, Qt::AlignTop);
@@ -218,7 +264,10 @@ void RepairRow::retranslate()
     showMessageList();
     m_save->setText(t.saveRepair());
     m_history->setText(t.repairHistoryButton());
+    m_photoCaption->setText(t.repairPhotos());
+    relayout(); // the buttons' width follows their texts
     nameHistoryButton();
+    nameThumbnails();
     if (m_saved->isVisibleTo(this) && m_leak)
         showSaved(m_leak->id);
 }
@@ -228,6 +277,73 @@ void RepairRow::nameHistoryButton()
     // Every row has one: the name says whose history it opens.
     m_history->setAccessibleName(
         m_leak ? m_ctx.tr().repairHistoryButtonName().arg(leakShownName(*m_leak)) : m_ctx.tr().repairHistoryButton());
+}
+
+void RepairRow::nameThumbnails()
+{
+    const QString leak = m_leak ? leakShownName(*m_leak) : QString();
+    for (std::size_t i = 0; i < m_thumbs.size(); ++i)
+        m_thumbs[i]->setAccessibleName(m_ctx.tr().repairPhotoOfLeakName().arg(i + 1).arg(leak));
+}
+
+void RepairRow::openPhoto(std::size_t index)
+{
+    if (!m_leak || index >= m_photoPaths.size())
+        return;
+    const AppLocalizations& t = m_ctx.tr();
+    PhotoViewer::view(m_photoPaths[index],
+        t.tag() + ": " + QString::fromStdString(m_leak->tag) + " – " + t.repairPhotoCaption().arg(index + 1), this,
+        t.close());
+}
+
+void RepairRow::makeThumbnails()
+{
+    for (int slot = 1; slot <= FieldPhoto::kSlots; ++slot) {
+        auto* thumb = new PhotoLabel;
+        thumb->setObjectName(QString("repairPhoto%1").arg(slot));
+        thumb->setFixedSize(kThumbnailBox);
+        thumb->setAlignment(Qt::AlignCenter);
+        thumb->setFocusPolicy(Qt::TabFocus);
+        thumb->setCursor(Qt::PointingHandCursor);
+        thumb->open = [this, i = static_cast<std::size_t>(slot - 1)] { openPhoto(i); };
+        m_thumbRow->insertWidget(slot - 1, thumb);
+        m_thumbs.push_back(thumb);
+    }
+    nameThumbnails();
+}
+
+void RepairRow::showPhotos()
+{
+    if (m_thumbs.empty() && !m_photoPaths.empty())
+        makeThumbnails();
+    const qreal dpr = devicePixelRatioF();
+    const QSize box = kThumbnailBox * dpr;
+    for (std::size_t i = 0; i < m_thumbs.size(); ++i) {
+        PhotoLabel* thumb = m_thumbs[i];
+        thumb->setVisible(i < m_photoPaths.size());
+        if (i >= m_photoPaths.size())
+            continue;
+        const QString& path = m_photoPaths[i];
+        // A server's file arrives with the mirror of the project: until then, the placeholder.
+        if (!QFileInfo(path).isFile() || m_thumbnails.failed(path, box)) {
+            thumb->setPixmap(photoPlaceholder(kThumbnailBox, dpr));
+            continue;
+        }
+        QPixmap picture = m_thumbnails.picture(path, box);
+        if (picture.isNull()) {
+            thumb->clear(); // decoding; ready() brings it
+            continue;
+        }
+        picture.setDevicePixelRatio(dpr);
+        thumb->setPixmap(picture);
+    }
+    m_photoBox->setVisible(!m_photoPaths.empty());
+}
+
+void RepairRow::thumbnailReady(const QString& path)
+{
+    if (std::find(m_photoPaths.begin(), m_photoPaths.end(), path) != m_photoPaths.end())
+        showPhotos();
 }
 
 RepairHistoryDialog* RepairRow::showHistory()
@@ -255,6 +371,20 @@ void RepairRow::bind(const std::shared_ptr<Leak>& leak)
     const auto edit = m_detail.repairEdits.find(leak->id);
     showMessages(edit == m_detail.repairEdits.end() ? RepairForm {} : edit->second.messages);
     nameHistoryButton();
+
+    std::vector<QString> photos;
+    try {
+        photos = FieldPhotos::photosOf(m_ctx.states, leak->id);
+    } catch (const std::exception& e) {
+        // The row without its photos rather than no row: the fields are what the crew works on.
+        Log::line(std::string("exception ") + e.what());
+    }
+    const bool relaid = photos.empty() != m_photoPaths.empty();
+    m_photoPaths = std::move(photos);
+    if (relaid)
+        relayout();
+    showPhotos();
+    nameThumbnails();
     m_binding = false;
 }
 

@@ -3,8 +3,11 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QPointer>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include "commands/repair_commands.h"
@@ -12,21 +15,29 @@
 
 class ChoiceField;
 class FormField;
+class PhotoLabel;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTimer;
 class RepairHistoryDialog;
+class ThumbnailCache;
 struct ProjectDetailState;
 
 // The repair of one leak, under the leak's panel: its status, assignee, due date, note and cost,
-// and "Save repair", which saves them on their own. Like the panel it is bound to one leak at a
+// the photos the crew sent of the repair from a phone (small, each opening the viewer), and "Save
+// repair", which saves the fields on their own. Like the panel it is bound to one leak at a
 // time and keeps nothing of its own: what is typed and the messages of a failed save live in the
 // screen's state by leak id.
 class RepairRow : public QWidget {
     Q_OBJECT
 public:
-    RepairRow(AppContext& ctx, ProjectDetailState& detail, QWidget* parent = nullptr);
+    RepairRow(AppContext& ctx, ProjectDetailState& detail, ThumbnailCache& thumbnails, QWidget* parent = nullptr);
+
+    // The box a repair photo is fitted into, in logical pixels: as high as a field with its label,
+    // so a row with photos is as high as one without.
+    static constexpr QSize kThumbnailBox { 64, 48 };
 
     void bind(const std::shared_ptr<Leak>& leak);
     // One row, or two when the panel is narrow.
@@ -51,6 +62,15 @@ public:
     int heightWithMessages(int width);
     void setReservedHeight(int height) { setMinimumHeight(height); }
 
+    // The repair photos shown now, by slot (tests).
+    std::vector<QString> shownPhotos() const { return m_photoPaths; }
+    // Shows the photos again, asking for those not decoded yet; `path` was decoded (or failed).
+    void showPhotos();
+    void thumbnailReady(const QString& path);
+    // The thumbnails, by slot; none until the row first showed a leak with photos. They come
+    // after the fields for the keyboard, before "Save repair".
+    const std::vector<PhotoLabel*>& thumbnails() const { return m_thumbs; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -62,6 +82,9 @@ private:
     void nameHistoryButton();
     void showSaved(const std::string& leakId);
     void hideSaved();
+    void makeThumbnails();
+    void nameThumbnails();
+    void openPhoto(std::size_t index);
 
     AppContext& m_ctx;
     ProjectDetailState& m_detail;
@@ -73,6 +96,13 @@ private:
     ChoiceField* m_status = nullptr;
     // The text fields, by field; none for the status, which is a menu.
     std::array<FormField*, kRepairFieldCount> m_fields {};
+    ThumbnailCache& m_thumbnails;
+    // The repair photos' files, by slot, and a thumbnail each (those beyond them hidden).
+    std::vector<QString> m_photoPaths;
+    QWidget* m_photoBox = nullptr;
+    QLabel* m_photoCaption = nullptr;
+    QHBoxLayout* m_thumbRow = nullptr;
+    std::vector<PhotoLabel*> m_thumbs;
     QWidget* m_saveBox = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_history = nullptr;
