@@ -121,8 +121,8 @@ def server_under_test():
     base = os.environ.get("FIELD_BASE_URL")
     if not base:
         return MockServer()
-    spec = os.environ.get("FIELD_ADAPTER", "")
-    path, _, name = spec.partition(":")
+    adapter = os.environ.get("FIELD_ADAPTER", "")
+    path, _, name = adapter.partition(":")
     if not path:
         sys.exit("FIELD_BASE_URL needs FIELD_ADAPTER=file.py:Class, a FieldServer for that server")
     loader = importlib.util.spec_from_file_location("field_adapter", path)
