@@ -255,7 +255,8 @@ std::optional<FieldServer::Caller> FieldServer::callerOf(const HttpRequest& requ
     const std::string token = bearerToken(request);
     if (token.empty())
         return std::nullopt;
-    // What another program changed (a revocation among it) counts before the token does.
+    // Every data route asks this first, so here the server catches up with what another program
+    // changed; a revocation among it counts before the token does.
     refresh();
     Database& db = states_.data.db().database();
     if (knownGeneration_ != generation_ || knownChanges_ != db.totalChanges()) {
@@ -407,7 +408,6 @@ HttpResponse FieldServer::projects(const HttpRequest& request)
 {
     if (!callerOf(request))
         return unpaired();
-    refresh();
     return jsonAnswer(200, FieldAccess::projects(states_));
 }
 
@@ -415,7 +415,6 @@ HttpResponse FieldServer::leaks(const HttpRequest& request)
 {
     if (!callerOf(request))
         return unpaired();
-    refresh();
     const std::optional<Json> list
         = FieldAccess::leaks(states_, idOf(request, "project"), request.queryValue("q").value_or(QString()),
             request.queryValue("status").value_or(QString()), languageOf(request));
@@ -426,7 +425,6 @@ HttpResponse FieldServer::leak(const HttpRequest& request)
 {
     if (!callerOf(request))
         return unpaired();
-    refresh();
     const std::optional<Json> leak
         = FieldAccess::leak(states_, idOf(request, "project"), idOf(request, "leak"), languageOf(request));
     return leak ? jsonAnswer(200, *leak) : failure(404, "not_found");
@@ -440,7 +438,6 @@ HttpResponse FieldServer::repair(const HttpRequest& request)
     const Json body = Json::parse(request.body.toStdString(), nullptr, false);
     if (body.is_discarded())
         return failure(400, "bad_request");
-    refresh();
     const FieldAccess::Answer answer = FieldAccess::saveRepair(
         states_, caller->device, idOf(request, "project"), idOf(request, "leak"), body, languageOf(request));
     return jsonAnswer(answer.status, answer.body);
@@ -451,7 +448,6 @@ HttpResponse FieldServer::photo(const HttpRequest& request)
     std::optional<Caller> caller;
     if (auto refused = refuseCaller(request, true, true, &caller))
         return *refused;
-    refresh();
     const std::string projectId = idOf(request, "project");
     const std::string clientId
         = request.headers.value("X-Quor-Client-Id").value_or(QByteArray()).trimmed().toStdString();
@@ -473,7 +469,6 @@ HttpResponse FieldServer::media(const HttpRequest& request)
         else if (*size != QLatin1String("full"))
             return failure(400, "bad_request");
     }
-    refresh();
     const std::string projectId = idOf(request, "project");
     const std::string leakId = idOf(request, "leak");
     mirrorProject(projectId, false);
